@@ -1,0 +1,30 @@
+// The thirty slots and the names that follow from a slot number.
+//
+// Slots 1-10 are the qs order, 11-20 the py order, 21-30 the code (ib)
+// order; within a row the digits run 1..9 and then 0. All files lie in
+// "qisong" at the root of the system drive. Numbers outside 1..30 (only a
+// hand-edited settings file can give one) fall back to the qs rules and the
+// digit of their last decimal place; they never fail.
+#pragma once
+
+#include "textio/chars.h"
+
+constexpr int kSlotCount = 30;
+
+// (slot - 1) / 10, truncated toward zero: 0, 1 or 2 for real slots.
+int group4slot(int slot);
+// "qs", "py" or "ib"; "qs" for any group but 1 and 2.
+const char* tag4slot(int slot);
+// The data file, e.g. "C:\qisong\lkt-qs1.txt" for slot 1 on drive C.
+chars ifn4slot(int slot, char drive);
+// The dictionary file, e.g. "C:\qisong\lkt-qs1.zd".
+chars ofn4slot(int slot, char drive);
+// The header id: "dqs", "dpy" or "dib".
+chars id4slot(int slot);
+// The order code: '1', '2' or '3'.
+char order4slot(int slot);
+// The settings file "D:\qisong\lktv4.ini".
+chars ini4drive(char drive);
+
+// The first character of the system directory, as the system gives it.
+char systemDriveLetter();

@@ -1,0 +1,140 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "platform/paths.h"
+
+namespace {
+
+// fd 0 would read as "no file" to the callers, so it is moved out of the way.
+int avoidZero(int fd) {
+  if (fd != 0) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return moved;
+}
+
+int accessFlags(int mode) {
+  switch (mode & 3) {
+    case OF_WRITE: return O_WRONLY;
+    case OF_READWRITE: return O_RDWR;
+    default: return O_RDONLY;
+  }
+}
+
+}  // namespace
+
+HFILE _lopen(const char* path, int mode) {
+  if (!path || !*path) return HFILE_ERROR;
+  const std::string host = hostPath(path);
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below anyway.
+  int fd = open(host.c_str(), accessFlags(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return HFILE_ERROR;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return HFILE_ERROR;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd = avoidZero(fd);
+  return fd < 0 ? HFILE_ERROR : fd;
+}
+
+HFILE _lcreat(const char* path, int attributes) {
+  if (!path || !*path) return HFILE_ERROR;
+  const std::string host = hostPath(path);
+  const mode_t mode = (attributes & 1) ? 0444 : 0666;
+  int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return HFILE_ERROR;
+  fd = avoidZero(fd);
+  return fd < 0 ? HFILE_ERROR : fd;
+}
+
+int _lread(HFILE file, void* buffer, unsigned count) {
+  if (count > INT_MAX) count = INT_MAX;
+  for (;;) {
+    const ssize_t n = read(file, buffer, count);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return HFILE_ERROR;
+  }
+}
+
+int _lwrite(HFILE file, const void* buffer, unsigned count) {
+  if (count > INT_MAX) count = INT_MAX;
+  const char* bytes = static_cast<const char*>(buffer);
+  unsigned done = 0;
+  while (done < count) {
+    const ssize_t n = write(file, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<unsigned>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (done == 0) return HFILE_ERROR;
+      break;
+    }
+  }
+  return static_cast<int>(done);
+}
+
+HFILE _lclose(HFILE file) { return close(file) == 0 ? 0 : HFILE_ERROR; }
+
+bool FlushFileBuffers(HFILE file) { return fsync(file) == 0; }
+
+bool GetFileIdentity(HFILE file, FileIdentity* identity) {
+  struct stat st;
+  if (fstat(file, &st) != 0) return false;
+  identity->device = st.st_dev;
+  identity->inode = st.st_ino;
+  return true;
+}
+
+bool MoveFileExA(const char* from, const char* to, unsigned flags) {
+  if (!from || !to || !*from || !*to) return false;
+  const std::string hostFrom = hostPath(from);
+  const std::string hostTo = hostPath(to);
+  if (flags & MOVEFILE_REPLACE_EXISTING) return rename(hostFrom.c_str(), hostTo.c_str()) == 0;
+  // Without replacing: link then unlink, which fails when the target exists.
+  if (link(hostFrom.c_str(), hostTo.c_str()) != 0) return false;
+  unlink(hostFrom.c_str());
+  return true;
+}
+
+bool DeleteFileA(const char* path) {
+  if (!path || !*path) return false;
+  return unlink(hostPath(path).c_str()) == 0;
+}
+
+bool GetTempFileNameBeside(const char* path, char* name, unsigned size) {
+  if (!path || !*path) return false;
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand generator{std::random_device{}()};
+  const size_t length = std::strlen(path);
+  if (length + 9 > size) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::memcpy(name, path, length);
+    char* tail = name + length;
+    *tail++ = '.';
+    *tail++ = '~';
+    for (int i = 0; i < 6; ++i) *tail++ = kLetters[generator() % (sizeof kLetters - 1)];
+    *tail = '\0';
+    const int fd = open(hostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}

@@ -1,0 +1,61 @@
+// The Windows file calls of the _lopen family, over POSIX file descriptors.
+//
+// Every path is Windows-shaped and goes through hostPath. A handle is never 0,
+// so 0 can mean "no file" to callers; HFILE_ERROR (-1) is the failure value.
+#pragma once
+
+using HFILE = int;
+constexpr HFILE HFILE_ERROR = -1;
+
+constexpr int OF_READ = 0;
+constexpr int OF_WRITE = 1;
+constexpr int OF_READWRITE = 2;
+
+// Opens an existing regular file (mode OF_READ, OF_WRITE or OF_READWRITE).
+// Directories, FIFOs and devices are refused, and opening never blocks.
+// Returns the handle or HFILE_ERROR.
+HFILE _lopen(const char* path, int mode);
+
+// Creates a file, or empties an existing one, and opens it for writing.
+// Attribute bit 1 (read-only) makes a new file read-only. Returns the handle
+// or HFILE_ERROR.
+HFILE _lcreat(const char* path, int attributes);
+
+// Reads up to count bytes. Returns the number read (0 at the end of the file)
+// or HFILE_ERROR.
+int _lread(HFILE file, void* buffer, unsigned count);
+
+// Writes count bytes, retrying short writes. Returns the number written, which
+// is less than count only when the system stopped part way (a full disk), or
+// HFILE_ERROR when nothing could be written.
+int _lwrite(HFILE file, const void* buffer, unsigned count);
+
+// Closes the handle. Returns 0, or HFILE_ERROR for a bad handle.
+HFILE _lclose(HFILE file);
+
+// Forces the file's data to the disk. Returns false when that fails.
+bool FlushFileBuffers(HFILE file);
+
+// Identity of an open file, to tell whether two handles name one file.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Returns false for a bad handle.
+bool GetFileIdentity(HFILE file, FileIdentity* identity);
+
+constexpr unsigned MOVEFILE_REPLACE_EXISTING = 1;
+
+// Renames a file; an existing target is replaced in one step only with
+// MOVEFILE_REPLACE_EXISTING. Returns false on failure, target untouched.
+bool MoveFileExA(const char* from, const char* to, unsigned flags);
+
+// Removes a file. Returns false on failure.
+bool DeleteFileA(const char* path);
+
+// Creates a new, empty file in the directory of path, named after it with a
+// unique ending, and copies that name (Windows-shaped like path) into name.
+// Returns false when no such file could be made or the name does not fit.
+bool GetTempFileNameBeside(const char* path, char* name, unsigned size);

@@ -1,0 +1,25 @@
+// Windows-shaped paths on a Linux host.
+//
+// Every path the system builds looks like a Windows path ("C:\qisong\lkt-qs1.txt").
+// Only this layer turns such a path into a host path; names shown to the user
+// stay Windows-shaped.
+#pragma once
+
+#include <string>
+
+// Maps a Windows-shaped path to a host path:
+//   "X:\a\b"   -> "$QISONG_DRIVES/x/a/b"   (drive folder in lower case)
+//   "/a/b"     -> "/a/b"                   (already a host path, unchanged)
+//   "a\b"      -> "a/b"                    (relative to the current directory)
+// QISONG_DRIVES defaults to $XDG_DATA_HOME/qisong/drives, and that to
+// ~/.local/share/qisong/drives. Never fails; a null path gives "".
+std::string hostPath(const char* path);
+
+// The folder that stands for drive letters: $QISONG_DRIVES or its default.
+std::string drivesRoot();
+
+// Copies the Windows system directory ($QISONG_SYSTEM_DIR, else
+// "C:\WINDOWS\SYSTEM32") into buffer with its terminating NUL.
+// Returns its length without the NUL; when buffer is null or size is too
+// small, nothing is copied and the size needed including the NUL is returned.
+unsigned GetSystemDirectoryA(char* buffer, unsigned size);

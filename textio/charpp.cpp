@@ -1,0 +1,59 @@
+#include "textio/charpp.h"
+
+#include <cstdlib>
+
+#include "textio/growth.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Turns CR and LF into replacement; with NUL as replacement they are taken
+// out and the text closes up.
+void replaceLineEnds(char* line, char replacement) {
+  char* out = line;
+  for (char* p = line; *p; ++p) {
+    if (*p == '\r' || *p == '\n') {
+      if (replacement) *out++ = replacement;
+    } else {
+      *out++ = *p;
+    }
+  }
+  *out = '\0';
+}
+
+}  // namespace
+
+charpp::~charpp() {
+  if (owns_) std::free(items_);
+}
+
+bool charpp::push(const char* text) {
+  if (!text) return true;
+  if (count_ == capacity_) {
+    const int grown = nextCapacity(capacity_);
+    void* array = std::realloc(owns_ ? items_ : nullptr, sizeof(char*) * static_cast<size_t>(grown));
+    if (!array) return false;
+    items_ = static_cast<char**>(array);
+    capacity_ = grown;
+    owns_ = true;
+  }
+  items_[count_++] = const_cast<char*>(text);
+  return true;
+}
+
+int charpp::split(char* line, int maxcols, char replacement) {
+  replaceLineEnds(line, replacement);
+  char* p = line;
+  while (isBlank(*p)) ++p;
+  if (!*p) return 0;
+  clear();
+  for (;;) {
+    if (!push(p)) return count_;
+    while (*p && !isBlank(*p)) ++p;
+    if (!*p || count_ >= maxcols) return count_;
+    *p++ = '\0';
+    while (isBlank(*p)) ++p;
+    if (!*p) return count_;
+  }
+}

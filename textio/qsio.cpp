@@ -1,0 +1,71 @@
+#include "textio/qsio.h"
+
+#include <cstring>
+
+#include "textio/chars.h"
+
+namespace {
+
+chars joinPath(const char* name, const char* prefix) {
+  chars path("");
+  path.append(prefix);
+  path.append(name);
+  return path;
+}
+
+}  // namespace
+
+qsio::~qsio() {
+  if (open_ == 1) close();
+}
+
+int qsio::open(const char* path, int mode) {
+  close();
+  if (!path || !*path) return 0;
+  const HFILE h = _lopen(path, mode);
+  handle_ = (h == HFILE_ERROR) ? 0 : h;
+  if (handle_) open_ = 1;
+  return handle_;
+}
+
+int qsio::create(const char* path, int attributes) {
+  close();
+  if (!path || !*path) return 0;
+  const HFILE h = _lcreat(path, attributes);
+  handle_ = (h == HFILE_ERROR) ? 0 : h;
+  if (handle_) open_ = 1;
+  return handle_;
+}
+
+int qsio::close() {
+  if (open_ == 0) return 1;
+  open_ = 0;
+  if (handle_) _lclose(handle_);
+  handle_ = 0;
+  return 1;
+}
+
+int qsio::openread(const char* name, const char* prefix) {
+  return open(joinPath(name, prefix).text(), OF_READ);
+}
+
+int qsio::openwrite(const char* name, const char* prefix) {
+  return create(joinPath(name, prefix).text(), 0);
+}
+
+int qsio::exists(const char* name, const char* prefix) {
+  const int handle = openread(name, prefix);
+  close();
+  return handle;
+}
+
+int qsio::write(const void* bytes, int count) {
+  if (!handle_) return 0;
+  if (count <= 0) return 0;
+  const int written = _lwrite(handle_, bytes, static_cast<unsigned>(count));
+  return written == HFILE_ERROR ? -1 : written;
+}
+
+int qsio::writetext(const char* text) {
+  return write(text, static_cast<int>(std::strlen(text)));
+}

@@ -1,0 +1,25 @@
+// Reading the .zd dictionary format (see builder/zd-format.md).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct ZdEntryView {
+  const unsigned char* key;
+  size_t keyLength;
+  const unsigned char* output;
+  size_t outputLength;
+};
+
+struct ZdFileView {
+  unsigned char magic[4];
+  int count;
+  int areaSize;
+  std::vector<ZdEntryView> entries;
+};
+
+// Checks every size word, length and byte of a whole .zd file. Returns an
+// empty string when it is well formed (and fills view), else what is wrong
+// and at which offset.
+std::string parseZd(const unsigned char* bytes, size_t size, ZdFileView* view);
