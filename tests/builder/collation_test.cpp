@@ -1,0 +1,75 @@
+#include "builder/collation.h"
+
+#include <gtest/gtest.h>
+
+TEST(Collation, ExactResults) {
+  static const struct {
+    const char* a;
+    const char* b;
+    int qs, py, code;
+  } cases[] = {
+      {"ka", "ka", 0, 0, 0},
+      {"ka", "kha", -7, -7, -7},
+      {"cha", "ca", 0, 7, 7},
+      {"ca", "cha", 0, -7, -7},
+      {"chi2", "ci", 0, -1, -1},
+      {"chha", "cha", 7, 7, 7},
+      {"a2", "a", 0, 0, 50},
+      {"a1", "a2", 0, 0, -1},
+      {"a2", "ab", -98, -98, -48},
+      {"tesing", "tesing2", 0, 0, -50},
+      {"hu-jik", "hujik", -61, -61, -61},
+      {"hujik", "hu-jik", 0, 0, 0},
+      {"kok4-chiong5", "kokchiong", -54, -54, -47},
+      {"kokchiong", "kok4-chiong5", 0, 0, 47},
+      {"ab-", "ab", 45, 45, 45},
+      {"ab", "ab-", 0, 0, 0},
+      {"-a", "a", -52, -52, -52},
+      {"a", "-a", 0, 0, 0},
+      {"c-ha", "ca", -52, -52, -52},
+      {"ha", "a", 7, 7, 7},
+      {"1ha", "ha", -55, 0, -55},
+      {"h1a", "ha", 0, 0, -48},
+      {"h1h", "hh", -55, 0, -55},
+      {"hh", "h1h", 0, 0, 55},
+      {"A", "a", -32, -32, -32},
+      {"", "a", -97, -97, -97},
+      {"ab", "ab\xa6\x72", 90, 90, 90},
+      // Further edges.
+      {"", "", 0, 0, 0},
+      {"", "123", 0, 0, -49},
+      {"123", "", 0, 0, 49},
+      {"", "---", 0, 0, 0},
+      {"---", "", 45, 45, 45},
+      {"c1ha", "ca", 7, 7, -48},
+      {"a", "h", -7, -7, -7},
+      {"\xa6\x68", "\xa6", 104, 104, 104},  // a trail byte "h" after a lead byte other than "c"
+      {"c\xa1", "c", -95, -95, -95},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("A=") + c.a + " B=" + c.b);
+    EXPECT_EQ(keycmp_qs(c.a, c.b), c.qs);
+    EXPECT_EQ(keycmp_py(c.a, c.b), c.py);
+    EXPECT_EQ(keycmp_code(c.a, c.b), c.code);
+  }
+}
+
+TEST(Collation, TrailByteCActsAsC) {
+  // A Big5 character whose trail byte is 0x63 makes a following "h" pass over.
+  EXPECT_EQ(keycmp_qs("\xa4\x63h", "\xa4\x63"), 0);
+  EXPECT_NE(keycmp_py("\xa4\x63h", "\xa4\x63"), 0);
+}
+
+TEST(Collation, QsOrderIsNotTransitiveForLeadingDigits) {
+  EXPECT_LT(keycmp_qs("h", "z"), 0);
+  EXPECT_LT(keycmp_qs("z", "1zh"), 0);
+  EXPECT_LT(keycmp_qs("1zh", "h"), 0);
+}
+
+TEST(Collation, OrderCodeSelectsTheComparison) {
+  EXPECT_EQ(keycmpFor('1'), &keycmp_qs);
+  EXPECT_EQ(keycmpFor('2'), &keycmp_py);
+  EXPECT_EQ(keycmpFor('3'), &keycmp_code);
+  EXPECT_EQ(keycmpFor('4'), &keycmp_qs);
+  EXPECT_EQ(keycmpFor(1), &keycmp_qs);
+}

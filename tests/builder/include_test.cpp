@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "builder/progress.h"
+#include "builder/swlkt8.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+int steps = 0;
+void countStep() { ++steps; }
+
+std::vector<std::string> pairs(const swlkt8_& builder) {
+  std::vector<std::string> out;
+  for (int i = 0; i < builder.count(); ++i)
+    out.push_back(std::string(builder.at(i).key()) + "=" + builder.at(i).output());
+  return out;
+}
+
+struct Heard {
+  std::string file;
+  int line;
+  ZdReason reason;
+};
+void hear(const ZdNote& note, void* context) {
+  static_cast<std::vector<Heard>*>(context)->push_back({note.file ? note.file : "", note.line, note.reason});
+}
+
+using V = std::vector<std::string>;
+
+}  // namespace
+
+TEST(Include, OptionsAndMarks) {
+  TempDir dir;
+  writeFile(dir.file("f.txt"), "k v\r\n");
+  const std::string f = dir.file("f.txt");
+  static const struct {
+    const char* name;
+    std::string target;
+    V entries;
+    std::string output, id;
+  } cases[] = {
+      {"angle brackets", "<" + f + ">", {"k=v"}, "", ""},
+      {"quotes", "\"" + f + "\"", {"k=v"}, "", ""},
+      {"opening < closing quote", "<" + f + "\"", {"k=v"}, "", ""},
+      {"opening mark only", "<" + f, {"k=v"}, "", ""},
+      {"closing mark only", f + ">", {"k=v"}, "", ""},
+      {"output option", "<o=C:\\elsewhere.zd>", {}, "C:\\elsewhere.zd", ""},
+      {"id option", "\"id=abcd\"", {}, "", "abcd"},
+      {"o= with one byte is a path", "o=x", {}, "", ""},
+      {"id= alone is a path", "id=", {}, "", ""},
+      {"a lone mark is empty", "\"", {}, "", ""},
+      {"marks only", "<>", {}, "", ""},
+      {"options are case-sensitive", "ID=abcd", {}, "", ""},
+      {"missing file", dir.file("nothing.txt"), {}, "", ""},
+      {"directory", dir.path(), {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    swlkt8_ builder;
+    builder.addline(("#include " + c.target).c_str());
+    EXPECT_EQ(pairs(builder), c.entries);
+    EXPECT_EQ(std::string(builder.outputoption().text() ? builder.outputoption().text() : ""), c.output);
+    EXPECT_EQ(std::string(builder.idoption().text() ? builder.idoption().text() : ""), c.id);
+  }
+}
+
+TEST(Include, OptionsDecideTheWrite) {
+  TempDir dir;
+  swlkt8_ builder;
+  builder.addline(("#include <o=" + dir.file("other.zd") + ">").c_str());
+  builder.addline("#include id=abcd");
+  builder.addline("#include id=wxyz");  // the latest wins
+  builder.addline("k v");
+  ASSERT_NE(builder.writezd(dir.file("slot.zd").c_str(), "dqs"), 0);
+  EXPECT_FALSE(fileExists(dir.file("slot.zd")));
+  EXPECT_EQ(readFile(dir.file("other.zd")).substr(4, 4), "wxyz");
+  builder.reset(0);
+  EXPECT_TRUE(builder.outputoption().isempty());
+  EXPECT_TRUE(builder.idoption().isempty());
+}
+
+TEST(Include, EntriesTakeNumbersAtTheIncludeLine) {
+  TempDir dir;
+  writeFile(dir.file("inc.txt"), "a 2\r\nb 3\r\n");
+  swlkt8_ builder;
+  builder.addline("a 1");
+  builder.addline(("#include " + dir.file("inc.txt")).c_str());
+  builder.addline("a 4");
+  EXPECT_EQ(builder.addfile(dir.file("inc.txt").c_str()), 2);
+  builder.setorder('1');
+  builder.sort();
+  EXPECT_EQ(pairs(builder), (V{"a=1", "a=2", "a=4", "a=2", "b=3", "b=3"}));
+}
+
+TEST(Include, HashLinesAndIndentedIncludes) {
+  TempDir dir;
+  writeFile(dir.file("leaf.txt"), "leaf L\r\n");
+  writeFile(dir.file("first.txt"), "#include " + dir.file("leaf.txt") + "\r\nx X\r\n");
+  writeFile(dir.file("indented.txt"), " #include " + dir.file("leaf.txt") + "\r\nx X\r\n");
+  swlkt8_ builder;
+  EXPECT_EQ(builder.addfile(dir.file("first.txt").c_str()), 1);
+  EXPECT_EQ(pairs(builder), (V{"x=X"}));
+  builder.reset(0);
+  EXPECT_EQ(builder.addfile(dir.file("indented.txt").c_str()), 2);
+  EXPECT_EQ(pairs(builder), (V{"leaf=L", "x=X"}));
+}
+
+TEST(Include, ProgressStepsForLinesThatReachTheLineStep) {
+  TempDir dir;
+  writeFile(dir.file("p.txt"), "x y\r\n   \r\nsingle\r\n  // c\r\n\r\n// c\r\n#x y\r\nlast one");
+  swlkt8_ builder;
+  steps = 0;
+  SetStepProgress(countStep);
+  builder.addline(("#include " + dir.file("p.txt")).c_str());
+  SetStepProgress(nullptr);
+  EXPECT_EQ(steps, 5);
+  EXPECT_EQ(pairs(builder), (V{"x=y", "last=one"}));
+}
+
+TEST(Include, LfOnlyFileIsOneLine) {
+  TempDir dir;
+  writeFile(dir.file("lf.txt"), "a 1\nb 2\nc 3\n");
+  swlkt8_ builder;
+  EXPECT_EQ(builder.addfile(dir.file("lf.txt").c_str()), 1);
+  EXPECT_EQ(pairs(builder), (V{"a=1"}));
+}
+
+TEST(Include, CyclesAddEachFileOnce) {
+  TempDir dir;
+  writeFile(dir.file("self.txt"), "s 1\r\n #include " + dir.file("self.txt") + "\r\ns 2\r\n");
+  writeFile(dir.file("a.txt"), "a 1\r\n #include " + dir.file("b.txt") + "\r\n");
+  writeFile(dir.file("b.txt"), "b 1\r\n #include " + dir.file("a.txt") + "\r\n");
+  swlkt8_ builder;
+  std::vector<Heard> heard;
+  builder.listen(hear, &heard);
+  EXPECT_EQ(builder.addfile(dir.file("self.txt").c_str()), 2);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].reason, ZdReason::kIncludeCycle);
+  EXPECT_EQ(heard[0].file, dir.file("self.txt"));
+  EXPECT_EQ(heard[0].line, 2);
+  builder.reset(0);
+  builder.addline(("#include " + dir.file("a.txt")).c_str());
+  builder.addline(("#include " + dir.file("a.txt")).c_str());  // read again: not nested
+  EXPECT_EQ(pairs(builder), (V{"a=1", "b=1", "a=1", "b=1"}));
+}
+
+TEST(Include, AtMost32NestedLevels) {
+  TempDir dir;
+  const int files = 40;
+  for (int i = 1; i <= files; ++i) {
+    std::string text = "k" + std::to_string(i) + " v\r\n";
+    if (i < files) text += " #include " + dir.file("n" + std::to_string(i + 1)) + "\r\n";
+    writeFile(dir.file("n" + std::to_string(i)), text);
+  }
+  swlkt8_ builder;
+  std::vector<Heard> heard;
+  builder.listen(hear, &heard);
+  builder.addline(("#include " + dir.file("n1")).c_str());
+  EXPECT_EQ(builder.count(), 32);
+  EXPECT_STREQ(builder.at(31).key(), "k32");
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].reason, ZdReason::kIncludeTooDeep);
+  EXPECT_EQ(heard[0].file, dir.file("n32"));
+}
+
+TEST(Include, FifoNeverBlocks) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  swlkt8_ builder;
+  EXPECT_EQ(builder.addfile(dir.file("fifo").c_str()), 0);
+  builder.addline(("#include " + dir.file("fifo")).c_str());
+  EXPECT_EQ(builder.count(), 0);
+}
+
+TEST(Include, NotesNameTheIncludedFileAndLine) {
+  TempDir dir;
+  writeFile(dir.file("n.txt"), "ok 1\r\n\r\n// c\r\nsingle\r\n#skip me\r\nk //x\r\n" +
+                                   std::string(33, 'k') + " v\r\n\r\n");
+  swlkt8_ builder;
+  std::vector<Heard> heard;
+  builder.listen(hear, &heard);
+  builder.addline(("#include " + dir.file("n.txt")).c_str());
+  builder.addline(("#include " + dir.file("none.txt")).c_str());
+  const std::string n = dir.file("n.txt");
+  ASSERT_EQ(heard.size(), 8u);
+  static const struct {
+    int line;
+    ZdReason reason;
+  } expected[] = {{2, ZdReason::kReaderSkipped}, {3, ZdReason::kReaderSkipped},
+                  {4, ZdReason::kOneColumn},     {5, ZdReason::kHashSkipped},
+                  {6, ZdReason::kCommentSecondSlashes}, {7, ZdReason::kKeyTooLong},
+                  {8, ZdReason::kReaderSkipped}};
+  for (size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(heard[i].file, n);
+    EXPECT_EQ(heard[i].line, expected[i].line);
+    EXPECT_EQ(heard[i].reason, expected[i].reason);
+  }
+  EXPECT_EQ(heard[7].file, "");  // the include line itself came from ZdAddLine
+  EXPECT_EQ(heard[7].reason, ZdReason::kIncludeMissing);
+}

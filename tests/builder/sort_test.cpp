@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder/wlkt8.h"
+
+namespace {
+
+// Stores the keys as entries #0, #1, ..., sorts them, returns the numbers.
+std::vector<int> sortedNumbers(const std::vector<std::string>& keys, char order) {
+  wlkt8_ table;
+  for (const std::string& key : keys) EXPECT_EQ(table.store(key.c_str(), "x"), 1);
+  table.setorder(order);
+  table.sort();
+  std::vector<int> numbers;
+  for (int i = 0; i < table.count(); ++i) numbers.push_back(table.at(i).number);
+  return numbers;
+}
+
+// The sort's steps written out plainly, recursing as described, as an oracle
+// for the explicit-stack version.
+struct Reference {
+  std::vector<wlkt1_> e;
+  KeyCompare cmp;
+  int compare(const wlkt1_& a, const wlkt1_& b) const {
+    const int r = cmp(a.text, b.text);
+    return r ? r : a.number - b.number;
+  }
+  void qsort(int first, int end) {
+    const int n = end - first;
+    if (n < 2) return;
+    if (n == 2) {
+      if (compare(e[first], e[first + 1]) > 0) std::swap(e[first], e[first + 1]);
+      return;
+    }
+    const wlkt1_ pivot = e[first + n / 2];
+    int lo = first, hi = end - 1;
+    for (;;) {
+      while (compare(e[lo], pivot) < 0)
+        if (++lo > hi) break;
+      while (compare(pivot, e[hi]) < 0)
+        if (--hi < lo) break;
+      if (lo <= hi) std::swap(e[lo++], e[hi--]);
+      if (hi < lo) break;
+    }
+    if (hi != end - 1 && first < hi) qsort(first, hi + 1);
+    if (lo != first && lo < end - 1) qsort(lo, end);
+  }
+};
+
+}  // namespace
+
+TEST(Sort, Traces) {
+  using V = std::vector<int>;
+  static const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    V qs, py, code;
+  } cases[] = {
+      {"nothing", {}, {}, {}, {}},
+      {"one", {"a"}, {0}, {0}, {0}},
+      {"two swapped", {"b", "a"}, {1, 0}, {1, 0}, {1, 0}},
+      {"two kept", {"a", "b"}, {0, 1}, {0, 1}, {0, 1}},
+      {"tone digits", {"ka2", "ka", "ka1"}, {0, 1, 2}, {0, 1, 2}, {1, 2, 0}},
+      {"c, ch, hyphens",
+       {"kha", "ka", "cha", "ca", "ka2", "hu-jik", "hujik"},
+       {2, 3, 5, 6, 1, 4, 0},
+       {3, 2, 5, 6, 1, 4, 0},
+       {3, 2, 5, 6, 1, 4, 0}},
+      {"pivot against its own copy", {"a", "ab-", "ab"}, {0, 2, 1}, {0, 2, 1}, {0, 2, 1}},
+      {"upper scan after lo passed hi",
+       {"a-", "a", "ab", "a-b", "-"},
+       {4, 1, 0, 3, 2},
+       {4, 1, 0, 3, 2},
+       {4, 1, 0, 3, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sortedNumbers(c.keys, '1'), c.qs);
+    EXPECT_EQ(sortedNumbers(c.keys, '2'), c.py);
+    EXPECT_EQ(sortedNumbers(c.keys, '3'), c.code);
+  }
+}
+
+TEST(Sort, EqualKeysKeepTheirNumbersWhateverTheSize) {
+  for (int n : {3, 17, 1000, 5001}) {
+    std::vector<std::string> keys(static_cast<size_t>(n), "same");
+    std::vector<int> expected;
+    for (int i = 0; i < n; ++i) expected.push_back(i);
+    for (char order : {'1', '2', '3'}) EXPECT_EQ(sortedNumbers(keys, order), expected) << n;
+  }
+  // Keys that compare 0 both ways in the qs order.
+  EXPECT_EQ(sortedNumbers({"ka1", "ka", "ka2", "ka5"}, '1'), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(Sort, MatchesTheRecursiveStepsOnAwkwardKeys) {
+  // Keys full of hyphens, digits, c/ch and leading h: the comparisons are
+  // not a consistent order, so only the exact steps give the exact result.
+  static const char kAlphabet[] = "-ch1ha-2b";
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 1 + static_cast<int>(random() % 300);
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+      std::string key;
+      const int length = static_cast<int>(random() % 5);
+      for (int j = 0; j < length; ++j) key += kAlphabet[random() % (sizeof kAlphabet - 1)];
+      keys.push_back(key);
+    }
+    for (char order : {'1', '2', '3'}) {
+      wlkt8_ table;
+      for (const std::string& key : keys) table.store(key.c_str(), "x");
+      Reference reference{{}, keycmpFor(order)};
+      for (int i = 0; i < table.count(); ++i) reference.e.push_back(table.at(i));
+      reference.qsort(0, n);
+      table.setorder(order);
+      table.sort();
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(table.at(i).number, reference.e[static_cast<size_t>(i)].number)
+            << "round " << round << " order " << order << " position " << i;
+    }
+  }
+}
+
+TEST(Sort, ConsistentKeysComeOutAscending) {
+  std::mt19937 random(11);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 20000; ++i) {
+    std::string key;
+    for (int j = 0; j < 1 + static_cast<int>(random() % 6); ++j) key += static_cast<char>('a' + random() % 4);
+    keys.push_back(key);
+  }
+  const std::vector<int> order = sortedNumbers(keys, '3');
+  for (size_t i = 1; i < order.size(); ++i) {
+    const std::string& before = keys[static_cast<size_t>(order[i - 1])];
+    const std::string& after = keys[static_cast<size_t>(order[i])];
+    ASSERT_TRUE(before < after || (before == after && order[i - 1] < order[i])) << i;
+  }
+}

@@ -1,0 +1,96 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tests/support/tempdir.h"
+
+TEST(Files, CreateWriteReadThroughWindowsPaths) {
+  TempDir dir;
+  const HFILE out = _lcreat("C:\\data.txt", 0);
+  ASSERT_NE(out, HFILE_ERROR);
+  EXPECT_NE(out, 0);
+  EXPECT_EQ(_lwrite(out, "abc", 3), 3);
+  EXPECT_EQ(_lclose(out), 0);
+  EXPECT_EQ(readFile(dir.path() + "/drives/c/data.txt"), "abc");
+
+  const HFILE in = _lopen("C:\\data.txt", OF_READ);
+  ASSERT_NE(in, HFILE_ERROR);
+  char buffer[8] = {};
+  EXPECT_EQ(_lread(in, buffer, sizeof buffer), 3);
+  EXPECT_EQ(_lread(in, buffer, sizeof buffer), 0);
+  _lclose(in);
+
+  // Creating again empties the file.
+  _lclose(_lcreat("C:\\data.txt", 0));
+  EXPECT_EQ(readFile(dir.path() + "/drives/c/data.txt"), "");
+}
+
+TEST(Files, OpenRefusesWhatIsNoRegularFileWithoutBlocking) {
+  TempDir dir;
+  EXPECT_EQ(_lopen("C:\\missing.txt", OF_READ), HFILE_ERROR);
+  EXPECT_EQ(_lopen("", OF_READ), HFILE_ERROR);
+  EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
+  EXPECT_EQ(_lopen(dir.path().c_str(), OF_READ), HFILE_ERROR);
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(_lopen(fifo.c_str(), OF_READ), HFILE_ERROR);  // would block if opened plainly
+  EXPECT_EQ(_lopen("/dev/null", OF_READ), HFILE_ERROR);
+}
+
+TEST(Files, HandleIsNeverZero) {
+  TempDir dir;
+  writeFile(dir.file("a"), "x");
+  const int saved = dup(0);
+  close(0);
+  const HFILE h = _lopen(dir.file("a").c_str(), OF_READ);
+  EXPECT_NE(h, 0);
+  EXPECT_NE(h, HFILE_ERROR);
+  _lclose(h);
+  dup2(saved, 0);
+  close(saved);
+}
+
+TEST(Files, TemporaryBesideAndReplace) {
+  TempDir dir;
+  writeFile(dir.file("target"), "old");
+  char name[4096];
+  ASSERT_TRUE(GetTempFileNameBeside(dir.file("target").c_str(), name, sizeof name));
+  EXPECT_EQ(std::strncmp(name, dir.file("target.").c_str(), dir.file("target.").size()), 0);
+  EXPECT_TRUE(fileExists(name));
+  writeFile(name, "new");
+  EXPECT_TRUE(MoveFileExA(name, dir.file("target").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(readFile(dir.file("target")), "new");
+  EXPECT_FALSE(fileExists(name));
+
+  // Without the flag an existing target is kept.
+  writeFile(dir.file("other"), "other");
+  EXPECT_FALSE(MoveFileExA(dir.file("other").c_str(), dir.file("target").c_str(), 0));
+  EXPECT_EQ(readFile(dir.file("target")), "new");
+  EXPECT_TRUE(DeleteFileA(dir.file("other").c_str()));
+  EXPECT_FALSE(DeleteFileA(dir.file("other").c_str()));
+
+  char tooSmall[8];
+  EXPECT_FALSE(GetTempFileNameBeside(dir.file("target").c_str(), tooSmall, sizeof tooSmall));
+  EXPECT_FALSE(GetTempFileNameBeside(dir.file("no/such/dir/x").c_str(), name, sizeof name));
+}
+
+TEST(Files, IdentityTellsFilesApart) {
+  TempDir dir;
+  writeFile(dir.file("a"), "a");
+  writeFile(dir.file("b"), "b");
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("a2").c_str()), 0);
+  const HFILE a = _lopen(dir.file("a").c_str(), OF_READ);
+  const HFILE a2 = _lopen(dir.file("a2").c_str(), OF_READ);
+  const HFILE b = _lopen(dir.file("b").c_str(), OF_READ);
+  FileIdentity ia, ia2, ib;
+  ASSERT_TRUE(GetFileIdentity(a, &ia) && GetFileIdentity(a2, &ia2) && GetFileIdentity(b, &ib));
+  EXPECT_EQ(ia, ia2);
+  EXPECT_FALSE(ia == ib);
+  _lclose(a);
+  _lclose(a2);
+  _lclose(b);
+}

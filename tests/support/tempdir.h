@@ -1,0 +1,28 @@
+// A temporary folder for one test, with its own drive root.
+#pragma once
+
+#include <string>
+
+class TempDir {
+ public:
+  // Makes a fresh folder and points QISONG_DRIVES at its "drives"
+  // subfolder (with drive c made), so no test touches the user's files.
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Host path of drive c's qisong folder (made on request).
+  std::string qisong();
+
+ private:
+  std::string path_;
+  std::string oldDrives_;
+  bool hadDrives_ = false;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+RunResult zdbuild(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return runProgram(ZDBUILD_PATH, args, options);
+}
+RunResult zddump(const std::string& file) { return runProgram(ZDDUMP_PATH, {file}); }
+
+RunOptions inDirectory(const std::string& directory) {
+  RunOptions options;
+  options.directory = directory;
+  return options;
+}
+RunOptions withInput(const std::string& input) {
+  RunOptions options;
+  options.input = input;
+  return options;
+}
+
+int filesIn(const std::string& dir) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file();
+  return n;
+}
+
+}  // namespace
+
+TEST(Zdbuild, RoundTripThroughZddump) {
+  TempDir dir;
+  writeFile(dir.file("more.txt"), "ka \xa5\x5b\r\n// a comment\r\n");
+  writeFile(dir.file("t.txt"),
+            "// my phrases\r\n"
+            "tai5-oan5 \xa5\x78\xc6\x57\r\n"
+            "kha \xb8\x7d\r\n"
+            "#include <more.txt>\r\n"
+            "cha X\r\n"
+            "ca Y\n"
+            "hu-jik Z\r"
+            "single\r\n");
+  const RunResult built = zdbuild({"--output=t.zd", "t.txt"}, inDirectory(dir.path()));
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, "6 entries written to t.zd\n");
+  const RunResult dumped = zddump(dir.file("t.zd"));
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out,
+            "magic: dqs\\x00\nentries: 6\narea: 48\n"
+            "cha\tX\nca\tY\nhu-jik\tZ\nka\t\xa5\x5b\nkha\t\xb8\x7d\ntai5-oan5\t\xa5\x78\xc6\x57\n");
+}
+
+TEST(Zdbuild, OrdersIdsAndStandardInput) {
+  TempDir dir;
+  static const struct {
+    const char* order;
+    const char* firstKey;
+    std::string magic;
+  } cases[] = {
+      {"--order=qs", "cha", std::string("dqs\0", 4)}, {"--order=1", "cha", std::string("dqs\0", 4)},
+      {"--order=py", "ca", std::string("dpy\0", 4)},  {"--order=2", "ca", std::string("dpy\0", 4)},
+      {"--order=ib", "ca", std::string("lkt\0", 4)},  {"--order=3", "ca", std::string("lkt\0", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    const RunResult r = zdbuild({c.order, "--output=" + dir.file("o.zd"), "-"}, withInput("cha X\r\nca Y\r\n"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string zd = readFile(dir.file("o.zd"));
+    EXPECT_EQ(zd.substr(4, 4), c.magic);
+    EXPECT_EQ(zd.substr(33, std::strlen(c.firstKey)), c.firstKey);
+  }
+  ASSERT_EQ(zdbuild({"--id=abcdef", "--output=" + dir.file("o.zd"), "-"}, withInput("k v")).status, 0);
+  EXPECT_EQ(readFile(dir.file("o.zd")).substr(4, 4), "abcd");
+}
+
+TEST(Zdbuild, LinesAsTheEditorCountsThem) {
+  TempDir dir;
+  static const struct {
+    const char* name;
+    std::string text;
+    int entries;
+  } cases[] = {
+      {"empty file", "", 0},
+      {"CR, LF and CR LF all end lines", "a 1\rb 2\nc 3\r\nd 4", 4},
+      {"NUL ends a line's text", std::string("ab\0cd ef\r\nk v\r\n", 15), 1},
+      {"several files do not run together", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file("in.txt"), c.text);
+    const RunResult r = zdbuild({"--output=" + dir.file("o.zd"), dir.file("in.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::to_string(c.entries) + " entries written to " + dir.file("o.zd") + "\n");
+  }
+  writeFile(dir.file("a.txt"), "a 1\r\nb");  // no line end: must not join "c 3"
+  writeFile(dir.file("b.txt"), " 2\r\nc 3");
+  const RunResult two = zdbuild({"--output=" + dir.file("o.zd"), dir.file("a.txt"), dir.file("b.txt")});
+  EXPECT_EQ(two.out, "2 entries written to " + dir.file("o.zd") + "\n");
+}
+
+TEST(Zdbuild, BadArgumentsExit2WithUsage) {
+  static const std::vector<std::string> cases[] = {
+      {},
+      {"in.txt"},
+      {"--output=o.zd"},
+      {"--output=", "in.txt"},
+      {"--order=xx", "--output=o.zd", "in.txt"},
+      {"--bogus", "--output=o.zd", "in.txt"},
+      {"--slot=0"},
+      {"--slot=31"},
+      {"--slot=x"},
+      {"--slot=1", "in.txt"},
+      {"--slot=1", "--output=o.zd"},
+  };
+  for (const auto& args : cases) {
+    const RunResult r = zdbuild(args);
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+    EXPECT_NE(r.err.find("usage: zdbuild"), std::string::npos);
+  }
+  const RunResult help = zdbuild({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: zdbuild"), std::string::npos);
+}
+
+TEST(Zdbuild, UnreadableInputChangesNothing) {
+  TempDir dir;
+  writeFile(dir.file("old.zd"), "old dictionary");
+  writeFile(dir.file("good.txt"), "k v\r\n");
+  for (const std::string& bad : {dir.file("missing.txt"), dir.path()}) {
+    SCOPED_TRACE(bad);
+    const RunResult r = zdbuild({"--output=" + dir.file("old.zd"), dir.file("good.txt"), bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(bad + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(readFile(dir.file("old.zd")), "old dictionary");
+  }
+}
+
+TEST(Zdbuild, UnwritableDictionary) {
+  TempDir dir;
+  writeFile(dir.file("in.txt"), "k v\r\n");
+  const RunResult r = zdbuild({"--output=" + dir.file("no/such/dir/o.zd"), dir.file("in.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dir.file("no/such/dir/o.zd")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(Zdbuild, FullDiskKeepsTheOldDictionary) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "key" + std::to_string(i) + " value\r\n";
+  writeFile(dir.file("in.txt"), text);
+  writeFile(dir.file("old.zd"), "old dictionary");
+  RunOptions limited;
+  limited.fileSizeLimit = 4096;
+  const RunResult r = zdbuild({"--output=" + dir.file("old.zd"), dir.file("in.txt")}, limited);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.err.find("cannot write the dictionary"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir.file("old.zd")), "old dictionary");
+  EXPECT_EQ(filesIn(dir.path()), 2);  // in.txt and old.zd: the temporary is gone
+}
+
+TEST(Zdbuild, HostileInputNeitherCrashesNorHangs) {
+  TempDir dir;
+  // A 10 MB line among good ones.
+  writeFile(dir.file("long.txt"), "a 1\r\n" + std::string(10 << 20, 'x') + " y\r\nb 2\r\n");
+  RunResult r = zdbuild({"--output=" + dir.file("o.zd"), dir.file("long.txt")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 entries written to " + dir.file("o.zd") + "\n");
+
+  // Binary garbage: whatever it yields is a well-formed dictionary.
+  std::mt19937 random(3);
+  std::string garbage(1 << 20, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  writeFile(dir.file("garbage.bin"), garbage);
+  r = zdbuild({"--output=" + dir.file("g.zd"), dir.file("garbage.bin")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(zddump(dir.file("g.zd")).status, 0);
+
+  // An include cycle and a FIFO as include target.
+  writeFile(dir.file("self.txt"), "s 1\r\n #include self.txt\r\n#include fifo\r\n");
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  RunOptions bounded = inDirectory(dir.path());
+  bounded.timeoutSeconds = 20;
+  r = zdbuild({"--output=o.zd", "self.txt"}, bounded);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 entries written to o.zd\n");
+}
+
+TEST(Zdbuild, ExplainSaysWhyLinesAddNothing) {
+  TempDir dir;
+  writeFile(dir.file("inc.txt"), "ok 1\r\n// note\r\n");
+  writeFile(dir.file("t.txt"),
+            "\r\n"
+            "single\r\n"
+            "//k v\r\n"
+            "k// v\r\n"
+            "/ v\r\n"
+            "k //v\r\n" +
+                std::string(33, 'k') + " v\r\n"
+                "k " + std::string(65, 'o') + "\r\n" +
+                std::string(32, 'k') + " " + std::string(63, 'o') + "\r\n"
+                "#include missing.txt\r\n"
+                "#include inc.txt\r\n"
+                "good line\r\n");
+  const RunResult r = zdbuild({"--explain", "--output=o.zd", "t.txt"}, inDirectory(dir.path()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "t.txt:1: blank line\n"
+            "t.txt:2: only one column\n"
+            "t.txt:3: comment: first column begins with //\n"
+            "t.txt:4: comment: first column ends with //\n"
+            "t.txt:5: comment: first column is /\n"
+            "t.txt:6: comment: second column begins with //\n"
+            "t.txt:7: key over 32 bytes\n"
+            "t.txt:8: output over 64 bytes\n"
+            "t.txt:9: key and output over 94 bytes\n"
+            "t.txt:10: include target missing or not a readable file: missing.txt\n"
+            "inc.txt:2: empty line or // comment in an included file\n");
+  EXPECT_EQ(r.out, "2 entries written to o.zd\n");
+  // Without --explain the same build is silent and writes the same bytes.
+  const std::string explained = readFile(dir.file("o.zd"));
+  const RunResult quiet = zdbuild({"--output=o.zd", "t.txt"}, inDirectory(dir.path()));
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(readFile(dir.file("o.zd")), explained);
+}
+
+TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
+  TempDir dir;
+  const std::string qisong = dir.qisong();
+  writeFile(qisong + "/lkt-py2.txt", "cha X\r\nca Y\r\n#include <id=abcd>\r\n");
+  RunResult r = zdbuild({"--slot=12"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 entries written to C:\\qisong\\lkt-py2.zd\n");
+  const std::string zd = readFile(qisong + "/lkt-py2.zd");
+  EXPECT_EQ(zd.substr(4, 4), "abcd");
+  EXPECT_EQ(zd.substr(32), "\x02" "ca\x01Y\x03" "cha\x01X");
+
+  writeFile(qisong + "/lkt-ib0.txt", "k v\r\n");
+  r = zdbuild({"--slot=30"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(qisong + "/lkt-ib0.zd").substr(4, 4), std::string("dib\0", 4));
+
+  r = zdbuild({"--slot=1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("C:\\qisong\\lkt-qs1.txt: No such file or directory"), std::string::npos) << r.err;
+}
