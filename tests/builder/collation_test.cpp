@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 TEST(Collation, ExactResults) {
   static const struct {
     const char* a;
@@ -72,4 +75,25 @@ TEST(Collation, OrderCodeSelectsTheComparison) {
   EXPECT_EQ(keycmpFor('3'), &keycmp_code);
   EXPECT_EQ(keycmpFor('4'), &keycmp_qs);
   EXPECT_EQ(keycmpFor(1), &keycmp_qs);
+}
+
+TEST(Collation, PaddedComparisonGivesTheSameResults) {
+  // Keys from an alphabet of the bytes the walks treat specially, with long
+  // common beginnings, each followed by readable padding as in the table.
+  static const char kAlphabet[] = "-ch1h2a\xa6\x63z";
+  std::mt19937 random(5);
+  std::string a, b;
+  for (int round = 0; round < 200000; ++round) {
+    const std::string common(random() % 20, 'k');
+    a = common;
+    b = common;
+    for (int i = static_cast<int>(random() % 12); i > 0; --i) a += kAlphabet[random() % 11];
+    for (int i = static_cast<int>(random() % 12); i > 0; --i) b += kAlphabet[random() % 11];
+    if (random() % 2) a = b.substr(0, random() % (b.size() + 1)) + a;
+    const std::string paddedA = a + '\0' + std::string(8, '\x55');
+    const std::string paddedB = b + '\0' + std::string(8, '\x55');
+    ASSERT_EQ(keycmpPadded('1', paddedA.c_str(), paddedB.c_str()), keycmp_qs(a.c_str(), b.c_str())) << a << " " << b;
+    ASSERT_EQ(keycmpPadded('2', paddedA.c_str(), paddedB.c_str()), keycmp_py(a.c_str(), b.c_str())) << a << " " << b;
+    ASSERT_EQ(keycmpPadded('3', paddedA.c_str(), paddedB.c_str()), keycmp_code(a.c_str(), b.c_str())) << a << " " << b;
+  }
 }

@@ -1,0 +1,28 @@
+#include "builder/arena.h"
+
+#include <cstdlib>
+
+char* blockarena::allocate(size_t size) {
+  if (size > left_) {
+    auto* chunk = static_cast<Chunk*>(std::malloc(kChunkSize));
+    if (!chunk) return nullptr;
+    chunk->previous = last_;
+    last_ = chunk;
+    next_ = reinterpret_cast<char*>(chunk + 1);
+    left_ = kChunkSize - sizeof(Chunk) - kSlack;
+  }
+  char* block = next_;
+  next_ += size;
+  left_ -= size;
+  return block;
+}
+
+void blockarena::release() {
+  while (last_) {
+    Chunk* previous = last_->previous;
+    std::free(last_);
+    last_ = previous;
+  }
+  next_ = nullptr;
+  left_ = 0;
+}

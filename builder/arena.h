@@ -1,0 +1,33 @@
+// blockarena: the storage of the entries' text blocks.
+//
+// Every entry still has a block of its own, but the blocks are cut from a few
+// large chunks instead of a million small allocations: storing and freeing a
+// large table costs little, and neighbouring blocks share cache lines.
+#pragma once
+
+#include <cstddef>
+
+class blockarena {
+ public:
+  blockarena() = default;
+  blockarena(const blockarena&) = delete;
+  blockarena& operator=(const blockarena&) = delete;
+  ~blockarena() { release(); }
+
+  // A block of size bytes, or null when memory ran out. At least kSlack
+  // bytes behind every block can be read (the fast key comparison does).
+  static constexpr size_t kSlack = 8;
+  char* allocate(size_t size);
+  // Frees every block at once.
+  void release();
+
+ private:
+  struct Chunk {
+    Chunk* previous;
+  };
+  static constexpr size_t kChunkSize = size_t{1} << 18;
+
+  Chunk* last_ = nullptr;
+  char* next_ = nullptr;  // free space in the last chunk
+  size_t left_ = 0;
+};

@@ -1,0 +1,23 @@
+#include "builder/explain.h"
+
+const char* reasonText(ZdReason reason) {
+  switch (reason) {
+    case ZdReason::kBlank: return "blank line";
+    case ZdReason::kOneColumn: return "only one column";
+    case ZdReason::kCommentFirstSlashes: return "comment: first column begins with //";
+    case ZdReason::kCommentEndSlashes: return "comment: first column ends with //";
+    case ZdReason::kCommentSlash: return "comment: first column is /";
+    case ZdReason::kCommentSecondSlashes: return "comment: second column begins with //";
+    case ZdReason::kKeyTooLong: return "key over 32 bytes";
+    case ZdReason::kOutputTooLong: return "output over 64 bytes";
+    case ZdReason::kEntryTooLong: return "key and output over 94 bytes";
+    case ZdReason::kNoMemory: return "out of memory, entry not stored";
+    case ZdReason::kIncludeEmpty: return "include target is empty";
+    case ZdReason::kIncludeMissing: return "include target missing or not a readable file";
+    case ZdReason::kIncludeCycle: return "include target is already being read";
+    case ZdReason::kIncludeTooDeep: return "include nested too deep (over 32 levels)";
+    case ZdReason::kReaderSkipped: return "empty line or // comment in an included file";
+    case ZdReason::kHashSkipped: return "line begins with # in an included file";
+  }
+  return "?";
+}

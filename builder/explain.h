@@ -1,0 +1,39 @@
+// Why a line added nothing: what the builder tells a listener.
+//
+// The builder drops such lines silently; a listener (zdbuild --explain)
+// may ask to hear about each one. Listening never changes a build.
+#pragma once
+
+enum class ZdReason {
+  kBlank,                 // empty or blanks only
+  kOneColumn,             // a single column
+  kCommentFirstSlashes,   // first column begins with "//"
+  kCommentEndSlashes,     // first column ends with "//"
+  kCommentSlash,          // first column is "/"
+  kCommentSecondSlashes,  // second column begins with "//"
+  kKeyTooLong,            // key over 32 bytes
+  kOutputTooLong,         // output over 64 bytes
+  kEntryTooLong,          // key and output over 94 bytes
+  kNoMemory,              // the entry could not be stored
+  kIncludeEmpty,          // include target empty once its marks are dropped
+  kIncludeMissing,        // include target cannot be opened as a regular file
+  kIncludeCycle,          // include target is already being read
+  kIncludeTooDeep,        // include nested more than 32 levels
+  kReaderSkipped,         // in an included file: empty or "//" line
+  kHashSkipped,           // in an included file: line begins with "#"
+};
+
+// Where the note belongs: file is null for a line handed to ZdAddLine (the
+// caller knows where it came from), else the path of the included file and
+// its physical line number.
+struct ZdNote {
+  const char* file;
+  int line;
+  ZdReason reason;
+  const char* detail;  // the include target, or null
+};
+
+using ZdListener = void (*)(const ZdNote& note, void* context);
+
+// A short English phrase for the reason.
+const char* reasonText(ZdReason reason);

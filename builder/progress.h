@@ -1,0 +1,10 @@
+// The one call from the builder into the editor: a step of its progress bar
+// for each line of an included file that reaches the line step.
+#pragma once
+
+// Does nothing until a hook is installed.
+void StepProgress();
+
+// Installs the hook (null removes it).
+using StepProgressHook = void (*)();
+void SetStepProgress(StepProgressHook hook);

@@ -1,0 +1,90 @@
+#include "builder/wlkt8.h"
+
+// The key comparisons are not always a consistent order (hyphens make them
+// asymmetric), so the exact sequence of comparisons below decides the result
+// and must not be "improved".
+
+namespace {
+
+// The scans walk the array in order, but each key lives elsewhere in memory:
+// asking for the keys a few entries ahead hides most of the wait for them.
+constexpr int kPrefetchAhead = 32;
+
+inline void prefetchKey(const wlkt1_* entries, int position, int end) {
+  if (position >= 0 && position < end) __builtin_prefetch(entries[position].text);
+}
+
+}  // namespace
+
+int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const {
+  const int byKey = keycmpPadded(order_, a.text, b.text);
+  if (byKey != 0) return byKey;
+  return a.number - b.number;
+}
+
+void wlkt8_::swap(int i, int j) {
+  wlkt1_* entries = entries_.storage();
+  const wlkt1_ held = entries[i];
+  entries[i] = entries[j];
+  entries[j] = held;
+}
+
+void wlkt8_::qsort(int first, int end) {
+  // Pending ranges go on a stack instead of the call stack. The two ranges of
+  // one partition never overlap, so their order does not matter; taking the
+  // smaller one first keeps the stack within log2(n) entries.
+  struct Range {
+    int first, end;
+  };
+  Range pending[64];
+  int depth = 0;
+  pending[depth++] = {first, end};
+  wlkt1_* const entries = entries_.storage();
+  while (depth > 0) {
+    const Range range = pending[--depth];
+    const int n = range.end - range.first;
+    if (n <= 1) continue;
+    if (n == 2) {
+      if (compare(entries[range.first], entries[range.first + 1]) > 0)
+        swap(range.first, range.first + 1);
+      continue;
+    }
+    const wlkt1_ pivot = entries[range.first + n / 2];
+    int lo = range.first;
+    int hi = range.end - 1;
+    do {
+      while (compare(entries[lo], pivot) < 0) {
+        if (++lo > hi) break;
+        prefetchKey(entries, lo + kPrefetchAhead, range.end);
+      }
+      // The upper scan always compares once, even when lo has passed hi.
+      while (compare(pivot, entries[hi]) < 0) {
+        if (--hi < lo) break;
+        prefetchKey(entries, hi - kPrefetchAhead, range.end);
+      }
+      if (lo <= hi) {
+        swap(lo, hi);
+        ++lo;
+        --hi;
+      }
+    } while (hi >= lo);
+
+    Range lower{range.first, hi + 1};
+    Range upper{lo, range.end};
+    const bool sortLower = hi != range.end - 1 && range.first < hi;
+    const bool sortUpper = lo != range.first && lo < range.end - 1;
+    if (sortLower && sortUpper) {
+      const bool lowerSmaller = lower.end - lower.first < upper.end - upper.first;
+      pending[depth++] = lowerSmaller ? upper : lower;
+      pending[depth++] = lowerSmaller ? lower : upper;
+    } else if (sortLower) {
+      pending[depth++] = lower;
+    } else if (sortUpper) {
+      pending[depth++] = upper;
+    }
+  }
+}
+
+void wlkt8_::sort() {
+  if (entries_.count() > 1) qsort(0, entries_.count());
+}

@@ -1,0 +1,56 @@
+// voids<T>: a growable array of plain values stored contiguously.
+//
+// Grows by the shared rule (16, double up to 512, then times 1.1). The array
+// frees only storage it allocated; it never frees what its elements point to.
+#pragma once
+
+#include <cstdlib>
+#include <type_traits>
+
+#include "textio/growth.h"
+
+template <typename T>
+class voids {
+  static_assert(std::is_trivially_copyable_v<T>, "voids moves its elements as bytes");
+
+ public:
+  voids() = default;
+  voids(const voids&) = delete;
+  voids& operator=(const voids&) = delete;
+  ~voids() {
+    if (owns_) std::free(storage_);
+  }
+
+  // Appends item, growing when full. Returns false when memory ran out; the
+  // array is then unchanged.
+  bool push(const T& item) {
+    if (count_ == capacity_ && !resize(nextCapacity(capacity_))) return false;
+    storage_[count_++] = item;
+    return true;
+  }
+  // Resizes the storage to exactly n elements (n not below count()), keeping
+  // them. Returns false when memory ran out; the array is then unchanged.
+  bool resize(int n) {
+    void* grown = std::realloc(owns_ ? storage_ : nullptr, sizeof(T) * static_cast<size_t>(n));
+    if (!grown && n > 0) return false;
+    storage_ = static_cast<T*>(grown);
+    capacity_ = n;
+    owns_ = true;
+    return true;
+  }
+  // Forgets the elements; the storage stays.
+  void empty() { count_ = 0; }
+
+  T& at(int i) { return storage_[i]; }
+  const T& at(int i) const { return storage_[i]; }
+  T* storage() { return storage_; }
+  const T* storage() const { return storage_; }
+  int count() const { return count_; }
+  int capacity() const { return capacity_; }
+
+ private:
+  T* storage_ = nullptr;
+  int count_ = 0;
+  int capacity_ = 0;
+  bool owns_ = false;
+};

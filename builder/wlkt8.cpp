@@ -1,0 +1,28 @@
+#include "builder/wlkt8.h"
+
+#include <cstring>
+
+wlkt8_::~wlkt8_() { clear(0); }
+
+int wlkt8_::store(const char* key, const char* output) {
+  const size_t keyLength = std::strlen(key);
+  const size_t outputLength = std::strlen(output);
+  if (keyLength > kMaxKey || keyLength + outputLength + 2 > kMaxBlock) return 0;
+  char* block = blocks_.allocate(keyLength + outputLength + 2);
+  if (!block) return 0;
+  std::memcpy(block, key, keyLength + 1);
+  std::memcpy(block + keyLength + 1, output, outputLength + 1);
+  if (!entries_.push(wlkt1_{counter_, block})) return 0;  // the block is freed with the others
+  ++counter_;
+  return 1;
+}
+
+void wlkt8_::clear(int reserve) {
+  for (int i = 0; i < entries_.count(); ++i) entries_.at(i) = wlkt1_{0, nullptr};
+  entries_.empty();
+  blocks_.release();
+  counter_ = 0;
+  if (reserve > entries_.capacity()) entries_.resize(reserve);
+}
+
+void wlkt8_::setorder(char code) { order_ = (code == '2' || code == '3') ? code : '1'; }

@@ -1,0 +1,70 @@
+// The dictionary file, the entry table, the sort and the writer.
+#pragma once
+
+#include "builder/arena.h"
+#include "builder/collation.h"
+#include "builder/entry.h"
+#include "builder/voids.h"
+#include "textio/qsio.h"
+
+// Limits of one entry, in bytes.
+constexpr int kMaxKey = 32;
+constexpr int kMaxOutput = 64;
+constexpr int kMaxBlock = 96;  // key, NUL, output, NUL
+
+// The dictionary file: the stream through which the writer creates it.
+class lkt8_ {
+ protected:
+  qsio zd_;
+};
+
+class wlkt8_ : public lkt8_ {
+ public:
+  wlkt8_() = default;
+  wlkt8_(const wlkt8_&) = delete;
+  wlkt8_& operator=(const wlkt8_&) = delete;
+  ~wlkt8_();
+
+  // Stores (key, output) as the next numbered entry. Returns 0 and stores
+  // nothing, using no number, when the key is over 32 bytes, key plus output
+  // over 94, or memory ran out.
+  int store(const char* key, const char* output);
+  // Frees every entry, sets the entry counter to 0 and keeps the storage;
+  // grows it to exactly reserve entries when it holds fewer.
+  void clear(int reserve);
+  int count() const { return entries_.count(); }
+  const wlkt1_& at(int i) const { return entries_.at(i); }
+  int capacity() const { return entries_.capacity(); }
+
+  // '2' and '3' are kept, anything else becomes '1'.
+  void setorder(char code);
+  OrderCode order() const { return order_; }
+
+  // Key comparison of the current order with a's key as A, then a's number
+  // minus b's.
+  int compare(const wlkt1_& a, const wlkt1_& b) const;
+  // Sorts positions first to end - 1: quicksort with a middle pivot.
+  void qsort(int first, int end);
+  // Sorts the whole table.
+  void sort();
+
+  // Writes the table as a .zd dictionary to name. The magic is the first four
+  // bytes of id, zero-padded; without id it follows the order code ("dqs",
+  // "dpy", "lkt"). The file is written beside the target and renamed over it
+  // only when every byte reached the disk. Returns 0 when nothing was
+  // written (the old file is then untouched), else 1.
+  int write(const char* name, const char* id);
+
+ protected:
+  voids<wlkt1_> entries_;
+  int headersize_ = 0;
+  int areasize_ = 0;
+  OrderCode order_ = 1;  // the byte 1: behaves as '1' until the first setorder
+
+ private:
+  void swap(int i, int j);
+  bool writeAll(const char* id);
+
+  int counter_ = 0;
+  blockarena blocks_;
+};
