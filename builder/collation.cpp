@@ -1,20 +1,75 @@
 #include "builder/collation.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
+namespace {
 
-#include "builder/collation_walk.h"
+int value(const char* p) { return static_cast<signed char>(*p); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int keycmp_code(const char* a, const char* b) { return walkCode(a, b); }
+}  // namespace
 
-int keycmp_py(const char* a, const char* b) { return walkPy(a, b); }
+int keycmp_code(const char* a, const char* b) {
+  for (;;) {
+    if (!*a && !*b) return 0;
+    if (*b == '-') {
+      ++b;
+      if (*a == '-') ++a;
+    } else if (*a == *b) {
+      ++a;
+      ++b;
+    } else {
+      return value(a) - value(b);
+    }
+  }
+}
+
+int keycmp_py(const char* a, const char* b) {
+  for (;;) {
+    if (!*a && !*b) return 0;
+    if (isDigit(*a)) {
+      ++a;
+    } else if (isDigit(*b)) {
+      ++b;
+    } else if (*b == '-') {
+      ++b;
+      if (*a == '-') ++a;
+    } else if (*a == *b) {
+      ++a;
+      ++b;
+    } else {
+      return value(a) - value(b);
+    }
+  }
+}
 
 int keycmp_qs(const char* a, const char* b) {
   const char* const startA = a;
   const char* const startB = b;
-  if (const int decided = openQs(a, b)) return decided;
-  return walkQs(a, b, startA, startB);
+  if (*a == 'h') {
+    if (*b != 'h') return 0x68 - value(b);
+    ++a;
+    ++b;
+  }
+  if (*b == 'h' && *a != 'h') return value(a) - 0x68;
+  for (;;) {
+    if (!*a && !*b) return 0;
+    if (isDigit(*a)) {
+      ++a;
+    } else if (isDigit(*b)) {
+      ++b;
+    } else if (*a == 'h' && a > startA && a[-1] == 'c') {
+      ++a;
+    } else if (*b == 'h' && b > startB && b[-1] == 'c') {
+      ++b;
+    } else if (*b == '-') {
+      ++b;
+      if (*a == '-') ++a;
+    } else if (*a == *b) {
+      ++a;
+      ++b;
+    } else {
+      return value(a) - value(b);
+    }
+  }
 }
 
 KeyCompare keycmpFor(OrderCode order) {
@@ -22,53 +77,5 @@ KeyCompare keycmpFor(OrderCode order) {
     case '2': return keycmp_py;
     case '3': return keycmp_code;
     default: return keycmp_qs;
-  }
-}
-
-namespace {
-
-// Moves a and b past the bytes they have in common, eight at a time; stops
-// at the first difference or the first NUL. Both may be read up to seven
-// bytes beyond their NUL.
-inline void skipCommon(const char*& a, const char*& b) {
-  if constexpr (std::endian::native != std::endian::little) return;  // the walk does it all
-  for (;;) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    const uint64_t differ = x ^ y;
-    const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-    if (differ | zero) {
-      // Bytes up to the first difference or NUL, in memory order.
-      const uint64_t stop = differ | zero;
-      const int bytes = __builtin_ctzll(stop) / 8;
-      a += bytes;
-      b += bytes;
-      return;
-    }
-    a += 8;
-    b += 8;
-  }
-}
-
-}  // namespace
-
-int keycmpPadded(OrderCode order, const char* a, const char* b) {
-  // Every step of the walks moves both keys alike over bytes they share (the
-  // c/h rule looks back at a byte that is then the same in both), so
-  // starting the walk behind the common bytes gives the same result.
-  const char* const startA = a;
-  const char* const startB = b;
-  switch (order) {
-    case '2':
-      skipCommon(a, b);
-      return walkPy(a, b);
-    case '3':
-      skipCommon(a, b);
-      return walkCode(a, b);
-    default:
-      if (const int decided = openQs(a, b)) return decided;
-      skipCommon(a, b);
-      return walkQs(a, b, startA, startB);
   }
 }

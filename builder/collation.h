@@ -17,11 +17,6 @@ int keycmp_py(const char* a, const char* b);
 // Code order: plain signed bytes.
 int keycmp_code(const char* a, const char* b);
 
-// The comparison of an order code, for keys stored with at least seven
-// readable bytes behind their NUL (the entry table's blocks); the same result
-// as the plain comparison, found faster for keys with long common beginnings.
-int keycmpPadded(OrderCode order, const char* a, const char* b);
-
 // The comparison that an order code selects.
 using KeyCompare = int (*)(const char*, const char*);
 KeyCompare keycmpFor(OrderCode order);

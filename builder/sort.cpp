@@ -1,5 +1,12 @@
 #include "builder/wlkt8.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "builder/sortkey.h"
+
 // The key comparisons are not always a consistent order (hyphens make them
 // asymmetric), so the exact sequence of comparisons below decides the result
 // and must not be "improved".
@@ -7,8 +14,12 @@
 namespace {
 
 // The scans walk the array in order, but each key lives elsewhere in memory:
-// asking for the keys a few entries ahead hides most of the wait for them.
-constexpr int kPrefetchAhead = 32;
+// asking for the keys some entries ahead hides part of the wait when the
+// entries' own bytes do not decide.
+constexpr int kPrefetchAhead = 16;
+
+// Readable bytes behind the last sort key, for the word-wise comparison.
+constexpr size_t kSortkeySlack = 8;
 
 inline void prefetchKey(const wlkt1_* entries, int position, int end) {
   if (position >= 0 && position < end) __builtin_prefetch(entries[position].text);
@@ -17,7 +28,10 @@ inline void prefetchKey(const wlkt1_* entries, int position, int end) {
 }  // namespace
 
 int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const {
-  const int byKey = keycmpPadded(order_, a.text, b.text);
+  const int byKey =
+      sortkeys_ ? compareSortkeys(order_, {sortkeys_ + a.sortkey, a.head, a.opening},
+                                  {sortkeys_ + b.sortkey, b.head, b.opening})
+                : keycmpFor(order_)(a.key(), b.key());
   if (byKey != 0) return byKey;
   return a.number - b.number;
 }
@@ -86,5 +100,28 @@ void wlkt8_::qsort(int first, int end) {
 }
 
 void wlkt8_::sort() {
-  if (entries_.count() > 1) qsort(0, entries_.count());
+  const int n = entries_.count();
+  if (n <= 1) return;
+  wlkt1_* const entries = entries_.storage();
+  // One buffer holds every sort key; without memory for it, each comparison
+  // walks the keys themselves, with the same result, only slower.
+  size_t total = kSortkeySlack;
+  for (int i = 0; i < n; ++i) total += sortkeySize(entries[i].key());
+  char* const buffer = total <= UINT32_MAX ? static_cast<char*>(std::malloc(total)) : nullptr;
+  if (buffer) {
+    unsigned offset = 0;
+    for (int i = 0; i < n; ++i) {
+      wlkt1_& entry = entries[i];
+      entry.sortkey = offset;
+      makeSortkey(order_, entry.key(), buffer + offset);
+      sortkeyHead(buffer + offset, entry.head);
+      sortkeyOpening(entry.key(), entry.opening);
+      offset += static_cast<unsigned>(sortkeySize(entry.key()));
+    }
+    std::memset(buffer + offset, 0, kSortkeySlack);
+  }
+  sortkeys_ = buffer;
+  qsort(0, n);
+  sortkeys_ = nullptr;
+  std::free(buffer);
 }

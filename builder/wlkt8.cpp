@@ -12,16 +12,18 @@ int wlkt8_::store(const char* key, const char* output) {
   if (!block) return 0;
   std::memcpy(block, key, keyLength + 1);
   std::memcpy(block + keyLength + 1, output, outputLength + 1);
-  if (!entries_.push(wlkt1_{counter_, block})) return 0;  // the block is freed with the others
+  if (!entries_.push(wlkt1_{counter_, 0, block, {}, {}})) return 0;  // the block goes with the others
   ++counter_;
+  blockbytes_ += static_cast<long long>(keyLength + outputLength + 2);
   return 1;
 }
 
 void wlkt8_::clear(int reserve) {
-  for (int i = 0; i < entries_.count(); ++i) entries_.at(i) = wlkt1_{0, nullptr};
+  for (int i = 0; i < entries_.count(); ++i) entries_.at(i) = wlkt1_{};
   entries_.empty();
   blocks_.release();
   counter_ = 0;
+  blockbytes_ = 0;
   if (reserve > entries_.capacity()) entries_.resize(reserve);
 }
 

@@ -54,6 +54,8 @@ class FileBytes {
   bool ok_ = true;
 };
 
+constexpr int kPrefetchAhead = 16;
+
 void magicFor(const char* id, OrderCode order, char magic[4]) {
   std::memset(magic, 0, 4);
   if (!id) id = order == '2' ? "dpy" : order == '3' ? "lkt" : "dqs";
@@ -63,11 +65,9 @@ void magicFor(const char* id, OrderCode order, char magic[4]) {
 }  // namespace
 
 bool wlkt8_::writeAll(const char* id) {
-  areasize_ = 0;
-  for (int i = 0; i < entries_.count(); ++i) {
-    const size_t keyLength = std::strlen(entries_.at(i).key());
-    areasize_ += static_cast<int>(keyLength + 1 + std::strlen(entries_.at(i).text + keyLength + 1) + 1);
-  }
+  // The table keeps the sum of its blocks' sizes, which is the area size:
+  // each entry is written as its key and output, each behind a length byte.
+  areasize_ = static_cast<int>(blockbytes_);
   headersize_ = 24;
 
   char magic[4];
@@ -82,8 +82,11 @@ bool wlkt8_::writeAll(const char* id) {
   out.put32(1);
   out.put32(0);
   out.put32(static_cast<unsigned>(areasize_));
-  for (int i = 0; i < entries_.count(); ++i) {
-    const char* key = entries_.at(i).key();
+  const int n = entries_.count();
+  for (int i = 0; i < n; ++i) {
+    // The blocks lie in the order the entries came, not in sorted order.
+    if (i + kPrefetchAhead < n) __builtin_prefetch(entries_.at(i + kPrefetchAhead).text);
+    const char* key = entries_.at(i).text;
     const size_t keyLength = std::strlen(key);
     const char* output = key + keyLength + 1;
     const size_t outputLength = std::strlen(output);

@@ -1,6 +1,7 @@
 #include "textio/charpp.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "textio/growth.h"
 
@@ -11,6 +12,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // Turns CR and LF into replacement; with NUL as replacement they are taken
 // out and the text closes up.
 void replaceLineEnds(char* line, char replacement) {
+  line += std::strcspn(line, "\r\n");  // most lines have none
   char* out = line;
   for (char* p = line; *p; ++p) {
     if (*p == '\r' || *p == '\n') {

@@ -1,4 +1,5 @@
 #include "builder/collation.h"
+#include "builder/sortkey.h"
 
 #include <gtest/gtest.h>
 
@@ -77,23 +78,31 @@ TEST(Collation, OrderCodeSelectsTheComparison) {
   EXPECT_EQ(keycmpFor(1), &keycmp_qs);
 }
 
-TEST(Collation, PaddedComparisonGivesTheSameResults) {
-  // Keys from an alphabet of the bytes the walks treat specially, with long
-  // common beginnings, each followed by readable padding as in the table.
+TEST(Collation, SortKeysGiveTheSameResults) {
+  // Keys from an alphabet of the bytes the walks treat specially, often with
+  // long common beginnings.
   static const char kAlphabet[] = "-ch1h2a\xa6\x63z";
   std::mt19937 random(5);
-  std::string a, b;
-  for (int round = 0; round < 200000; ++round) {
-    const std::string common(random() % 20, 'k');
-    a = common;
-    b = common;
+  for (int round = 0; round < 300000; ++round) {
+    const std::string common(random() % 3 ? random() % 5 : random() % 20, 'k');
+    std::string a = common, b = common;
     for (int i = static_cast<int>(random() % 12); i > 0; --i) a += kAlphabet[random() % 11];
     for (int i = static_cast<int>(random() % 12); i > 0; --i) b += kAlphabet[random() % 11];
     if (random() % 2) a = b.substr(0, random() % (b.size() + 1)) + a;
-    const std::string paddedA = a + '\0' + std::string(8, '\x55');
-    const std::string paddedB = b + '\0' + std::string(8, '\x55');
-    ASSERT_EQ(keycmpPadded('1', paddedA.c_str(), paddedB.c_str()), keycmp_qs(a.c_str(), b.c_str())) << a << " " << b;
-    ASSERT_EQ(keycmpPadded('2', paddedA.c_str(), paddedB.c_str()), keycmp_py(a.c_str(), b.c_str())) << a << " " << b;
-    ASSERT_EQ(keycmpPadded('3', paddedA.c_str(), paddedB.c_str()), keycmp_code(a.c_str(), b.c_str())) << a << " " << b;
+    if (random() % 4 == 0) a = "h" + a;
+    if (random() % 4 == 0) b = "h" + b;
+    for (const auto& [order, full] : {std::pair{'1', &keycmp_qs}, {'2', &keycmp_py}, {'3', &keycmp_code}}) {
+      std::string keyA(sortkeySize(a.c_str()) + 8, '\x55'), keyB(sortkeySize(b.c_str()) + 8, '\x55');
+      makeSortkey(order, a.c_str(), keyA.data());
+      makeSortkey(order, b.c_str(), keyB.data());
+      char headA[kSortHead], headB[kSortHead], openA[2], openB[2];
+      sortkeyHead(keyA.data(), headA);
+      sortkeyHead(keyB.data(), headB);
+      sortkeyOpening(a.c_str(), openA);
+      sortkeyOpening(b.c_str(), openB);
+      ASSERT_EQ(compareSortkeys(order, {keyA.data(), headA, openA}, {keyB.data(), headB, openB}),
+                full(a.c_str(), b.c_str()))
+          << order << " A=" << a << " B=" << b;
+    }
   }
 }
