@@ -103,20 +103,18 @@ void wlkt8_::sort() {
   const int n = entries_.count();
   if (n <= 1) return;
   wlkt1_* const entries = entries_.storage();
-  // One buffer holds every sort key; without memory for it, each comparison
+  // One buffer holds every sort key (none is longer than its key, so the
+  // blocks' size is room enough); without memory for it, each comparison
   // walks the keys themselves, with the same result, only slower.
-  size_t total = kSortkeySlack;
-  for (int i = 0; i < n; ++i) total += sortkeySize(entries[i].key());
-  char* const buffer = total <= UINT32_MAX ? static_cast<char*>(std::malloc(total)) : nullptr;
+  const size_t room = static_cast<size_t>(blockbytes_) + kSortkeySlack;
+  char* const buffer = room <= UINT32_MAX ? static_cast<char*>(std::malloc(room)) : nullptr;
   if (buffer) {
     unsigned offset = 0;
     for (int i = 0; i < n; ++i) {
       wlkt1_& entry = entries[i];
       entry.sortkey = offset;
-      makeSortkey(order_, entry.key(), buffer + offset);
-      sortkeyHead(buffer + offset, entry.head);
-      sortkeyOpening(entry.key(), entry.opening);
-      offset += static_cast<unsigned>(sortkeySize(entry.key()));
+      offset += static_cast<unsigned>(
+          makeSortkey(order_, entry.text, buffer + offset, entry.head, entry.opening));
     }
     std::memset(buffer + offset, 0, kSortkeySlack);
   }

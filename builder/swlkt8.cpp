@@ -57,7 +57,7 @@ void swlkt8_::linestep(char* line) {
   if (keyLength > kMaxKey) return note(ZdReason::kKeyTooLong);
   const size_t outputLength = std::strlen(output);
   if (outputLength > kMaxOutput) return note(ZdReason::kOutputTooLong);
-  if (!store(key, output))
+  if (!store(key, keyLength, output, outputLength))
     note(keyLength + outputLength + 2 > kMaxBlock ? ZdReason::kEntryTooLong : ZdReason::kNoMemory);
 }
 

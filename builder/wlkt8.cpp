@@ -5,8 +5,10 @@
 wlkt8_::~wlkt8_() { clear(0); }
 
 int wlkt8_::store(const char* key, const char* output) {
-  const size_t keyLength = std::strlen(key);
-  const size_t outputLength = std::strlen(output);
+  return store(key, std::strlen(key), output, std::strlen(output));
+}
+
+int wlkt8_::store(const char* key, size_t keyLength, const char* output, size_t outputLength) {
   if (keyLength > kMaxKey || keyLength + outputLength + 2 > kMaxBlock) return 0;
   char* block = blocks_.allocate(keyLength + outputLength + 2);
   if (!block) return 0;

@@ -1,6 +1,8 @@
 // The dictionary file, the entry table, the sort and the writer.
 #pragma once
 
+#include <cstddef>
+
 #include "builder/arena.h"
 #include "builder/collation.h"
 #include "builder/entry.h"
@@ -29,6 +31,8 @@ class wlkt8_ : public lkt8_ {
   // nothing, using no number, when the key is over 32 bytes, key plus output
   // over 94, or memory ran out.
   int store(const char* key, const char* output);
+  // The same with the lengths already known.
+  int store(const char* key, size_t keyLength, const char* output, size_t outputLength);
   // Frees every entry, sets the entry counter to 0 and keeps the storage;
   // grows it to exactly reserve entries when it holds fewer.
   void clear(int reserve);

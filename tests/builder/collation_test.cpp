@@ -92,14 +92,10 @@ TEST(Collation, SortKeysGiveTheSameResults) {
     if (random() % 4 == 0) a = "h" + a;
     if (random() % 4 == 0) b = "h" + b;
     for (const auto& [order, full] : {std::pair{'1', &keycmp_qs}, {'2', &keycmp_py}, {'3', &keycmp_code}}) {
-      std::string keyA(sortkeySize(a.c_str()) + 8, '\x55'), keyB(sortkeySize(b.c_str()) + 8, '\x55');
-      makeSortkey(order, a.c_str(), keyA.data());
-      makeSortkey(order, b.c_str(), keyB.data());
+      std::string keyA(a.size() + 9, '\x55'), keyB(b.size() + 9, '\x55');
       char headA[kSortHead], headB[kSortHead], openA[2], openB[2];
-      sortkeyHead(keyA.data(), headA);
-      sortkeyHead(keyB.data(), headB);
-      sortkeyOpening(a.c_str(), openA);
-      sortkeyOpening(b.c_str(), openB);
+      EXPECT_LE(makeSortkey(order, a.c_str(), keyA.data(), headA, openA), a.size() + 1);
+      makeSortkey(order, b.c_str(), keyB.data(), headB, openB);
       ASSERT_EQ(compareSortkeys(order, {keyA.data(), headA, openA}, {keyB.data(), headB, openB}),
                 full(a.c_str(), b.c_str()))
           << order << " A=" << a << " B=" << b;
