@@ -13,17 +13,8 @@
 
 namespace {
 
-// The scans walk the array in order, but each key lives elsewhere in memory:
-// asking for the keys some entries ahead hides part of the wait when the
-// entries' own bytes do not decide.
-constexpr int kPrefetchAhead = 16;
-
 // Readable bytes behind the last sort key, for the word-wise comparison.
 constexpr size_t kSortkeySlack = 8;
-
-inline void prefetchKey(const wlkt1_* entries, int position, int end) {
-  if (position >= 0 && position < end) __builtin_prefetch(entries[position].text);
-}
 
 }  // namespace
 
@@ -69,12 +60,10 @@ void wlkt8_::qsort(int first, int end) {
     do {
       while (compare(entries[lo], pivot) < 0) {
         if (++lo > hi) break;
-        prefetchKey(entries, lo + kPrefetchAhead, range.end);
       }
       // The upper scan always compares once, even when lo has passed hi.
       while (compare(pivot, entries[hi]) < 0) {
         if (--hi < lo) break;
-        prefetchKey(entries, hi - kPrefetchAhead, range.end);
       }
       if (lo <= hi) {
         swap(lo, hi);
