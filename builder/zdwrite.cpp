@@ -100,6 +100,14 @@ bool wlkt8_::writeAll(const char* id) {
 
 int wlkt8_::write(const char* name, const char* id) {
   if (!name || !*name) return 0;
+  // A dictionary that exists but may not be written stays as it is, as it
+  // would if it were written in place.
+  const HFILE existing = _lopen(name, OF_WRITE);
+  if (existing != HFILE_ERROR) {
+    _lclose(existing);
+  } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+    return 0;
+  }
   // Written beside the target and renamed over it, so that a failure at any
   // point leaves the old dictionary as it was.
   char temporary[4096];

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -98,6 +100,17 @@ TEST(ZdWriter, FailureKeepsTheOldFile) {
   EXPECT_EQ(table.write(dir.file("busy.zd").c_str(), "dqs"), 0);
   EXPECT_EQ(readFile(dir.file("busy.zd/inside")), "kept");
   EXPECT_EQ(filesIn(dir.path()), 0);
+}
+
+TEST(ZdWriter, WriteProtectedDictionaryStays) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempDir dir;
+  writeFile(dir.file("ro.zd"), "protected");
+  chmod(dir.file("ro.zd").c_str(), 0444);
+  wlkt8_ table;
+  EXPECT_EQ(table.write(dir.file("ro.zd").c_str(), "dqs"), 0);
+  EXPECT_EQ(readFile(dir.file("ro.zd")), "protected");
+  EXPECT_EQ(filesIn(dir.path()), 1);
 }
 
 TEST(ZdWriter, WindowsShapedName) {
