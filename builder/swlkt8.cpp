@@ -5,12 +5,6 @@
 #include "builder/progress.h"
 #include "textio/lreader.h"
 
-namespace {
-
-bool isQuote(char c) { return c == '"'; }
-
-}  // namespace
-
 void swlkt8_::reset(int reserve) {
   clear(reserve);
   idoption_.clear();
@@ -28,11 +22,11 @@ void swlkt8_::note(ZdReason reason, const char* detail, int line) {
 }
 
 void swlkt8_::addline(const char* line) {
-  line_.assign(line);
-  if (!line_.text()) {
-    note(ZdReason::kNoMemory);
+  if (!line_.reserve(static_cast<int>(std::strlen(line)) + 1)) {
+    note(ZdReason::kNoMemory);  // the copy cannot be made: the line adds nothing
     return;
   }
+  line_.assign(line);
   linestep(line_.text());
 }
 
@@ -65,7 +59,7 @@ void swlkt8_::include(char* target) {
   if (*target == '"' || *target == '<') ++target;
   if (!*target) return note(ZdReason::kIncludeEmpty);
   size_t length = std::strlen(target);
-  if (isQuote(target[length - 1]) || target[length - 1] == '>') target[--length] = '\0';
+  if (target[length - 1] == '"' || target[length - 1] == '>') target[--length] = '\0';
   if (length > 3 && target[0] == 'o' && target[1] == '=') {
     outputoption_.assign(target + 2);
     return;
