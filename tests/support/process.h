@@ -19,3 +19,30 @@ struct RunOptions {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
+
+// A child process kept running, spoken to line by line.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& args,
+        const std::string& directory = "");
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Sends one line (a line end is added).
+  void send(const std::string& line);
+  // The next line the child prints, without its line end; "" after the
+  // timeout or at its end.
+  std::string receive(int timeoutSeconds = 20);
+  // Closes its input and waits for it; returns its exit status.
+  int finish();
+  // Kills it with SIGKILL and waits.
+  void kill();
+
+ private:
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};

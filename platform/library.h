@@ -1,0 +1,35 @@
+// Run-time loading of shared libraries, as LoadLibraryA, GetProcAddress and
+// FreeLibrary do on Windows.
+#pragma once
+
+using HMODULE = void*;
+using FARPROC = void (*)();
+
+constexpr unsigned DLL_PROCESS_DETACH = 0;
+constexpr unsigned DLL_PROCESS_ATTACH = 1;
+
+// Loads a library. A name with a path in it (Windows-shaped or a host path)
+// is loaded from there; a bare name is looked for in the program's
+// directory, the current directory, the system directory and the
+// directories of PATH, in that order, and the first file found is loaded.
+// A library's DllMain, when it has one, is called with DLL_PROCESS_ATTACH;
+// a zero answer unloads it again. Returns null when nothing was found, the
+// file is no loadable library, or DllMain refused; never crashes on a file
+// that is no library.
+HMODULE LoadLibraryA(const char* name);
+
+// An export of a loaded library: by ordinal when name is a value below
+// 0x10000, else by its exact name, both through the library's export
+// directory (platform/exports.h); a library without one is searched by
+// plain symbol name and has no ordinals. Returns null when there is no such
+// export.
+FARPROC GetProcAddress(HMODULE module, const char* name);
+
+// Calls DllMain with DLL_PROCESS_DETACH and unloads. Returns false for a
+// null or unknown handle.
+bool FreeLibrary(HMODULE module);
+
+// The ordinal form of GetProcAddress's name argument.
+inline const char* MAKEINTRESOURCEA(unsigned ordinal) {
+  return reinterpret_cast<const char*>(static_cast<unsigned long>(ordinal));
+}

@@ -1,0 +1,30 @@
+// A data section shared by every process of the user that maps it, as the
+// Windows loader gives a library's section marked shared.
+//
+// The section is a file of the user's own: in $XDG_RUNTIME_DIR, or without
+// one in a directory qisong-UID made with mode 0700 in $TMPDIR or /tmp. It is created
+// with mode 0600, never followed through a symbolic link, and refused when
+// another user owns it. Every process that maps it holds a shared lock on
+// it that the kernel drops when the process ends, however it ends; the
+// first process to map it while no other holds it starts it from zeros.
+#pragma once
+
+#include <cstddef>
+
+struct SharedSection {
+  void* data = nullptr;  // size bytes; shared, or private to the process
+  bool shared = false;   // false: the section could not be shared
+  int handle = -1;
+};
+
+// Maps the section called name (a plain file name) of size bytes (at most a
+// page). Never fails: when the shared file cannot be had, the section is
+// private to this process, zeroed.
+SharedSection MapSharedSection(const char* name, size_t size);
+
+// Unmaps it and gives up this process's hold on it.
+void UnmapSharedSection(SharedSection& section);
+
+// The host path of the file behind the section called name ("" when there
+// is no usable directory): for tests and diagnostics.
+const char* SharedSectionPath(const char* name, char* buffer, size_t size);

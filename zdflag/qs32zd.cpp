@@ -1,0 +1,49 @@
+// qs32zd.dll: one 32-bit flag shared by every process of the user that
+// loads the library. Exports, by the library's export directory:
+//   ordinal 1 "_isZDchanged@0", ordinal 2 "_setZDchanged@4";
+// and, as plain C symbols, isZDchanged and setZDchanged on the same flag.
+#include "zdflag/qs32zd.h"
+
+#include <cstdint>
+
+#include "platform/exports.h"
+#include "platform/sharedsection.h"
+
+#define QS32ZD_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+SharedSection section;
+
+// The section is mapped when the library is loaded, before any client can
+// call in; an unusable backing file leaves a private flag, never a failure.
+__attribute__((constructor)) void attachSection() {
+  section = MapSharedSection("qs32zd.shared", sizeof(int32_t));
+}
+
+__attribute__((destructor)) void detachSection() { UnmapSharedSection(section); }
+
+int32_t* flag() { return static_cast<int32_t*>(section.data); }
+
+}  // namespace
+
+QS32ZD_EXPORT int32_t isZDchanged(void) { return __atomic_load_n(flag(), __ATOMIC_ACQUIRE); }
+
+QS32ZD_EXPORT int32_t setZDchanged(int32_t value) {
+  __atomic_store_n(flag(), value, __ATOMIC_RELEASE);
+  return value;
+}
+
+// The entry point: nothing to do, success for every notification.
+QS32ZD_EXPORT int DllMain(void*, unsigned, void*) { return 1; }
+
+namespace {
+
+const ExportEntry kExports[] = {
+    {1, "_isZDchanged@0", reinterpret_cast<void*>(&isZDchanged)},
+    {2, "_setZDchanged@4", reinterpret_cast<void*>(&setZDchanged)},
+};
+
+}  // namespace
+
+QS32ZD_EXPORT const ExportDirectory qisong_export_directory = {"qs32zd.dll", 1, 2, kExports};
