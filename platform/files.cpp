@@ -138,3 +138,42 @@ bool GetTempFileNameBeside(const char* path, char* name, unsigned size) {
   }
   return false;
 }
+
+bool CopyFileA(const char* from, const char* to, bool failIfExists) {
+  if (!from || !to || !*from || !*to) return false;
+  const int source = open(hostPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (source < 0) return false;
+  struct stat st;
+  if (fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(source);
+    return false;
+  }
+  struct stat existing;
+  if (failIfExists && stat(hostPath(to).c_str(), &existing) == 0) {
+    close(source);
+    return false;
+  }
+  char temporary[4096];
+  if (!GetTempFileNameBeside(to, temporary, sizeof temporary)) {
+    close(source);
+    return false;
+  }
+  const std::string hostTemporary = hostPath(temporary);
+  const int target = open(hostTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  bool ok = target >= 0;
+  char buffer[1 << 16];
+  while (ok) {
+    const int got = _lread(source, buffer, sizeof buffer);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = _lwrite(target, buffer, static_cast<unsigned>(got)) == got;
+  }
+  ok = ok && fchmod(target, st.st_mode & 07777) == 0 && fsync(target) == 0;
+  if (target >= 0) ok = close(target) == 0 && ok;
+  close(source);
+  ok = ok && MoveFileExA(temporary, to, MOVEFILE_REPLACE_EXISTING);
+  if (!ok) unlink(hostTemporary.c_str());
+  return ok;
+}

@@ -59,3 +59,10 @@ bool DeleteFileA(const char* path);
 // unique ending, and copies that name (Windows-shaped like path) into name.
 // Returns false when no such file could be made or the name does not fit.
 bool GetTempFileNameBeside(const char* path, char* name, unsigned size);
+
+// Copies a file whole: through a temporary file beside the target, renamed
+// over it, so a reader never sees half a file and nothing of an old target
+// survives. The copy keeps the source's mode bits. With failIfExists an
+// existing target is left alone. Returns false when the source cannot be
+// read or the target not written; the target is then untouched.
+bool CopyFileA(const char* from, const char* to, bool failIfExists);

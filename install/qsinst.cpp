@@ -1,0 +1,23 @@
+// qsinst: copies the input method module and the flag library from the
+// install directory into the system directory, then registers the module.
+// Prints nothing, ignores its arguments; the exit status is the
+// registration's result (see README: the low 8 bits of the handle).
+#include <cstdio>
+
+#include "platform/files.h"
+#include "install/layout.h"
+#include "platform/imm.h"
+#include "platform/paths.h"
+
+int main() {
+  char system[1024] = "";
+  GetSystemDirectoryA(system, sizeof system);
+
+  char target[1100];
+  std::snprintf(target, sizeof target, "%s\\qs32.ime", system);
+  CopyFileA("c:\\qisong\\qs32.ime", target, false);
+  std::snprintf(target, sizeof target, "%s\\qs32zd.dll", system);
+  CopyFileA("c:\\qisong\\qs32zd.dll", target, false);
+
+  return static_cast<int>(ImmInstallIMEA(kImeFileName, kLayoutText));
+}

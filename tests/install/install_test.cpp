@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// A drive root with an install directory and a system directory.
+class Install : public testing::Test {
+ protected:
+  void SetUp() override {
+    qisong_ = dir_.qisong();
+    system_ = dir_.path() + "/drives/c/WINDOWS/SYSTEM32";
+    std::filesystem::create_directories(system_);
+    unsetenv("QISONG_SYSTEM_DIR");
+  }
+  void installSources() {
+    writeFile(qisong_ + "/qs32.ime", "the input method module");
+    writeFile(qisong_ + "/qs32zd.dll", "the flag library");
+  }
+  TempDir dir_;
+  std::string qisong_, system_;
+};
+
+}  // namespace
+
+TEST_F(Install, CopiesBothAndRegisters) {
+  installSources();
+  const RunResult r = runProgram(QSINST_PATH, {});
+  // The handle 0xE0010404 as a process status: its low 8 bits.
+  EXPECT_EQ(r.status, 0x04);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "the input method module");
+  EXPECT_EQ(readFile(system_ + "/qs32zd.dll"), "the flag library");
+  EXPECT_EQ(readFile(system_ + "/IMEREG.TXT"),
+            "qisong input method registry 1\nE0010404\tqs32.ime\tAB43AA51\n");
+}
+
+TEST_F(Install, ReplacesTargetsAndRegistersAgainTheSame) {
+  writeFile(system_ + "/qs32.ime", std::string(10000, 'o'));
+  writeFile(system_ + "/qs32zd.dll", std::string(10000, 'o'));
+  installSources();
+  EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0x04);
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "the input method module");
+  writeFile(qisong_ + "/qs32.ime", "a newer module");
+  EXPECT_EQ(runProgram(QSINST_PATH, {"any", "--arguments"}).status, 0x04);
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "a newer module");
+  EXPECT_EQ(readFile(system_ + "/IMEREG.TXT"),
+            "qisong input method registry 1\nE0010404\tqs32.ime\tAB43AA51\n");
+}
+
+TEST_F(Install, MissingInstallDirectoryStillRegisters) {
+  std::filesystem::remove_all(qisong_);
+  EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0);  // nothing to register
+  EXPECT_FALSE(fileExists(system_ + "/qs32zd.dll"));
+  writeFile(system_ + "/qs32.ime", "installed by hand");
+  EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0x04);
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "installed by hand");
+}
+
+TEST_F(Install, OtherSystemDirectory) {
+  setenv("QISONG_SYSTEM_DIR", "E:\\WINNT\\SYSTEM32", 1);
+  const std::string system = dir_.path() + "/drives/e/WINNT/SYSTEM32";
+  std::filesystem::create_directories(system);
+  installSources();  // still taken from c:\qisong
+  EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0x04);
+  EXPECT_EQ(readFile(system + "/qs32.ime"), "the input method module");
+  unsetenv("QISONG_SYSTEM_DIR");
+}
+
+TEST_F(Install, QsregOnlyRegisters) {
+  installSources();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}}) {
+    const RunResult r = runProgram(QSREG_PATH, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+  }
+  EXPECT_FALSE(fileExists(system_ + "/qs32.ime"));
+  EXPECT_FALSE(fileExists(system_ + "/IMEREG.TXT"));
+  writeFile(system_ + "/qs32.ime", "module");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}})
+    EXPECT_EQ(runProgram(QSREG_PATH, args).status, 0x04);
+}
