@@ -14,7 +14,7 @@ struct wlkt1_ {
   unsigned sortkey;
   // One block owned by the entry: key, NUL, output, NUL (at most 96 bytes).
   char* text;
-  char head[14];
+  char head[22];
   char opening[2];
 
   const char* key() const { return text; }

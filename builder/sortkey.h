@@ -18,7 +18,7 @@
 
 #include "builder/collation.h"
 
-constexpr int kSortHead = 14;
+constexpr int kSortHead = 22;
 
 // What a comparison needs of one key: its sort key, that key's first
 // kSortHead bytes (NUL-padded), and the key's own first two bytes.
@@ -86,15 +86,15 @@ inline void skipCommon(const char*& a, const char*& b) {
 // Where two heads first differ or end, found eight bytes at a time (the
 // second word overlaps the first).
 inline int firstDifference(const char* headA, const char* headB) {
-  static_assert(kSortHead > 8 && kSortHead <= 16);
-  for (int at : {0, kSortHead - 8}) {
+  static_assert(kSortHead >= 8);
+  for (int at = 0;; at = at + 16 <= kSortHead ? at + 8 : kSortHead - 8) {
     uint64_t x, y;
     std::memcpy(&x, headA + at, 8);
     std::memcpy(&y, headB + at, 8);
     const uint64_t stop = (x ^ y) | ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull);
     if (stop) return at + __builtin_ctzll(stop) / 8;
+    if (at == kSortHead - 8) return kSortHead;
   }
-  return kSortHead;
 }
 
 // The code order's walk from position at of both keys, which agree before
