@@ -1,5 +1,7 @@
 #include "builder/collation.h"
 
+#include "builder/codewalk.h"
+
 namespace {
 
 int value(const char* p) { return static_cast<signed char>(*p); }
@@ -7,20 +9,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-int keycmp_code(const char* a, const char* b) {
-  for (;;) {
-    if (!*a && !*b) return 0;
-    if (*b == '-') {
-      ++b;
-      if (*a == '-') ++a;
-    } else if (*a == *b) {
-      ++a;
-      ++b;
-    } else {
-      return value(a) - value(b);
-    }
-  }
-}
+int keycmp_code(const char* a, const char* b) { return walkCodeOrder(a, b); }
 
 int keycmp_py(const char* a, const char* b) {
   for (;;) {

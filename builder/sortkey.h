@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "builder/codewalk.h"
 #include "builder/collation.h"
 
 constexpr int kSortHead = 22;
@@ -45,23 +46,6 @@ namespace sortkey_detail {
 
 
 inline int value(char c) { return static_cast<signed char>(c); }
-
-// The code order's walk: a "-" in b is passed over, one in a only together
-// with one in b.
-inline int walkCode(const char* a, const char* b) {
-  for (;;) {
-    if (!*a && !*b) return 0;
-    if (*b == '-') {
-      ++b;
-      if (*a == '-') ++a;
-    } else if (*a == *b) {
-      ++a;
-      ++b;
-    } else {
-      return value(*a) - value(*b);
-    }
-  }
-}
 
 // Moves a and b past the bytes they share, eight at a time; stops at the
 // first difference or NUL. Reads up to seven bytes beyond a NUL.
@@ -121,7 +105,7 @@ inline int walkFrom(const SortView& a, const SortView& b, int at) {
   const char* keyA = a.key + ia;
   const char* keyB = b.key + ib;
   if (ia == ib) skipCommon(keyA, keyB);
-  return walkCode(keyA, keyB);
+  return walkCodeOrder(keyA, keyB);
 }
 
 }  // namespace sortkey_detail

@@ -14,15 +14,8 @@ namespace {
 
 class Library : public testing::Test {
  protected:
-  void SetUp() override {
-    runtime_ = dir_.file("runtime");
-    std::filesystem::create_directory(runtime_);
-    chmod(runtime_.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-  }
-  void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
   TempDir dir_;
-  std::string runtime_;
+  RuntimeDir runtime_{dir_};
 };
 
 }  // namespace

@@ -10,6 +10,20 @@
 #include <chrono>
 #include <cstring>
 
+namespace {
+
+// In the child after fork: runs program with args; never returns.
+[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
   int in[2], out[2], err[2];
@@ -24,12 +38,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    execProgram(program, args);
   }
   close(in[0]);
   close(out[1]);
@@ -86,12 +95,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     dup2(in[0], 0);
     dup2(out[1], 1);
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    execProgram(program, args);
   }
   close(in[0]);
   close(out[1]);

@@ -36,6 +36,14 @@ std::string TempDir::qisong() {
   return dir;
 }
 
+RuntimeDir::RuntimeDir(const TempDir& dir) : path_(dir.file("runtime")) {
+  std::filesystem::create_directory(path_);
+  chmod(path_.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+}
+
+RuntimeDir::~RuntimeDir() { unsetenv("XDG_RUNTIME_DIR"); }
+
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -23,6 +23,20 @@ class TempDir {
   bool hadDrives_ = false;
 };
 
+// Points XDG_RUNTIME_DIR at a private folder inside dir for its lifetime,
+// so that the shared flag of a test is its own.
+class RuntimeDir {
+ public:
+  explicit RuntimeDir(const TempDir& dir);
+  ~RuntimeDir();
+  RuntimeDir(const RuntimeDir&) = delete;
+  RuntimeDir& operator=(const RuntimeDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);

@@ -20,13 +20,6 @@ namespace {
 // Each test gets its own runtime directory, so its flag is its own.
 class Flag : public testing::Test {
  protected:
-  void SetUp() override {
-    runtime_ = dir_.file("runtime");
-    std::filesystem::create_directory(runtime_);
-    chmod(runtime_.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-  }
-  void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
 
   std::unique_ptr<Child> client() {
     auto child = std::make_unique<Child>(FLAGCLIENT_PATH, std::vector<std::string>{QS32ZD_PATH});
@@ -37,10 +30,10 @@ class Flag : public testing::Test {
     child.send(line);
     return child.receive();
   }
-  std::string backing() const { return runtime_ + "/qs32zd.shared"; }
+  std::string backing() const { return runtime_.path() + "/qs32zd.shared"; }
 
   TempDir dir_;
-  std::string runtime_;
+  RuntimeDir runtime_{dir_};
   std::string first_;  // what the last client said when it loaded
 };
 
