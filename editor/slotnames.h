@@ -4,7 +4,7 @@
 // order; within a row the digits run 1..9 and then 0. All files lie in
 // "qisong" at the root of the system drive. Numbers outside 1..30 (only a
 // hand-edited settings file can give one) fall back to the qs rules and the
-// digit of their last decimal place; they never fail.
+// digit at (number modulo 10), counted 0 to 9; they never fail.
 #pragma once
 
 #include "textio/chars.h"

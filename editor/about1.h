@@ -1,0 +1,29 @@
+// Taboutbox1: the About box.
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class Taboutbox1 : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit Taboutbox1(QWidget* parent = nullptr);
+
+  QFrame* Panel1;
+  QLabel* ProgramIcon;
+  QLabel* ProductName;
+  QLabel* Version;
+  QLabel* Comments;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QPushButton* OKButton;
+};
+
+// The install directory's file of contact lines, read when it exists.
+constexpr const char kContactFile[] = "c:\\qisong\\lktv410-contact.txt";

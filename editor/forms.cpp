@@ -1,0 +1,31 @@
+#include "editor/forms.h"
+
+#include "editor/OKmes.h"
+#include "editor/SCCheh.h"
+#include "editor/about1.h"
+#include "editor/lktv4101.h"
+#include "editor/mmDirty.h"
+
+Forms& forms() {
+  static Forms instance;
+  return instance;
+}
+
+void createForms() {
+  Forms& f = forms();
+  f.Form1 = new TForm1;
+  f.SCCheh1 = new TSCCheh1;
+  f.aboutbox1 = new Taboutbox1;
+  f.mmDirtyWarning1 = new TmmDirtyWarning1;
+  f.okmes1 = new Tokmes1;
+}
+
+void destroyForms() {
+  Forms& f = forms();
+  delete f.okmes1;
+  delete f.mmDirtyWarning1;
+  delete f.aboutbox1;
+  delete f.SCCheh1;
+  delete f.Form1;
+  f = Forms{};
+}

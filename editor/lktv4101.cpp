@@ -1,0 +1,425 @@
+#include "editor/lktv4101.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "editor/OKmes.h"
+#include "editor/SCCheh.h"
+#include "editor/about1.h"
+#include "editor/big5text.h"
+#include "editor/forms.h"
+#include "editor/looks.h"
+#include "editor/messages.h"
+#include "editor/mmDirty.h"
+#include "editor/slotnames.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "textio/qsio.h"
+
+const char kSettingsComment[] =
+    "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this "
+    "file is alright";
+
+namespace {
+
+QLabel* placedLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(left, top, width, 17);
+  label->setAlignment(alignment);
+  return label;
+}
+
+QPushButton* panelButton(QWidget* parent, const char* name, const QString& text, int top) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(256, top, 105, 25);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QLineEdit* fileNameEdit(QWidget* parent, const char* name, int top) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setGeometry(368, top, 129, 21);
+  edit->setReadOnly(true);
+  edit->setEnabled(false);
+  edit->setFocusPolicy(Qt::NoFocus);
+  edit->setFont(fontNamed("MS Sans Serif", 13));
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+  edit->setPalette(palette);
+  return edit;
+}
+
+// Writes bytes to path through a file beside it, renamed over it only when
+// every byte reached the disk. Returns false with errno set otherwise.
+bool writeWhole(const char* path, const QByteArray& bytes) {
+  char temporary[4096];
+  if (!GetTempFileNameBeside(path, temporary, sizeof temporary)) return false;
+  const HFILE file = _lcreat(temporary, 0);
+  bool ok = file != HFILE_ERROR;
+  if (ok && !bytes.isEmpty()) ok = _lwrite(file, bytes.constData(), static_cast<unsigned>(bytes.size())) == bytes.size();
+  if (ok && !FlushFileBuffers(file)) ok = false;
+  if (file != HFILE_ERROR && _lclose(file) != 0) ok = false;
+  if (ok && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) ok = false;
+  if (!ok) {
+    const int reason = errno;
+    DeleteFileA(temporary);
+    errno = reason;
+  }
+  return ok;
+}
+
+// C's decimal conversion of a settings value, kept within int.
+int decimal(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+TForm1::TForm1() {
+  setObjectName(QStringLiteral("Form1"));
+  title = QStringLiteral("lktv410  青松輸入法 對照表輸入 資料/詞典 製作 程式");
+  setWindowTitle(title);
+  setWindowIcon(programIcon());
+  setFont(fontNamed("MS Sans Serif", 11));
+  move(6, 9);
+  resize(572, 450);
+  slot = 1;
+  drive = systemDriveLetter();
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  setCentralWidget(central);
+
+  buildPanel();
+  layout->addWidget(Panel1);
+
+  mm4indata1 = new QPlainTextEdit(central);
+  mm4indata1->setObjectName(QStringLiteral("mm4indata1"));
+  mm4indata1->setFont(fontNamed("MS Sans Serif", 16));
+  mm4indata1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  mm4indata1->setWordWrapMode(QTextOption::NoWrap);
+  mm4indata1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mm4indata1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mm4indata1->setTabChangesFocus(false);
+  mm4indata1->setUndoRedoEnabled(false);
+  layout->addWidget(mm4indata1, 1);
+  connect(mm4indata1, &QPlainTextEdit::textChanged, this, [this] { mm4indata1Change(); });
+
+  StatusBar1 = new QStatusBar(central);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFixedHeight(17);
+  StatusBar1->setSizeGripEnabled(false);
+  static const int kWidths[4] = {100, 120, 100, 150};
+  for (int i = 0; i < 4; ++i) {
+    StatusPanel[i] = new QLabel(StatusBar1);
+    StatusPanel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    StatusPanel[i]->setFixedWidth(kWidths[i]);
+    StatusPanel[i]->setFrameShape(QFrame::Panel);
+    StatusPanel[i]->setFrameShadow(QFrame::Sunken);
+    StatusBar1->addWidget(StatusPanel[i]);
+  }
+  StatusPanel[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(StatusBar1);
+
+  ProgressBar1 = new QProgressBar(central);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setRange(0, 1000);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setFixedHeight(9);
+  layout->addWidget(ProgressBar1);
+
+  buildMenu();
+  ed4ifn1->setText(ifn4slot(slot));
+  ed4ofn1->setText(ofn4slot(slot));
+  ShowStatus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildPanel() {
+  Panel1 = new QWidget(centralWidget());
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(105);
+  const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+  Label3 = placedLabel(Panel1, "Label3", QStringLiteral("青松順序"), 0, 8, 84, right);
+  Label4 = placedLabel(Panel1, "Label4", QStringLiteral("一般拼音順序"), 0, 32, 84, right);
+  Label5 = placedLabel(Panel1, "Label5", QStringLiteral("ASCII 順序"), 0, 56, 84, right);
+
+  slotGroup = new QButtonGroup(this);
+  slotGroup->setExclusive(true);
+  SpeedButton[0] = nullptr;
+  static const int kTops[3] = {8, 32, 56};
+  for (int n = 1; n <= kSlotCount; ++n) {
+    auto* button = new QToolButton(Panel1);
+    button->setObjectName(QStringLiteral("SpeedButton%1").arg(n));
+    button->setText(QString(QChar("0123456789"[n % 10])));
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(88 + 16 * ((n - 1) % 10), kTops[(n - 1) / 10], 17, 17);
+    slotGroup->addButton(button, n);
+    connect(button, &QToolButton::clicked, this, [this, n] { SelectSlot(n); });
+    SpeedButton[n] = button;
+  }
+  SpeedButton[1]->setChecked(true);
+
+  bnJejok1 = panelButton(Panel1, "bnJejok1", QStringLiteral("製作  對照表 (F3)"), 8);
+  bnSort1 = panelButton(Panel1, "bnSort1", QStringLiteral("資料 ASCII 排序"), 40);
+  bn4save = panelButton(Panel1, "bn4save", QStringLiteral("儲存  資料 (F2)"), 72);
+  connect(bnJejok1, &QPushButton::clicked, this, [this] { bnJejok1Click(); });
+  connect(bnSort1, &QPushButton::clicked, this, [this] { bnSort1Click(); });
+  connect(bn4save, &QPushButton::clicked, this, [this] { bn4saveClick(); });
+
+  Label1 = placedLabel(Panel1, "Label1", QStringLiteral("輸出 檔案名"), 368, 8, 129);
+  ed4ofn1 = fileNameEdit(Panel1, "ed4ofn1", 24);
+  Label2 = placedLabel(Panel1, "Label2", QStringLiteral("資料 檔案名"), 368, 56, 129);
+  ed4ifn1 = fileNameEdit(Panel1, "ed4ifn1", 72);
+  Label6 = placedLabel(Panel1, "Label6", QStringLiteral("資料："), 8, 86, 60);
+}
+
+void TForm1::buildMenu() {
+  const auto action = [this](QMenu* menu, const char* name, const QString& caption, QKeySequence key,
+                             std::function<void()> handler) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, std::move(handler));
+    return a;
+  };
+  mnF1 = menuBar()->addMenu(QStringLiteral("檔案(&F)"));
+  mnF1->setObjectName(QStringLiteral("mnF1"));
+  mn4save1 = action(mnF1, "mn4save1", QStringLiteral("儲存 資料 (&S)"), Qt::Key_F2, [this] { mn4save1Click(); });
+  mn4jejok1 = action(mnF1, "mn4jejok1", QStringLiteral("製作 對照表(&J)"), Qt::Key_F3, [this] { mn4jejok1Click(); });
+  mn4sj1 = action(mnF1, "mn4sj1", QStringLiteral("儲存 並 製作 (&A)"), Qt::Key_F5, [this] { mn4sj1Click(); });
+  N1 = mnF1->addSeparator();
+  N1->setObjectName(QStringLiteral("N1"));
+  mn4exi1 = action(mnF1, "mn4exi1", QStringLiteral("結束程式 (&X)"), QKeySequence(), [this] { mn4exi1Click(); });
+
+  mnE1 = menuBar()->addMenu(QStringLiteral("編輯 (&E)"));
+  mnE1->setObjectName(QStringLiteral("mnE1"));
+  mnCut1 = action(mnE1, "mnCut1", QStringLiteral("剪起來 (&T)"), QKeySequence::Cut, [this] { mnCut1Click(); });
+  mnCopy1 = action(mnE1, "mnCopy1", QStringLiteral("複製 (&C)"), QKeySequence::Copy, [this] { mnCopy1Click(); });
+  mnPaste1 = action(mnE1, "mnPaste1", QStringLiteral("貼落去 (&P)"), QKeySequence::Paste, [this] { mnPaste1Click(); });
+  mnBr1 = mnE1->addSeparator();
+  mnBr1->setObjectName(QStringLiteral("mnBr1"));
+  mnAll1 = action(mnE1, "mnAll1", QStringLiteral("全選 (&L)"), QKeySequence(), [this] { mnAll1Click(); });
+
+  mnH1 = menuBar()->addMenu(QStringLiteral("補助說明 (&H)"));
+  mnH1->setObjectName(QStringLiteral("mnH1"));
+  mnCheh1 = action(mnH1, "mnCheh1", QStringLiteral("使用小手冊 (&S)"), Qt::Key_F1, [this] { mnCheh1Click(); });
+  mnAbout1 = action(mnH1, "mnAbout1", QStringLiteral("關於 青松輸入法(&A)"), QKeySequence(), [this] { mnAbout1Click(); });
+}
+
+QString TForm1::ifn4slot(int n) const { return QString::fromLatin1(::ifn4slot(n, drive).text()); }
+
+QString TForm1::ofn4slot(int n) const { return QString::fromLatin1(::ofn4slot(n, drive).text()); }
+
+QString TForm1::settingsPath() const { return QString::fromLatin1(ini4drive(drive).text()); }
+
+QToolButton* TForm1::Button4slot(int n) const {
+  return (n >= 1 && n <= kSlotCount) ? SpeedButton[n] : SpeedButton[1];
+}
+
+int TForm1::lineCount() const {
+  const QTextDocument* document = mm4indata1->document();
+  const int blocks = document->blockCount();
+  return document->lastBlock().length() <= 1 ? blocks - 1 : blocks;
+}
+
+void TForm1::ShowStatus() {
+  StatusPanel[0]->setText(QStringLiteral("總共"));
+  StatusPanel[1]->setText(QString::number(lineCount()) + QStringLiteral(" 列"));
+  StatusPanel[2]->setText(dirty() ? QStringLiteral("資料修改過") : QString());
+  StatusPanel[3]->setText(QString());
+}
+
+bool TForm1::dirty() const { return forms().mmDirtyWarning1 && forms().mmDirtyWarning1->dirty; }
+
+void TForm1::SetDirty(bool dirty) {
+  if (forms().mmDirtyWarning1) forms().mmDirtyWarning1->dirty = dirty;
+  ShowStatus();
+}
+
+void TForm1::mm4indata1Change() { SetDirty(true); }
+
+bool TForm1::AskSave() {
+  if (!dirty()) return true;
+  TmmDirtyWarning1* dialog = forms().mmDirtyWarning1;
+  dialog->SetAnswers(false, false, false);
+  dialog->exec();
+  if (dialog->ansYes) return mn4save1Click();
+  return dialog->ansNo;
+}
+
+void TForm1::loadSlotFile() {
+  unreadable_ = false;
+  const QString path = ifn4slot(slot);
+  const QString host = QString::fromStdString(hostPath(path.toLatin1().constData()));
+  qsio probe;
+  if (!probe.exists(path.toLatin1().constData(), nullptr)) {
+    // A file that is there but cannot be read is no new slot: say so, and
+    // never let a save replace it with the empty text.
+    if (QFileInfo(host).exists()) {
+      unreadable_ = true;
+      showException(this, QStringLiteral("Cannot open file %1. It is not a file that can be read.").arg(path));
+    }
+    return;
+  }
+  QFile file(host);
+  QByteArray bytes;
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    unreadable_ = true;
+    showException(this, QStringLiteral("Cannot open file %1. %2").arg(path, file.errorString()));
+    return;
+  }
+  mm4indata1->setPlainText(decodeBig5(bytes));
+}
+
+QString TForm1::text() const { return mm4indata1->document()->toRawText(); }
+
+void TForm1::SelectSlot(int n) {
+  if (!AskSave()) {
+    Button4slot(slot)->setChecked(true);
+    return;
+  }
+  slot = n;
+  Button4slot(slot)->setChecked(true);
+  ed4ifn1->setText(ifn4slot(n));
+  ed4ofn1->setText(ofn4slot(n));
+  mm4indata1->clear();
+  loadSlotFile();
+  SetDirty(false);
+}
+
+bool TForm1::mn4save1Click() {
+  const QString path = ifn4slot(slot);
+  if (unreadable_) {
+    showException(this, QStringLiteral("Cannot create file %1. It could not be read, so it is left as it is.").arg(path));
+    return false;
+  }
+  const Big5Bytes encoded = encodeBig5(text());
+  if (!writeWhole(path.toLatin1().constData(), encoded.bytes)) {
+    showException(this, QStringLiteral("Cannot create file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+  }
+  SetDirty(false);
+  if (!encoded.unencodable.isEmpty()) {
+    ShowOkmes(QStringLiteral("下面 ê 字 Big5 無法度 存，\r\n已經 換做「?」：\r\n\r\n") + encoded.unencodable);
+  }
+  return true;
+}
+
+bool TForm1::bn4saveClick() {
+  const int caret = caretOffset();
+  const bool saved = mn4save1Click();
+  mm4indata1->setFocus();
+  placeCaret(caret);
+  return saved;
+}
+
+// The build and sort commands come with the builder's binding.
+void TForm1::mn4jejok1Click() {}
+void TForm1::mn4sj1Click() {}
+void TForm1::bnJejok1Click() {}
+void TForm1::bnSort1Click() {}
+
+void TForm1::mn4exi1Click() { close(); }
+void TForm1::mnCut1Click() { mm4indata1->cut(); }
+void TForm1::mnCopy1Click() { mm4indata1->copy(); }
+void TForm1::mnPaste1Click() { mm4indata1->paste(); }
+void TForm1::mnAll1Click() { mm4indata1->selectAll(); }
+
+void TForm1::mnCheh1Click() {
+  TSCCheh1* manual = forms().SCCheh1;
+  manual->show();
+  manual->raise();
+  manual->activateWindow();
+}
+
+void TForm1::mnAbout1Click() { forms().aboutbox1->exec(); }
+
+int TForm1::caretOffset() const {
+  const QTextCursor cursor = mm4indata1->textCursor();
+  const int start = cursor.selectionStart();
+  return start + mm4indata1->document()->findBlock(start).blockNumber();
+}
+
+void TForm1::placeCaret(int offset) {
+  QTextDocument* document = mm4indata1->document();
+  // Each block starts at its position plus one for every CR LF before it.
+  int low = 0, high = document->blockCount() - 1;
+  while (low < high) {
+    const int middle = (low + high + 1) / 2;
+    const QTextBlock block = document->findBlockByNumber(middle);
+    if (block.position() + middle <= offset) low = middle;
+    else high = middle - 1;
+  }
+  const QTextBlock block = document->findBlockByNumber(low);
+  const int column = offset < 0 ? 0 : offset - (block.position() + low);
+  const int position = block.position() + std::min(std::max(column, 0), block.length() - 1);
+  QTextCursor cursor(document);
+  cursor.setPosition(position);
+  mm4indata1->setTextCursor(cursor);
+}
+
+void TForm1::FormActivate() {
+  // Only the first activation restores the last state: coming back from the
+  // manual window must not move the user to another slot.
+  if (restored_) return;
+  restored_ = true;
+  ini.read(settingsPath().toLatin1().constData());
+  const char* f = ini.value('f');
+  const char* s = ini.value('s');
+  const int wanted = f ? decimal(f) : 1;
+  Button4slot(wanted)->setChecked(true);
+  SelectSlot(wanted);
+  placeCaret(s ? decimal(s) : 0);
+}
+
+bool TForm1::FormCloseQuery() {
+  if (!AskSave()) return false;
+  if (onRelease) onRelease();
+  ini.reset();
+  ini.put('f', QByteArray::number(slot).constData());
+  ini.put('s', QByteArray::number(caretOffset()).constData());
+  ini.write(settingsPath().toLatin1().constData(), kSettingsComment);
+  return true;
+}
+
+bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) FormActivate();
+  return QMainWindow::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery()) event->accept();
+  else event->ignore();
+}

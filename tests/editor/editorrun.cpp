@@ -1,0 +1,80 @@
+#include "tests/editor/editorrun.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+
+#include "editor/OKmes.h"
+#include "editor/forms.h"
+#include "editor/lktv4101.h"
+#include "editor/messages.h"
+#include "editor/mmDirty.h"
+
+EditorRun::EditorRun(bool makeInstallDir) {
+  if (makeInstallDir) dir.qisong();
+  setExceptionHook([this](const QString& text) { exceptions << text; });
+  createForms();
+}
+
+EditorRun::~EditorRun() {
+  destroyForms();
+  setExceptionHook(nullptr);
+}
+
+TForm1& EditorRun::form() const { return *forms().Form1; }
+
+std::string EditorRun::file(const std::string& name) const { return dir.path() + "/drives/c/qisong/" + name; }
+
+void EditorRun::write(const std::string& name, const QByteArray& bytes) const {
+  QFile out(QString::fromStdString(file(name)));
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+}
+
+QByteArray EditorRun::read(const std::string& name) const {
+  QFile in(QString::fromStdString(file(name)));
+  if (!in.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return in.readAll();
+}
+
+void whenModal(std::function<void(QWidget*)> action) {
+  // Polls, since the dialog opens inside the call that follows.
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && ++*tries < 500) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal) action(modal);
+  });
+  timer->start(5);
+}
+
+void answerDirtyDialog(const QString& how) {
+  whenModal([how](QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    auto* warning = forms().mmDirtyWarning1;
+    QVERIFY(dialog == warning);
+    if (how == "yes") warning->OKBtn->click();
+    else if (how == "no") warning->bn4vorai->click();
+    else if (how == "cancel") warning->CancelBtn->click();
+    else if (how == "enter") QTest::keyClick(warning, Qt::Key_Return);
+    else if (how == "escape") QTest::keyClick(warning, Qt::Key_Escape);
+    else if (how == "closebox") warning->close();
+  });
+}
+
+void closeMessage(QString* seen) {
+  whenModal([seen](QWidget* modal) {
+    auto* window = forms().okmes1;
+    QVERIFY(modal == window);
+    if (seen) *seen = window->Memo1->toPlainText();
+    window->OKBtn->click();
+  });
+}

@@ -1,0 +1,42 @@
+// The editor's five windows made for one test, over a drive root of its own,
+// with the exception box and the modal dialogs answered by the test.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+#include "tests/support/tempdir.h"
+
+class QWidget;
+class TForm1;
+
+class EditorRun {
+ public:
+  // Makes C:\qisong (unless told not to) and the five windows, hidden.
+  explicit EditorRun(bool makeInstallDir = true);
+  ~EditorRun();
+
+  TForm1& form() const;
+  // Host path of a file in C:\qisong.
+  std::string file(const std::string& name) const;
+  void write(const std::string& name, const QByteArray& bytes) const;
+  QByteArray read(const std::string& name) const;
+
+  // The texts the exception box would have shown, in order.
+  QStringList exceptions;
+  TempDir dir;
+};
+
+// Runs action on the next modal dialog to open (a dialog opened by the call
+// that follows); the dialog must be closed by the action.
+void whenModal(std::function<void(QWidget*)> action);
+
+// Answers the unsaved-changes dialog the next time it opens: "yes", "no",
+// "cancel" (its buttons), "enter", "escape" (keys) or "closebox".
+void answerDirtyDialog(const QString& how);
+
+// Closes the next message window, handing its text to seen.
+void closeMessage(QString* seen);

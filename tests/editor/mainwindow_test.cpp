@@ -1,0 +1,418 @@
+// The main window: slots, the modified flag, saving, the settings file.
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <sys/resource.h>
+#include <csignal>
+
+#include "editor/forms.h"
+#include "editor/lktv4101.h"
+#include "editor/mmDirty.h"
+#include "tests/editor/editorrun.h"
+
+namespace {
+
+const QByteArray kComment =
+    "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this file is alright";
+
+QByteArray settings(int slot, int caret) {
+  return kComment + "\r\nf=" + QByteArray::number(slot) + "\r\ns=" + QByteArray::number(caret) + "\r\n";
+}
+
+bool modified() { return forms().mmDirtyWarning1->dirty; }
+
+void typeAtStart(TForm1& form, const QString& text) {
+  form.placeCaret(0);
+  form.mm4indata1->insertPlainText(text);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void statusCountsLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("empty") << "" << "0 列";
+    QTest::newRow("one line") << "a" << "1 列";
+    QTest::newRow("three") << "a\nb\nc" << "3 列";
+    QTest::newRow("three and a break") << "a\nb\nc\n" << "3 列";
+    QTest::newRow("one break") << "\n" << "1 列";
+    QTest::newRow("empty lines inside") << "a\n\n\nb" << "4 列";
+  }
+  void statusCountsLines() {
+    QFETCH(QString, text);
+    QFETCH(QString, count);
+    EditorRun run;
+    run.form().FormActivate();
+    run.form().mm4indata1->setPlainText(text);
+    QCOMPARE(run.form().StatusPanel[0]->text(), QStringLiteral("總共"));
+    QCOMPARE(run.form().StatusPanel[1]->text(), count);
+    QCOMPARE(run.form().StatusPanel[3]->text(), QString());
+  }
+
+  void typingMarksModifiedAndSaveClearsIt() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    QCOMPARE(form.StatusPanel[2]->text(), QString());
+    QTest::keyClicks(form.mm4indata1, "a");
+    QCOMPARE(form.StatusPanel[2]->text(), QStringLiteral("資料修改過"));
+    QVERIFY(modified());
+    form.mn4save1Click();
+    QVERIFY(!modified());
+    QCOMPARE(form.StatusPanel[2]->text(), QString());
+    QCOMPARE(run.read("lkt-qs1.txt"), QByteArray("a"));
+  }
+
+  void slotSwitchAnswers_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QByteArray>("firstFile");
+    QTest::addColumn<bool>("stillModified");
+    QTest::newRow("yes") << "yes" << 2 << QByteArray("xold\r\nline") << false;
+    QTest::newRow("enter") << "enter" << 2 << QByteArray("xold\r\nline") << false;
+    QTest::newRow("no") << "no" << 2 << QByteArray("old\nline") << false;
+    QTest::newRow("cancel") << "cancel" << 1 << QByteArray("old\nline") << true;
+    QTest::newRow("escape") << "escape" << 1 << QByteArray("old\nline") << true;
+    QTest::newRow("close box") << "closebox" << 1 << QByteArray("old\nline") << true;
+  }
+  void slotSwitchAnswers() {
+    QFETCH(QString, how);
+    QFETCH(int, slot);
+    QFETCH(QByteArray, firstFile);
+    QFETCH(bool, stillModified);
+    EditorRun run;
+    run.write("lkt-qs1.txt", "old\nline");
+    run.write("lkt-qs2.txt", "second");
+    TForm1& form = run.form();
+    form.FormActivate();
+    typeAtStart(form, "x");
+    answerDirtyDialog(how);
+    form.SpeedButton[2]->click();
+    QCOMPARE(form.slot, slot);
+    QVERIFY(form.Button4slot(slot)->isChecked());
+    QCOMPARE(form.slotGroup->checkedId(), slot);
+    QCOMPARE(run.read("lkt-qs1.txt"), firstFile);
+    QCOMPARE(modified(), stillModified);
+    QCOMPARE(form.text(), slot == 2 ? QStringLiteral("second") : QStringLiteral("xold\u2029line"));
+    QCOMPARE(form.ed4ifn1->text(), form.ifn4slot(slot));
+    QCOMPARE(form.ed4ofn1->text(), form.ofn4slot(slot));
+  }
+
+  void failedSaveInSlotSwitchKeepsSlotAndText() {
+    EditorRun run(false);  // no C:\qisong: nothing can be saved
+    TForm1& form = run.form();
+    form.FormActivate();
+    QTest::keyClicks(form.mm4indata1, "kept");
+    answerDirtyDialog("yes");
+    form.SpeedButton[12]->click();
+    QCOMPARE(form.slot, 1);
+    QVERIFY(form.SpeedButton[1]->isChecked());
+    QCOMPARE(form.text(), QStringLiteral("kept"));
+    QVERIFY(modified());
+    QCOMPARE(run.exceptions.size(), 1);
+    QVERIFY(run.exceptions[0].startsWith(QStringLiteral("Cannot create file C:\\qisong\\lkt-qs1.txt.")));
+  }
+
+  void failedSaveKeepsTheOldFile() {
+    EditorRun run;
+    const QByteArray old(5000, 'o');
+    run.write("lkt-qs1.txt", old);
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QString(100000, 'n'));
+    // A file size limit makes the write fail part of the way.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved1 = form.bn4saveClick();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!saved1);
+    QCOMPARE(run.read("lkt-qs1.txt"), old);
+    QVERIFY(modified());
+    QCOMPARE(run.exceptions.size(), 1);
+    QVERIFY(run.exceptions[0].contains(QStringLiteral("C:\\qisong\\lkt-qs1.txt")));
+    const auto leftovers = std::distance(std::filesystem::directory_iterator(run.file("")),
+                                         std::filesystem::directory_iterator());
+    QCOMPARE(leftovers, 1);  // no temporary file left behind
+  }
+
+  void lineEndsOnLoadAndSave_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("LF only") << QByteArray("a b\nc d\n") << 2 << QByteArray("a b\r\nc d\r\n");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << 2 << QByteArray("a\r\nb");
+    QTest::newRow("CR LF kept") << QByteArray("a\r\nb\r\n") << 2 << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << 3 << QByteArray("a\r\n\r\nb");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << 3 << QByteArray("a\r\n\r\nb");
+  }
+  void lineEndsOnLoadAndSave() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, lines);
+    QFETCH(QByteArray, saved);
+    EditorRun run;
+    run.write("lkt-qs1.txt", file);
+    TForm1& form = run.form();
+    form.FormActivate();
+    QCOMPARE(form.lineCount(), lines);
+    QVERIFY(!modified());
+    form.mn4save1Click();
+    QCOMPARE(run.read("lkt-qs1.txt"), saved);
+  }
+
+  void roundTripOfArbitraryBytes() {
+    EditorRun run;
+    QByteArray bytes;
+    for (int c = 0; c < 256; ++c)
+      if (c != '\r' && c != '\n') bytes.append(static_cast<char>(c));
+    for (int lead = 0x81; lead <= 0xFE; ++lead)  // every pair of the Big5 ranges
+      for (int trail = 0x40; trail <= 0xFE; ++trail) bytes.append(char(lead)).append(char(trail)).append(' ');
+    QRandomGenerator random(1994);
+    for (int i = 0; i < 200000; ++i) {
+      const char c = static_cast<char>(random.bounded(256));
+      if (c != '\r' && c != '\n') bytes.append(c);
+      else bytes.append("\r\n");
+    }
+    run.write("lkt-qs1.txt", bytes);
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mn4save1Click();
+    QVERIFY(run.read("lkt-qs1.txt") == bytes);
+    QVERIFY(run.exceptions.isEmpty());
+  }
+
+  void unencodableCharactersAreReplacedAndReported() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("ka 家\u00e9\U0001F600\u00e9"));
+    QString message;
+    closeMessage(&message);
+    QVERIFY(form.mn4save1Click());
+    QCOMPARE(run.read("lkt-qs1.txt"), QByteArray("ka \xae\x61???"));
+    QVERIFY(message.contains(QStringLiteral("\u00e9\U0001F600")));
+    QVERIFY(!message.contains(QStringLiteral("\u00e9\U0001F600\u00e9")));
+  }
+
+  void unreadableDataFileIsNeverReplaced() {
+    EditorRun run;
+    std::filesystem::create_directory(run.file("lkt-qs3.txt"));  // exists, cannot be read
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.SpeedButton[3]->click();
+    QCOMPARE(form.slot, 3);
+    QCOMPARE(form.text(), QString());
+    QCOMPARE(run.exceptions.size(), 1);
+    QVERIFY(run.exceptions[0].contains(QStringLiteral("C:\\qisong\\lkt-qs3.txt")));
+    QTest::keyClicks(form.mm4indata1, "new");
+    QVERIFY(!form.mn4save1Click());
+    QVERIFY(std::filesystem::is_directory(run.file("lkt-qs3.txt")));
+    QVERIFY(modified());
+  }
+
+  void sameSlotReloadsFromDisk() {
+    EditorRun run;
+    run.write("lkt-qs1.txt", "one");
+    TForm1& form = run.form();
+    form.FormActivate();
+    run.write("lkt-qs1.txt", "two");
+    form.SpeedButton[1]->click();
+    QCOMPARE(form.text(), QStringLiteral("two"));
+    QVERIFY(form.SpeedButton[1]->isChecked());
+  }
+
+  void firstStartWithoutSettings() {
+    EditorRun run;
+    run.write("lkt-qs1.txt", "a b\r\nc d\r\n");
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.slot, 1);
+    QVERIFY(form.SpeedButton[1]->isChecked());
+    QCOMPARE(form.caretOffset(), 0);
+    QCOMPARE(form.text(), QStringLiteral("a b\u2029c d\u2029"));
+    QCOMPARE(form.ed4ifn1->text(), QStringLiteral("C:\\qisong\\lkt-qs1.txt"));
+    QCOMPARE(form.ed4ofn1->text(), QStringLiteral("C:\\qisong\\lkt-qs1.zd"));
+  }
+
+  void settingsGiveSlotAndCaret() {
+    EditorRun run;
+    run.write("lktv4.ini", "f=25\r\ns=40\r\n");
+    QByteArray data;
+    for (int i = 0; i < 10; ++i) data += "line" + QByteArray::number(i) + " x\r\n";
+    run.write("lkt-ib5.txt", data);
+    TForm1& form = run.form();
+    form.FormActivate();
+    QCOMPARE(form.slot, 25);
+    QVERIFY(form.SpeedButton[25]->isChecked());
+    QCOMPARE(form.ed4ifn1->text(), QStringLiteral("C:\\qisong\\lkt-ib5.txt"));
+    QCOMPARE(form.caretOffset(), 40);
+    QCOMPARE(form.mm4indata1->textCursor().position(), 40 - 4);  // four CR LF before it
+    QVERIFY(!form.mm4indata1->textCursor().hasSelection());
+  }
+
+  void caretBeyondTheEndStopsThere() {
+    EditorRun run;
+    run.write("lktv4.ini", "f=2\r\ns=999\r\n");
+    run.write("lkt-qs2.txt", "ab\r\ncd");
+    TForm1& form = run.form();
+    form.FormActivate();
+    QCOMPARE(form.caretOffset(), 6);
+  }
+
+  void slotsOutsideTheRange_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("dataFile");
+    QTest::newRow("0") << QByteArray("f=0\r\n") << "C:\\qisong\\lkt-qs0.txt";
+    QTest::newRow("empty value") << QByteArray("f=\r\n") << "C:\\qisong\\lkt-qs0.txt";
+    QTest::newRow("31") << QByteArray("f=31\r\n") << "C:\\qisong\\lkt-qs1.txt";
+    QTest::newRow("negative") << QByteArray("f=-7\r\n") << "C:\\qisong\\lkt-qs3.txt";
+    QTest::newRow("huge") << QByteArray("f=99999999999999999999\r\ns=-99999999999999\r\n")
+                          << "C:\\qisong\\lkt-qs7.txt";
+    QTest::newRow("no number") << QByteArray("f=abc\r\n") << "C:\\qisong\\lkt-qs0.txt";
+    QTest::newRow("blanks beside =") << QByteArray("f = 7\r\n") << "C:\\qisong\\lkt-qs1.txt";
+    QTest::newRow("upper case key") << QByteArray("F=7\r\n") << "C:\\qisong\\lkt-qs1.txt";
+  }
+  void slotsOutsideTheRange() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, dataFile);
+    EditorRun run;
+    run.write("lktv4.ini", settings);
+    TForm1& form = run.form();
+    form.FormActivate();
+    QCOMPARE(form.slotGroup->checkedId(), 1);
+    QCOMPARE(form.ed4ifn1->text(), dataFile);
+    QCOMPARE(form.caretOffset(), 0);
+    form.close();  // and it closes like any other
+  }
+
+  void closeWritesTheSettings() {
+    EditorRun run;
+    run.write("lktv4.ini", "//old\r\nx=hello\r\nfree line\r\nf=3\r\n");
+    QByteArray data(200, 'a');
+    run.write("lkt-ib1.txt", data);
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.slot, 3);
+    form.SpeedButton[21]->click();
+    form.placeCaret(57);
+    QVERIFY(form.close());
+    QCOMPARE(run.read("lktv4.ini"), settings(21, 57));
+  }
+
+  void closeAsksFirst_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QByteArray>("dataFile");
+    QTest::newRow("yes") << "yes" << true << QByteArray("xdata");
+    QTest::newRow("enter") << "enter" << true << QByteArray("xdata");
+    QTest::newRow("no") << "no" << true << QByteArray("data");
+    QTest::newRow("escape") << "escape" << false << QByteArray("data");
+    QTest::newRow("close box") << "closebox" << false << QByteArray("data");
+  }
+  void closeAsksFirst() {
+    QFETCH(QString, how);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, dataFile);
+    EditorRun run;
+    run.write("lkt-qs1.txt", "data");
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    typeAtStart(form, "x");
+    bool released = false;
+    form.onRelease = [&released] { released = true; };
+    answerDirtyDialog(how);
+    QCOMPARE(form.close(), closed);
+    QCOMPARE(form.isVisible(), !closed);
+    QCOMPARE(released, closed);
+    QCOMPARE(run.read("lkt-qs1.txt"), dataFile);
+    QCOMPARE(run.read("lktv4.ini"), closed ? settings(1, 1) : QByteArray("<missing>"));
+  }
+
+  void laterActivationsChangeNothing() {
+    EditorRun run;
+    run.write("lktv4.ini", "f=4\r\ns=0\r\n");
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.SpeedButton[7]->click();
+    QTest::keyClicks(form.mm4indata1, "abc");
+    form.FormActivate();  // back from the manual window
+    QCOMPARE(form.slot, 7);
+    QCOMPARE(form.caretOffset(), 3);
+    QVERIFY(modified());
+  }
+
+  void saveKeepsTheCaret() {
+    EditorRun run;
+    run.write("lkt-qs1.txt", "abc\r\ndef\r\nghi");
+    TForm1& form = run.form();
+    form.FormActivate();
+    QTextCursor cursor = form.mm4indata1->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    form.mm4indata1->setTextCursor(cursor);
+    QVERIFY(form.bn4saveClick());
+    QCOMPARE(form.caretOffset(), 6);
+    QVERIFY(!form.mm4indata1->textCursor().hasSelection());
+  }
+
+  void layoutOfTheSlotButtons() {
+    EditorRun run;
+    TForm1& form = run.form();
+    for (int n = 1; n <= 30; ++n) {
+      QToolButton* button = form.SpeedButton[n];
+      QCOMPARE(button->objectName(), QStringLiteral("SpeedButton%1").arg(n));
+      QCOMPARE(button->text(), QString(QChar("0123456789"[n % 10])));
+      QCOMPARE(button->geometry(), QRect(88 + 16 * ((n - 1) % 10), 8 + 24 * ((n - 1) / 10), 17, 17));
+      QCOMPARE(form.Button4slot(n), button);
+    }
+    QCOMPARE(form.Button4slot(0), form.SpeedButton[1]);
+    QCOMPARE(form.Button4slot(31), form.SpeedButton[1]);
+    QCOMPARE(form.windowTitle(), QStringLiteral("lktv410  青松輸入法 對照表輸入 資料/詞典 製作 程式"));
+    QCOMPARE(form.geometry().size(), QSize(572, 450));
+  }
+
+  void menuCommands_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("save") << "mn4save1" << "儲存 資料 (&S)" << QKeySequence(Qt::Key_F2);
+    QTest::newRow("build") << "mn4jejok1" << "製作 對照表(&J)" << QKeySequence(Qt::Key_F3);
+    QTest::newRow("save and build") << "mn4sj1" << "儲存 並 製作 (&A)" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("exit") << "mn4exi1" << "結束程式 (&X)" << QKeySequence();
+    QTest::newRow("cut") << "mnCut1" << "剪起來 (&T)" << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("copy") << "mnCopy1" << "複製 (&C)" << QKeySequence(Qt::CTRL | Qt::Key_C);
+    QTest::newRow("paste") << "mnPaste1" << "貼落去 (&P)" << QKeySequence(Qt::CTRL | Qt::Key_V);
+    QTest::newRow("select all") << "mnAll1" << "全選 (&L)" << QKeySequence();
+    QTest::newRow("manual") << "mnCheh1" << "使用小手冊 (&S)" << QKeySequence(Qt::Key_F1);
+    QTest::newRow("about") << "mnAbout1" << "關於 青松輸入法(&A)" << QKeySequence();
+  }
+  void menuCommands() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, key);
+    EditorRun run;
+    auto* action = run.form().findChild<QAction*>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), key);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
