@@ -15,20 +15,7 @@ zdbuild="$PWD/$build/tools/zdbuild"
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
 data="$PWD/$build/bench-data"
-mkdir -p "$data"
-table="$data/table-$lines.txt"
-if [ ! -s "$table" ]; then
-  shared="$PWD/../shared/data"
-  if [ -f "$shared/scale.py" ] && [ -f "$shared/taigi-words.txt" ] && [ "$lines" -ge 15600 ]; then
-    (cd "$shared" && python3 scale.py --out "$data" "$lines") >/dev/null
-    mv "$data/taigi-$lines.txt" "$table" 2>/dev/null ||
-      mv "$(ls -t "$data"/taigi-*.txt | head -1)" "$table"
-    echo "table: $lines lines made from ../shared/data"
-  else
-    python3 bench/gen-table.py "$lines" > "$table"
-    echo "table: $lines generated lines (../shared/data not found)"
-  fi
-fi
+table="$(bench/make-table.sh "$lines")"
 size=$(stat -c %s "$table")
 echo "file: $table, $size bytes"
 

@@ -8,11 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QFileInfo>
@@ -29,6 +27,7 @@
 #include "editor/big5text.h"
 #include "editor/forms.h"
 #include "editor/looks.h"
+#include "editor/memoedit.h"
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/slotnames.h"
@@ -120,17 +119,14 @@ TForm1::TForm1() {
   buildPanel();
   layout->addWidget(Panel1);
 
-  mm4indata1 = new QPlainTextEdit(central);
+  mm4indata1 = new MemoEdit(central);
   mm4indata1->setObjectName(QStringLiteral("mm4indata1"));
   mm4indata1->setFont(fontNamed("MS Sans Serif", 16));
-  mm4indata1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  mm4indata1->setWordWrapMode(QTextOption::NoWrap);
-  mm4indata1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  mm4indata1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  mm4indata1->setTabChangesFocus(false);
-  mm4indata1->setUndoRedoEnabled(false);
+  QPalette black = mm4indata1->palette();
+  black.setColor(QPalette::Text, Qt::black);
+  mm4indata1->setPalette(black);
   layout->addWidget(mm4indata1, 1);
-  connect(mm4indata1, &QPlainTextEdit::textChanged, this, [this] { mm4indata1Change(); });
+  connect(mm4indata1, &MemoEdit::textChanged, this, [this] { mm4indata1Change(); });
 
   StatusBar1 = new QStatusBar(central);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -157,8 +153,7 @@ TForm1::TForm1() {
   layout->addWidget(ProgressBar1);
 
   buildMenu();
-  ed4ifn1->setText(ifn4slot(slot));
-  ed4ofn1->setText(ofn4slot(slot));
+  showNames();
   ShowStatus();
 }
 
@@ -243,14 +238,21 @@ QString TForm1::ofn4slot(int n) const { return QString::fromLatin1(::ofn4slot(n,
 
 QString TForm1::settingsPath() const { return QString::fromLatin1(ini4drive(drive).text()); }
 
+void TForm1::showNames() {
+  // Scrolled to the start, so that the drive letter shows.
+  ed4ifn1->setText(ifn4slot(slot));
+  ed4ifn1->setCursorPosition(0);
+  ed4ofn1->setText(ofn4slot(slot));
+  ed4ofn1->setCursorPosition(0);
+}
+
 QToolButton* TForm1::Button4slot(int n) const {
   return (n >= 1 && n <= kSlotCount) ? SpeedButton[n] : SpeedButton[1];
 }
 
 int TForm1::lineCount() const {
-  const QTextDocument* document = mm4indata1->document();
-  const int blocks = document->blockCount();
-  return document->lastBlock().length() <= 1 ? blocks - 1 : blocks;
+  const int lines = mm4indata1->blockCount();
+  return mm4indata1->line(lines - 1).isEmpty() ? lines - 1 : lines;
 }
 
 void TForm1::ShowStatus() {
@@ -303,7 +305,7 @@ void TForm1::loadSlotFile() {
   mm4indata1->setPlainText(decodeBig5(bytes));
 }
 
-QString TForm1::text() const { return mm4indata1->document()->toRawText(); }
+QString TForm1::text() const { return mm4indata1->toPlainText(); }
 
 void TForm1::SelectSlot(int n) {
   if (!AskSave()) {
@@ -312,8 +314,7 @@ void TForm1::SelectSlot(int n) {
   }
   slot = n;
   Button4slot(slot)->setChecked(true);
-  ed4ifn1->setText(ifn4slot(n));
-  ed4ofn1->setText(ofn4slot(n));
+  showNames();
   mm4indata1->clear();
   loadSlotFile();
   SetDirty(false);
@@ -367,28 +368,11 @@ void TForm1::mnCheh1Click() {
 void TForm1::mnAbout1Click() { forms().aboutbox1->exec(); }
 
 int TForm1::caretOffset() const {
-  const QTextCursor cursor = mm4indata1->textCursor();
-  const int start = cursor.selectionStart();
-  return start + mm4indata1->document()->findBlock(start).blockNumber();
+  const long long offset = mm4indata1->offsetOf(mm4indata1->selectionStart(), 2);
+  return static_cast<int>(std::min<long long>(offset, INT_MAX));
 }
 
-void TForm1::placeCaret(int offset) {
-  QTextDocument* document = mm4indata1->document();
-  // Each block starts at its position plus one for every CR LF before it.
-  int low = 0, high = document->blockCount() - 1;
-  while (low < high) {
-    const int middle = (low + high + 1) / 2;
-    const QTextBlock block = document->findBlockByNumber(middle);
-    if (block.position() + middle <= offset) low = middle;
-    else high = middle - 1;
-  }
-  const QTextBlock block = document->findBlockByNumber(low);
-  const int column = offset < 0 ? 0 : offset - (block.position() + low);
-  const int position = block.position() + std::min(std::max(column, 0), block.length() - 1);
-  QTextCursor cursor(document);
-  cursor.setPosition(position);
-  mm4indata1->setTextCursor(cursor);
-}
+void TForm1::placeCaret(int offset) { mm4indata1->setCaret(mm4indata1->cursorAt(offset, 2)); }
 
 void TForm1::FormActivate() {
   // Only the first activation restores the last state: coming back from the

@@ -10,7 +10,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
+class MemoEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -84,7 +84,7 @@ class TForm1 : public QMainWindow {
   QPushButton* bn4save;
   QLineEdit* ed4ofn1;
   QLineEdit* ed4ifn1;
-  QPlainTextEdit* mm4indata1;
+  MemoEdit* mm4indata1;
   QStatusBar* StatusBar1;
   QLabel* StatusPanel[4];
   QProgressBar* ProgressBar1;
@@ -112,6 +112,7 @@ class TForm1 : public QMainWindow {
   void buildPanel();
   void buildMenu();
   void loadSlotFile();
+  void showNames();
   QString settingsPath() const;
 
   // The modified flag lives in the unsaved-changes dialog; until that

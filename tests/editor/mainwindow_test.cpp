@@ -2,7 +2,6 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QToolButton>
@@ -12,6 +11,7 @@
 
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
+#include "editor/memoedit.h"
 #include "editor/mmDirty.h"
 #include "tests/editor/editorrun.h"
 
@@ -102,7 +102,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.slotGroup->checkedId(), slot);
     QCOMPARE(run.read("lkt-qs1.txt"), firstFile);
     QCOMPARE(modified(), stillModified);
-    QCOMPARE(form.text(), slot == 2 ? QStringLiteral("second") : QStringLiteral("xold\u2029line"));
+    QCOMPARE(form.text(), slot == 2 ? QStringLiteral("second") : QStringLiteral("xold\nline"));
     QCOMPARE(form.ed4ifn1->text(), form.ifn4slot(slot));
     QCOMPARE(form.ed4ofn1->text(), form.ofn4slot(slot));
   }
@@ -243,7 +243,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.slot, 1);
     QVERIFY(form.SpeedButton[1]->isChecked());
     QCOMPARE(form.caretOffset(), 0);
-    QCOMPARE(form.text(), QStringLiteral("a b\u2029c d\u2029"));
+    QCOMPARE(form.text(), QStringLiteral("a b\nc d\n"));
     QCOMPARE(form.ed4ifn1->text(), QStringLiteral("C:\\qisong\\lkt-qs1.txt"));
     QCOMPARE(form.ed4ofn1->text(), QStringLiteral("C:\\qisong\\lkt-qs1.zd"));
   }
@@ -260,8 +260,8 @@ class MainWindowTest : public QObject {
     QVERIFY(form.SpeedButton[25]->isChecked());
     QCOMPARE(form.ed4ifn1->text(), QStringLiteral("C:\\qisong\\lkt-ib5.txt"));
     QCOMPARE(form.caretOffset(), 40);
-    QCOMPARE(form.mm4indata1->textCursor().position(), 40 - 4);  // four CR LF before it
-    QVERIFY(!form.mm4indata1->textCursor().hasSelection());
+    QCOMPARE(form.mm4indata1->caret(), (MemoEdit::Cursor{4, 4}));  // four CR LF before it
+    QVERIFY(!form.mm4indata1->hasSelection());
   }
 
   void caretBeyondTheEndStopsThere() {
@@ -362,13 +362,11 @@ class MainWindowTest : public QObject {
     run.write("lkt-qs1.txt", "abc\r\ndef\r\nghi");
     TForm1& form = run.form();
     form.FormActivate();
-    QTextCursor cursor = form.mm4indata1->textCursor();
-    cursor.setPosition(5);
-    cursor.setPosition(9, QTextCursor::KeepAnchor);
-    form.mm4indata1->setTextCursor(cursor);
+    form.mm4indata1->setCaret({1, 1});
+    form.mm4indata1->setCaret({2, 1}, true);
     QVERIFY(form.bn4saveClick());
     QCOMPARE(form.caretOffset(), 6);
-    QVERIFY(!form.mm4indata1->textCursor().hasSelection());
+    QVERIFY(!form.mm4indata1->hasSelection());
   }
 
   void layoutOfTheSlotButtons() {
