@@ -1,8 +1,12 @@
 // editor_bench ZDBUILD TABLE: the editor against zdbuild on one table, in
 // one run. Switching to the slot that holds the table, and saving it, are
-// set beside zdbuild building the same file (best of a few runs each);
+// set beside zdbuild building the same file (best of a few runs each), and
+// so is the editor's own build of it; the sort of its first 8000 lines is
+// set beside a library sort with the same collator;
 // typing into it is set beside typing into a text that just fills the window.
 #include <QApplication>
+#include <QCollator>
+#include <QLocale>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,7 +86,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
   });
   const double save = bestSeconds(nothing, [&] { form.mn4save1Click(); });
+  const double jejok = bestSeconds(nothing, [&] { form.Jejok(0); });
   const int lines = form.lineCount();
+  QStringList first;
+  for (int i = 0; i < std::min(8000, lines); ++i) first.append(form.mm4indata1->line(i));
   const double keyFull = perKey(form);
   form.SetDirty(false);
   form.SelectSlot(1);
@@ -91,12 +98,25 @@ int main(int argc, char** argv) {
   form.mm4indata1->setPlainText(screenful);
   const double keyEmpty = perKey(form);
   form.SetDirty(false);
+
+  // The sort of 8000 lines beside a library sort of them with the same collator.
+  const QString sortText = first.join(QLatin1Char('\n'));
+  const double sort = bestSeconds([&] { form.mm4indata1->setPlainText(sortText); }, [&] { form.bnSort1Click(); });
+  QCollator collator{QLocale()};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const double librarySort = bestSeconds(nothing, [&] {
+    QStringList copy = first;
+    std::stable_sort(copy.begin(), copy.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+  });
+  form.SetDirty(false);
   destroyForms();
 
   std::printf("table: %d lines\n", lines);
   std::printf("%-28s %10s %10s %8s\n", "", "editor", "peer", "ratio");
   std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "switch to the slot / zdbuild", load, build, load / build);
   std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "save / zdbuild", save, build, save / build);
+  std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "build (F5's Jejok) / zdbuild", jejok, build, jejok / build);
+  std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "sort 8000 / std::stable_sort", sort, librarySort, sort / librarySort);
   std::printf("%-28s %8.3fms %8.3fms %8.2f\n", "keystroke / in 100 lines", keyFull * 1e3, keyEmpty * 1e3,
               keyFull / keyEmpty);
   return 0;

@@ -1,6 +1,5 @@
 #include "editor/big5text.h"
 
-#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -17,7 +16,7 @@ bool isRawControl(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n')
 // Every two-byte Big5 character that survives a round trip, both ways.
 struct Big5Table {
   QVector<char32_t> decode = QVector<char32_t>(65536, 0);  // pair -> code point, 0: none
-  QHash<char32_t, quint16> encode;
+  QVector<quint16> encode = QVector<quint16>(65536, 0);  // BMP code point -> pair, 0: none
 
   Big5Table() {
     QStringDecoder decoder("windows-950", QStringDecoder::Flag::Stateless);
@@ -33,7 +32,7 @@ struct Big5Table {
         if (again != QByteArray(pair, 2)) continue;
         const quint16 code = static_cast<quint16>((lead << 8) | trail);
         decode[code] = points[0];
-        encode.insert(points[0], code);
+        if (points[0] < 0x10000) encode[points[0]] = code;
       }
     }
   }
@@ -79,28 +78,47 @@ QString decodeBig5(const QByteArray& bytes) {
   return text;
 }
 
-Big5Bytes encodeBig5(const QString& text) {
+void encodeBig5(const QString& text, QByteArray& bytes, QString* unencodable) {
   const Big5Table& big5 = table();
-  Big5Bytes out;
-  QSet<uint> replaced;
-  out.bytes.reserve(text.size() * 2);
-  for (const uint point : text.toUcs4()) {
-    if (point == '\n' || point == QChar::ParagraphSeparator) {
-      out.bytes.append("\r\n", 2);
-    } else if (point < 0x80) {
-      out.bytes.append(static_cast<char>(point));
+  QSet<char32_t> replaced;
+  // At most two bytes for each UTF-16 unit; written through a pointer, since
+  // a build encodes every line of the text.
+  bytes.resize(text.size() * 2);
+  char* out = bytes.data();
+  const QChar* p = text.constData();
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t point = p[i].unicode();
+    if (point < 0x80) {
+      if (point == '\n') *out++ = '\r', *out++ = '\n';
+      else *out++ = static_cast<char>(point);
+      continue;
+    }
+    if (QChar::isHighSurrogate(point) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+      point = QChar::surrogateToUcs4(p[i], p[i + 1]);
+      ++i;
+    }
+    if (point == QChar::ParagraphSeparator) {
+      *out++ = '\r', *out++ = '\n';
     } else if (point >= kRawBytePlane && point <= kRawBytePlane + 0xFF) {
-      out.bytes.append(static_cast<char>(point - kRawBytePlane));
-    } else if (const auto found = big5.encode.constFind(point); found != big5.encode.constEnd()) {
-      out.bytes.append(static_cast<char>(found.value() >> 8));
-      out.bytes.append(static_cast<char>(found.value() & 0xFF));
+      *out++ = static_cast<char>(point - kRawBytePlane);
+    } else if (point < 0x10000 && big5.encode[point]) {
+      const quint16 code = big5.encode[point];
+      *out++ = static_cast<char>(code >> 8);
+      *out++ = static_cast<char>(code & 0xFF);
     } else {
-      out.bytes.append('?');
-      if (!replaced.contains(point)) {
+      *out++ = '?';
+      if (unencodable && !replaced.contains(point)) {
         replaced.insert(point);
-        out.unencodable.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&point), 1));
+        unencodable->append(QString::fromUcs4(&point, 1));
       }
     }
   }
+  bytes.truncate(out - bytes.data());
+}
+
+Big5Bytes encodeBig5(const QString& text) {
+  Big5Bytes out;
+  encodeBig5(text, out.bytes, &out.unencodable);
   return out;
 }

@@ -24,5 +24,9 @@ struct Big5Bytes {
 // paragraph separator of a document's raw text) become CR LF.
 Big5Bytes encodeBig5(const QString& text);
 
+// The same into bytes (emptied first), for callers that encode line after
+// line; unencodable, when given, gets the characters written as "?".
+void encodeBig5(const QString& text, QByteArray& bytes, QString* unencodable);
+
 // The private code point that stands for an undecodable byte.
 constexpr char32_t kRawBytePlane = 0xF0000;

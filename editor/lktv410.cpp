@@ -1,25 +1,31 @@
 // lktv410: the table editor. Program start: the builder exists before any
 // window (a static object of the builder library); then the five windows in
-// their order, and the message loop.
+// their order, and the message loop until the main window has closed.
 #include <QApplication>
 #include <csignal>
+#include <exception>
 
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
 #include "editor/looks.h"
+#include "editor/messages.h"
 
 int main(int argc, char** argv) {
   // A file size limit fails a save, which keeps the old file, instead of
   // ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("對照表 製作程式"));
-  QApplication::setWindowIcon(programIcon());
-  installFontSubstitutes();
-
-  createForms();
-  forms().Form1->show();
-  const int status = application.exec();
+  try {
+    QApplication::setApplicationDisplayName(QStringLiteral("對照表 製作程式"));
+    QApplication::setDesktopFileName(QStringLiteral("lktv410"));
+    QApplication::setWindowIcon(programIcon());
+    installFontSubstitutes();
+    createForms();
+    forms().Form1->show();
+    application.exec();
+  } catch (const std::exception& failure) {
+    showException(nullptr, QString::fromLocal8Bit(failure.what()));
+  }
   destroyForms();
-  return status == 0 ? 0 : status;
+  return 0;
 }

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -13,7 +14,6 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -31,6 +31,7 @@
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/slotnames.h"
+#include "editor/zdnotify.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "textio/qsio.h"
@@ -91,6 +92,14 @@ bool writeWhole(const char* path, const QByteArray& bytes) {
   return ok;
 }
 
+// The bar shows no text; saying so spares each step of a build the
+// formatting of a percentage that is never shown.
+class TextlessProgressBar : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+  QString text() const override { return QString(); }
+};
+
 // C's decimal conversion of a settings value, kept within int.
 int decimal(const char* text) {
   const long long value = std::strtoll(text, nullptr, 10);
@@ -108,7 +117,13 @@ TForm1::TForm1() {
   move(6, 9);
   resize(572, 450);
   slot = 1;
-  drive = systemDriveLetter();
+  // The system directory names the drive of every file, and holds the
+  // dictionary-changed flag library.
+  char systemDirectory[260];
+  const unsigned length = GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
+  if (length == 0 || length >= sizeof systemDirectory) std::strcpy(systemDirectory, "C:");
+  drive = systemDirectory[0];
+  bindZdLibrary(systemDirectory);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -144,7 +159,7 @@ TForm1::TForm1() {
   StatusPanel[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(StatusBar1);
 
-  ProgressBar1 = new QProgressBar(central);
+  ProgressBar1 = new TextlessProgressBar(central);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setRange(0, 1000);
   ProgressBar1->setValue(0);
@@ -346,12 +361,6 @@ bool TForm1::bn4saveClick() {
   return saved;
 }
 
-// The build and sort commands come with the builder's binding.
-void TForm1::mn4jejok1Click() {}
-void TForm1::mn4sj1Click() {}
-void TForm1::bnJejok1Click() {}
-void TForm1::bnSort1Click() {}
-
 void TForm1::mn4exi1Click() { close(); }
 void TForm1::mnCut1Click() { mm4indata1->cut(); }
 void TForm1::mnCopy1Click() { mm4indata1->copy(); }
@@ -390,7 +399,7 @@ void TForm1::FormActivate() {
 
 bool TForm1::FormCloseQuery() {
   if (!AskSave()) return false;
-  if (onRelease) onRelease();
+  releaseZdLibrary();
   ini.reset();
   ini.put('f', QByteArray::number(slot).constData());
   ini.put('s', QByteArray::number(caretOffset()).constData());

@@ -1,6 +1,7 @@
 // TForm1: the main window of the table editor, with its thirty slots.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 
@@ -37,6 +38,8 @@ class TForm1 : public QMainWindow {
   // Command handlers.
   bool mn4save1Click();  // Save; false when the file could not be written
   bool bn4saveClick();   // Save keeping the caret
+  void Jejok(int report);  // the build; report: show the result
+  void StepProgress();     // one step of the progress bar
   void mn4jejok1Click();
   void mn4sj1Click();
   void bnJejok1Click();
@@ -59,10 +62,6 @@ class TForm1 : public QMainWindow {
   int lineCount() const;
   // The whole text as the text area holds it, every character kept.
   QString text() const;
-
-  // Called when closing goes ahead, before the settings are written: the
-  // release of the flag library.
-  std::function<void()> onRelease;
 
   int slot = 1;
   fnpro<2> ini;
@@ -119,7 +118,8 @@ class TForm1 : public QMainWindow {
   // exists (while the window is being made) it is clear.
   bool dirty() const;
   bool restored_ = false;  // the first activation has restored the last state
-  bool unreadable_ = false;  // the slot's data file exists but could not be read
+  bool unreadable_ = false;
+  QElapsedTimer progressClock_;  // running while a build paints the bar  // the slot's data file exists but could not be read
 };
 
 // The comment line the settings file begins with.

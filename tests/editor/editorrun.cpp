@@ -42,7 +42,7 @@ QByteArray EditorRun::read(const std::string& name) const {
   return in.readAll();
 }
 
-void whenModal(std::function<void(QWidget*)> action) {
+QPointer<QTimer> whenModal(std::function<void(QWidget*)> action) {
   // Polls, since the dialog opens inside the call that follows.
   auto* timer = new QTimer;
   auto tries = std::make_shared<int>(0);
@@ -54,6 +54,7 @@ void whenModal(std::function<void(QWidget*)> action) {
     if (modal) action(modal);
   });
   timer->start(5);
+  return timer;
 }
 
 void answerDirtyDialog(const QString& how) {
@@ -70,11 +71,19 @@ void answerDirtyDialog(const QString& how) {
   });
 }
 
-void closeMessage(QString* seen) {
-  whenModal([seen](QWidget* modal) {
+QPointer<QTimer> closeMessage(QString* seen) {
+  return whenModal([seen](QWidget* modal) {
     auto* window = forms().okmes1;
     QVERIFY(modal == window);
     if (seen) *seen = window->Memo1->toPlainText();
     window->OKBtn->click();
   });
+}
+
+QString messageOf(const std::function<void()>& command) {
+  QString seen;
+  const QPointer<QTimer> watch = closeMessage(&seen);
+  command();
+  delete watch.data();
+  return seen;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,12 +33,17 @@ class EditorRun {
 };
 
 // Runs action on the next modal dialog to open (a dialog opened by the call
-// that follows); the dialog must be closed by the action.
-void whenModal(std::function<void(QWidget*)> action);
+// that follows); the dialog must be closed by the action. The watch ends by
+// itself after a few seconds without a dialog; deleting it ends it at once.
+QPointer<QTimer> whenModal(std::function<void(QWidget*)> action);
 
 // Answers the unsaved-changes dialog the next time it opens: "yes", "no",
 // "cancel" (its buttons), "enter", "escape" (keys) or "closebox".
 void answerDirtyDialog(const QString& how);
 
 // Closes the next message window, handing its text to seen.
-void closeMessage(QString* seen);
+QPointer<QTimer> closeMessage(QString* seen);
+
+// Runs command and returns the text of the message window it showed (and
+// closed), or "" when it showed none.
+QString messageOf(const std::function<void()>& command);

@@ -334,12 +334,9 @@ class MainWindowTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     typeAtStart(form, "x");
-    bool released = false;
-    form.onRelease = [&released] { released = true; };
     answerDirtyDialog(how);
     QCOMPARE(form.close(), closed);
     QCOMPARE(form.isVisible(), !closed);
-    QCOMPARE(released, closed);
     QCOMPARE(run.read("lkt-qs1.txt"), dataFile);
     QCOMPARE(run.read("lktv4.ini"), closed ? settings(1, 1) : QByteArray("<missing>"));
   }

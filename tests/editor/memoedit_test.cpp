@@ -38,7 +38,8 @@ void run(MemoEdit& edit, const QStringList& commands) {
     if (command.startsWith(QLatin1Char('='))) {
       // Key events carrying the text, as a keyboard or an input method sends them.
       for (const QChar c : command.mid(1)) {
-        QKeyEvent press(QEvent::KeyPress, c.unicode() < 0x80 ? c.toUpper().unicode() : Qt::Key_unknown, {}, QString(c));
+        const int key = c.unicode() < 0x80 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, {}, QString(c));
         QApplication::sendEvent(&edit, &press);
       }
     } else QTest::keySequence(&edit, QKeySequence(command));

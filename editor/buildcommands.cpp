@@ -1,0 +1,98 @@
+// The main window's build and sort commands.
+#include <QCollator>
+#include <QLocale>
+#include <QProgressBar>
+
+#include "builder/builder.h"
+#include "editor/OKmes.h"
+#include "editor/big5text.h"
+#include "editor/forms.h"
+#include "editor/lktv4101.h"
+#include "editor/memoedit.h"
+#include "editor/slotnames.h"
+#include "editor/sortedlines.h"
+#include "editor/zdnotify.h"
+
+namespace {
+
+// The builder steps the bar of the program's one main window.
+void stepMainWindow() {
+  if (forms().Form1) forms().Form1->StepProgress();
+}
+
+constexpr int kSortLimit = 8000;
+constexpr int kPaintInterval = 40;  // milliseconds between pictures of the bar
+
+}  // namespace
+
+void TForm1::StepProgress() {
+  int value = ProgressBar1->value() + 1;
+  if (value > ProgressBar1->maximum()) value = ProgressBar1->minimum();
+  ProgressBar1->setValue(value);
+  // The value follows every step; the picture at a bounded rate, so that
+  // painting never dominates a build.
+  if (progressClock_.isValid() && progressClock_.elapsed() >= kPaintInterval) {
+    ProgressBar1->setUpdatesEnabled(true);
+    ProgressBar1->repaint();
+    ProgressBar1->setUpdatesEnabled(false);
+    progressClock_.restart();
+  }
+}
+
+void TForm1::Jejok(int report) {
+  const int caret = caretOffset();
+  ZdReset(0);
+  SetStepProgress(stepMainWindow);
+  ProgressBar1->setUpdatesEnabled(false);
+  progressClock_.start();
+
+  const int lines = lineCount();
+  QByteArray bytes;
+  for (int i = 0; i < lines; ++i) {
+    encodeBig5(mm4indata1->line(i), bytes, nullptr);
+    ZdAddLine(bytes.constData());
+    StepProgress();
+  }
+  ZdSort(order4slot(slot));
+  const QByteArray target = ofn4slot(slot).toLatin1();
+  const int written = ZdWrite(target.constData(), ::id4slot(slot).text());
+
+  progressClock_.invalidate();
+  ProgressBar1->setUpdatesEnabled(true);
+  ProgressBar1->setValue(0);
+  const QString count = QStringLiteral("總共有 ") + QString::number(ZdCount()) + QStringLiteral(" 個詞條");
+  // A dictionary that could not be written is said so, whichever command
+  // asked for the build.
+  if (!written) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作失敗，檔案無法寫入:\r\n\r\n") + ofn4slot(slot));
+  else if (report) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作完成，檔案存做:\r\n\r\n") + ofn4slot(slot));
+  notifyZdChanged();
+  mm4indata1->setFocus();
+  placeCaret(caret);
+}
+
+void TForm1::mn4jejok1Click() { Jejok(1); }
+
+void TForm1::bnJejok1Click() { Jejok(1); }
+
+void TForm1::mn4sj1Click() {
+  if (bn4saveClick()) Jejok(0);
+}
+
+void TForm1::bnSort1Click() {
+  const int caret = caretOffset();
+  const int lines = lineCount();
+  if (lines > kSortLimit) {
+    ShowOkmes(QStringLiteral("詞條過頭濟，排序可能有問題，\r\n\r\n請用其他工具\r\n或者是\r\n減少資料ｅ量"));
+  } else if (lines > 0 || !text().isEmpty()) {
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    SortedLines sorted(collator);
+    for (int i = 0; i < lines; ++i) sorted.add(mm4indata1->line(i));
+    QString result;
+    for (const QString& line : sorted.lines()) result += line + QLatin1Char('\n');
+    mm4indata1->clear();
+    mm4indata1->setPlainText(result);
+  }
+  mm4indata1->setFocus();
+  placeCaret(caret);
+}

@@ -1,0 +1,248 @@
+// The build (F3, the button, F5), its report and notification, and the sort.
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTest>
+#include <filesystem>
+
+#include "builder/builder.h"
+#include "editor/forms.h"
+#include "editor/lktv4101.h"
+#include "editor/memoedit.h"
+#include "editor/mmDirty.h"
+#include "editor/zdnotify.h"
+#include "tests/editor/editorrun.h"
+#include "tests/support/process.h"
+
+namespace {
+
+const QString kDone = QStringLiteral("\n\n\n製作完成，檔案存做:\n\n");
+const QString kFailed = QStringLiteral("\n\n\n製作失敗，檔案無法寫入:\n\n");
+
+bool modified() { return forms().mmDirtyWarning1->dirty; }
+
+QString numberedLines(int count) {
+  QString text;
+  for (int i = 0; i < count; ++i) text += QStringLiteral("k%1 家\n").arg(count - i);
+  return text;
+}
+
+}  // namespace
+
+class BuildCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void buildReportsAndWritesWhatZdbuildWrites_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("dictionary");
+    QTest::newRow("qs") << 1 << "lkt-qs1.zd";
+    QTest::newRow("py") << 12 << "lkt-py2.zd";
+    QTest::newRow("ib") << 30 << "lkt-ib0.zd";
+  }
+  void buildReportsAndWritesWhatZdbuildWrites() {
+    QFETCH(int, slot);
+    QFETCH(QString, dictionary);
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.SelectSlot(slot);
+    form.mm4indata1->setPlainText(QStringLiteral(
+        "// sample\nchhan5-hng5 田園\nka1 家\na1-kong1 阿公\na1-ma2\tBig5 外 \u00e9\n\nthau5-ke1 頭家"));
+    const QString report = messageOf([&] { form.Jejok(1); });
+    QCOMPARE(report, QStringLiteral("總共有 5 個詞條") + kDone + "C:\\qisong\\" + dictionary);
+    QVERIFY(modified());  // the build reads the window, the flag stays
+    const QByteArray built = run.read(dictionary.toStdString());
+    QVERIFY(messageOf([&] { QVERIFY(form.mn4save1Click()); }).contains(QStringLiteral("\u00e9")));
+    QFile::remove(QString::fromStdString(run.file(dictionary.toStdString())));
+    const RunResult zdbuild = runProgram(ZDBUILD_PATH, {"--slot=" + std::to_string(slot)});
+    QCOMPARE(zdbuild.status, 0);
+    QVERIFY(built == run.read(dictionary.toStdString()));
+  }
+
+  void emptyTextBuildsNoEntries() {
+    EditorRun run;
+    run.form().FormActivate();
+    QCOMPARE(messageOf([&] { run.form().bnJejok1Click(); }),
+             QStringLiteral("總共有 0 個詞條") + kDone + "C:\\qisong\\lkt-qs1.zd");
+    QCOMPARE(run.read("lkt-qs1.zd").size(), 32);  // the header alone
+  }
+
+  void includedLinesStepTheBar() {
+    EditorRun run;
+    run.write("inc.txt", numberedLines(3000).toUtf8().replace("家", "\xae\x61").replace("\n", "\r\n"));
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("#include C:\\qisong\\inc.txt\n"));
+    int steps = 0, wraps = 0, previous = form.ProgressBar1->value();
+    connect(form.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+      if (value == previous + 1) ++steps;
+      if (previous == 1000 && value == 0) ++wraps, ++steps;
+      previous = value;
+    });
+    const QString report = messageOf([&] { form.Jejok(1); });
+    QVERIFY2(report.startsWith(QStringLiteral("總共有 3000 個詞條")), qPrintable(report));
+    QCOMPARE(steps, 3001);
+    QCOMPARE(wraps, 2);
+    QCOMPARE(form.ProgressBar1->value(), 0);
+    QVERIFY(form.ProgressBar1->updatesEnabled());
+  }
+
+  void unwritableDictionaryIsReported_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("F3") << "F3";
+    QTest::newRow("button") << "button";
+    QTest::newRow("F5") << "F5";
+  }
+  void unwritableDictionaryIsReported() {
+    QFETCH(QString, command);
+    EditorRun run;
+    std::filesystem::create_directory(run.file("lkt-qs1.zd"));  // no file can take its place
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("ka1 家\n"));
+    const QString report = messageOf([&] {
+      if (command == "F3") form.mn4jejok1Click();
+      else if (command == "button") form.bnJejok1Click();
+      else form.mn4sj1Click();
+    });
+    QCOMPARE(report, QStringLiteral("總共有 1 個詞條") + kFailed + "C:\\qisong\\lkt-qs1.zd");
+  }
+
+  void saveAndBuildReportsNothingWhenAllGoesWell() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("ka1 家\n"));
+    QCOMPARE(messageOf([&] { form.mn4sj1Click(); }), QString());
+    QCOMPARE(run.read("lkt-qs1.txt"), QByteArray("ka1 \xae\x61\r\n"));
+    QVERIFY(run.read("lkt-qs1.zd").size() > 32);
+    QVERIFY(!modified());
+  }
+
+  void saveAndBuildStopsWhenTheSaveFails() {
+    EditorRun run(false);  // no C:\qisong
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("ka1 家\n"));
+    ZdReset(0);
+    ZdAddLine("marker x");
+    QCOMPARE(messageOf([&] { form.mn4sj1Click(); }), QString());
+    QCOMPARE(run.exceptions.size(), 1);
+    QCOMPARE(ZdCount(), 1);  // no build ran
+  }
+
+  void caretComesBackAfterTheReport() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(numberedLines(40));
+    form.placeCaret(120);
+    messageOf([&] { form.Jejok(1); });
+    QCOMPARE(form.caretOffset(), 120);
+    QVERIFY(!form.mm4indata1->hasSelection());
+  }
+
+  void bigTextsBuildButDoNotSort() {
+    for (const int lines : {8000, 8001}) {
+      EditorRun run;
+      TForm1& form = run.form();
+      form.FormActivate();
+      form.mm4indata1->setPlainText(numberedLines(lines));
+      form.SetDirty(false);
+      const QString before = form.text();
+      const QString refusal = messageOf([&] { form.bnSort1Click(); });
+      if (lines == 8000) {
+        QCOMPARE(refusal, QString());
+        QVERIFY(form.text() != before);
+        QVERIFY(modified());
+      } else {
+        QCOMPARE(refusal, QStringLiteral("詞條過頭濟，排序可能有問題，\n\n請用其他工具\n或者是\n減少資料ｅ量"));
+        QCOMPARE(form.text(), before);
+        QVERIFY(!modified());
+      }
+      const QString report = messageOf([&] { form.Jejok(1); });
+      QVERIFY2(report.startsWith(QStringLiteral("總共有 %1 個詞條").arg(lines)), qPrintable(report));
+    }
+  }
+
+  void sortOrders_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sorted");
+    for (const char* locale : {"C", "en_US", "zh_TW"}) {
+      QTest::addRow("%s: equal lines in reverse", locale) << locale << "abc 1\nABC 1\nb\nAbc 1" << "Abc 1\nABC 1\nabc 1\nb\n";
+      QTest::addRow("%s: case ignored", locale) << locale << "Banana\napple\nCherry\n" << "apple\nBanana\nCherry\n";
+      QTest::addRow("%s: empty lines first", locale) << locale << "b\n\na\n\n" << "\n\na\nb\n";
+      QTest::addRow("%s: break added at the end", locale) << locale << "b\na" << "a\nb\n";
+      QTest::addRow("%s: lone line break", locale) << locale << "\n" << "\n";
+    }
+  }
+  void sortOrders() {
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, sorted);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(text);
+    form.SetDirty(false);
+    form.bnSort1Click();
+    QLocale::setDefault(saved);
+    QCOMPARE(form.text(), sorted);
+    QVERIFY(modified());
+  }
+
+  void sortKeepsTheCaretAndAnEmptyTextClean() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.bnSort1Click();
+    QVERIFY(!modified());
+    form.mm4indata1->setPlainText(QStringLiteral("b\na\nc\nd"));
+    form.placeCaret(4);
+    form.bnSort1Click();
+    QCOMPARE(form.caretOffset(), 4);
+    QCOMPARE(form.text(), QStringLiteral("a\nb\nc\nd\n"));
+  }
+
+  void buildRaisesTheFlagSeenByAnotherProcess() {
+    EditorRun run;
+    RuntimeDir runtime(run.dir);
+    qputenv("QISONG_SYSTEM_DIR", "C:\\sys");
+    destroyForms();  // made anew with the library in the system directory
+    std::filesystem::create_directories(run.dir.path() + "/drives/c/sys");
+    std::filesystem::copy_file(QS32ZD_PATH, run.dir.path() + "/drives/c/sys/qs32zd.dll");
+    createForms();
+    qunsetenv("QISONG_SYSTEM_DIR");
+    QVERIFY(hZdLib);
+    QVERIFY(pSetZDchanged);
+    TForm1& form = run.form();
+    form.FormActivate();
+    {
+      Child before(FLAGCLIENT_PATH, {QS32ZD_PATH});
+      QCOMPARE(QString::fromStdString(before.receive()), QStringLiteral("loaded 0"));
+      before.finish();
+    }
+    messageOf([&] { form.Jejok(1); });
+    Child after(FLAGCLIENT_PATH, {QS32ZD_PATH});
+    QCOMPARE(QString::fromStdString(after.receive()), QStringLiteral("loaded 1"));
+    after.finish();
+    QVERIFY(form.close());
+    QVERIFY(!hZdLib);
+    QVERIFY(!pSetZDchanged);
+  }
+
+  void buildsWithoutTheLibrary() {
+    EditorRun run;
+    QVERIFY(!hZdLib);
+    run.form().FormActivate();
+    run.form().mm4indata1->setPlainText(QStringLiteral("ka1 家"));
+    QVERIFY(messageOf([&] { run.form().Jejok(1); }).startsWith(QStringLiteral("總共有 1 個詞條")));
+  }
+};
+
+QTEST_MAIN(BuildCommandsTest)
+#include "buildcommands_test.moc"
