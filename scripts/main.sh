@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
-# The main job: set up, build the sample phrase table of examples/ into a
-# dictionary and dump it.
+# The main job: set up and build, prepare the install directory C:\qisong
+# (under the drive mapping) with the sample tables, place qs32zd.dll in the
+# system directory, and start the table editor there. Without a display it
+# says so and builds the sample slot with zdbuild instead, with a dump.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build="$PWD/${QISONG_BUILD_DIR:-build}"
-out="$build/examples"
-mkdir -p "$out"
-# Include lines are relative to the current directory, as in the editor.
-cd examples
-"$build/tools/zdbuild" --explain --output="$out/lkt-qs1.zd" lkt-qs1.txt
-"$build/tools/zddump" "$out/lkt-qs1.zd" | { iconv -f CP950 -t UTF-8 2>/dev/null || cat; }
+
+drives="${QISONG_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/qisong/drives}"
+system="${QISONG_SYSTEM_DIR:-C:\\WINDOWS\\SYSTEM32}"
+letter=$(printf '%s' "$system" | cut -c1 | tr '[:upper:]' '[:lower:]')
+install="$drives/$letter/qisong"
+system_dir="$drives/$letter/$(printf '%s' "$system" | cut -c4- | tr '\\' /)"
+
+mkdir -p "$install" "$system_dir"
+# The samples go in only where no table of the user's is (never replaced).
+for sample in examples/*.txt; do
+  [ -e "$install/$(basename "$sample")" ] || cp "$sample" "$install/"
+done
+install -m 0755 "$build/zdflag/qs32zd.dll" "$system_dir/qs32zd.dll"
+echo "install directory: $install"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display to show lktv410 on: building slot 1 with zdbuild instead."
+  cd "$install"
+  "$build/tools/zdbuild" --explain --slot=1
+  "$build/tools/zddump" "$install/lkt-qs1.zd" | { iconv -f CP950 -t UTF-8 2>/dev/null || cat; }
+  exit 0
+fi
+exec "$build/editor/lktv410-start"
