@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include "editor/big5text.h"
+#include "editor/forms.h"
+#include "editor/lktv4101.h"
 #include "editor/looks.h"
 #include "editor/slotnames.h"
 #include "platform/paths.h"
@@ -17,7 +19,8 @@ namespace {
 // file (Big5), else neutral lines of ours.
 QStringList contactLines() {
   chars path(kContactFile);
-  path.text()[0] = systemDriveLetter();
+  // The drive the main window read at its start, when it exists.
+  path.text()[0] = forms().Form1 ? forms().Form1->drive : systemDriveLetter();
   QFile file(QString::fromStdString(hostPath(path.text())));
   QStringList lines;
   if (file.open(QIODevice::ReadOnly)) lines = decodeBig5(file.read(4096)).split(QLatin1Char('\n'));
