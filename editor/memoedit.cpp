@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kMargin = 2;  // pixels between the frame and the text
+constexpr int kUndoSteps = 1000;
 
 bool insidePair(const QString& line, int column) {
   return column > 0 && column < line.size() && line[column - 1].isHighSurrogate() && line[column].isLowSurrogate();
@@ -60,6 +61,8 @@ void MemoEdit::setPlainText(const QString& text) {
   }
   lines.append(QString(data + start, size - start));
   lines_ = std::move(lines);
+  undo_.clear();
+  redo_.clear();
   caret_ = anchor_ = Cursor{};
   goalX_ = -1;
   xOffset_ = 0;
@@ -71,13 +74,7 @@ QString MemoEdit::toPlainText() const { return lines_.join(QLatin1Char('\n')); }
 
 void MemoEdit::clear() { setPlainText(QString()); }
 
-QString MemoEdit::selectedText() const {
-  const Cursor from = selectionStart(), to = selectionEnd();
-  if (from.line == to.line) return lines_[from.line].mid(from.column, to.column - from.column);
-  QString text = lines_[from.line].mid(from.column);
-  for (int i = from.line + 1; i < to.line; ++i) text += QLatin1Char('\n') + lines_[i];
-  return text + QLatin1Char('\n') + lines_[to.line].left(to.column);
-}
+QString MemoEdit::selectedText() const { return textBetween(selectionStart(), selectionEnd()); }
 
 void MemoEdit::setCaret(Cursor where, bool keepAnchor) {
   where.line = std::clamp(where.line, 0, blockCount() - 1);
@@ -110,39 +107,94 @@ MemoEdit::Cursor MemoEdit::cursorAt(long long offset, int breakWidth) const {
   return {blockCount() - 1, static_cast<int>(lines_.last().size())};
 }
 
-void MemoEdit::removeSelection() {
-  if (!hasSelection()) return;
-  const Cursor from = selectionStart(), to = selectionEnd();
+QString MemoEdit::textBetween(Cursor from, Cursor to) const {
+  if (from.line == to.line) return lines_[from.line].mid(from.column, to.column - from.column);
+  QString text = lines_[from.line].mid(from.column);
+  for (int i = from.line + 1; i < to.line; ++i) text += QLatin1Char('\n') + lines_[i];
+  return text + QLatin1Char('\n') + lines_[to.line].left(to.column);
+}
+
+MemoEdit::Cursor MemoEdit::replaceRange(Cursor from, Cursor to, const QString& text) {
   if (from.line == to.line) {
     lines_[from.line].remove(from.column, to.column - from.column);
   } else {
     lines_[from.line] = lines_[from.line].left(from.column) + lines_[to.line].mid(to.column);
     lines_.remove(from.line + 1, to.line - from.line);
   }
-  caret_ = anchor_ = from;
+  if (text.isEmpty()) return from;
+  const QStringList parts = text.split(QLatin1Char('\n'));
+  QString& line = lines_[from.line];
+  if (parts.size() == 1) {
+    line.insert(from.column, text);
+    return {from.line, from.column + static_cast<int>(text.size())};
+  }
+  const QString tail = line.mid(from.column);
+  line.truncate(from.column);
+  line += parts.first();
+  lines_.insert(from.line + 1, parts.size() - 1, QString());
+  for (qsizetype i = 1; i < parts.size(); ++i) lines_[from.line + i] = parts[i];
+  const int last = from.line + static_cast<int>(parts.size()) - 1;
+  lines_[last] += tail;
+  return {last, static_cast<int>(parts.last().size())};
+}
+
+void MemoEdit::edit(Cursor from, Cursor to, const QString& text, bool typing) {
+  Edit change{from, textBetween(from, to), text, caret_, anchor_, typing};
+  redo_.clear();
+  // Typing one character after another makes one step to undo.
+  if (typing && !undo_.isEmpty() && undo_.last().typing && change.removed.isEmpty() &&
+      undo_.last().end() == from && !text.contains(QLatin1Char(' '))) {
+    undo_.last().inserted += text;
+  } else {
+    if (undo_.size() >= kUndoSteps) undo_.removeFirst();
+    undo_.append(change);
+  }
+  caret_ = anchor_ = replaceRange(from, to, text);
+  goalX_ = -1;
+  changed();
+}
+
+void MemoEdit::removeSelection() {
+  if (hasSelection()) edit(selectionStart(), selectionEnd(), QString(), false);
 }
 
 void MemoEdit::insertPlainText(const QString& text) {
-  removeSelection();
   QString normal = text;
   normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  const QStringList parts = normal.split(QLatin1Char('\n'));
-  QString& line = lines_[caret_.line];
-  if (parts.size() == 1) {
-    line.insert(caret_.column, normal);
-    caret_.column += static_cast<int>(normal.size());
-  } else {
-    const QString tail = line.mid(caret_.column);
-    line.truncate(caret_.column);
-    line += parts.first();
-    QList<QString> added(parts.begin() + 1, parts.end());
-    added.last() += tail;
-    lines_.insert(caret_.line + 1, added.size(), QString());
-    for (qsizetype i = 0; i < added.size(); ++i) lines_[caret_.line + 1 + i] = std::move(added[i]);
-    caret_ = {caret_.line + static_cast<int>(parts.size()) - 1, static_cast<int>(parts.last().size())};
-  }
-  anchor_ = caret_;
+  edit(selectionStart(), selectionEnd(), normal, false);
+}
+
+void MemoEdit::type(const QString& text) { edit(selectionStart(), selectionEnd(), text, !hasSelection()); }
+
+MemoEdit::Cursor MemoEdit::Edit::end() const {
+  const qsizetype breaks = inserted.count(QLatin1Char('\n'));
+  if (breaks == 0) return {from.line, from.column + static_cast<int>(inserted.size())};
+  return {from.line + static_cast<int>(breaks),
+          static_cast<int>(inserted.size() - inserted.lastIndexOf(QLatin1Char('\n')) - 1)};
+}
+
+void MemoEdit::undo() {
+  if (undo_.isEmpty()) return;
+  const Edit change = undo_.takeLast();
+  replaceRange(change.from, change.end(), change.removed);
+  caret_ = change.caret;
+  anchor_ = change.anchor;
+  redo_.append(change);
+  goalX_ = -1;
+  changed();
+}
+
+void MemoEdit::redo() {
+  if (redo_.isEmpty()) return;
+  const Edit change = redo_.takeLast();
+  Cursor to = change.from;
+  const qsizetype breaks = change.removed.count(QLatin1Char('\n'));
+  if (breaks == 0) to.column += static_cast<int>(change.removed.size());
+  else to = {to.line + static_cast<int>(breaks),
+             static_cast<int>(change.removed.size() - change.removed.lastIndexOf(QLatin1Char('\n')) - 1)};
+  caret_ = anchor_ = replaceRange(change.from, to, change.inserted);
+  undo_.append(change);
   goalX_ = -1;
   changed();
 }
@@ -151,7 +203,6 @@ void MemoEdit::cut() {
   if (!hasSelection()) return;
   copy();
   removeSelection();
-  changed();
 }
 
 void MemoEdit::copy() {
@@ -308,6 +359,8 @@ void MemoEdit::keyPressEvent(QKeyEvent* event) {
   if (event == QKeySequence::Copy) return copy();
   if (event == QKeySequence::Cut) return cut();
   if (event == QKeySequence::Paste) return paste();
+  if (event == QKeySequence::Undo) return undo();
+  if (event == QKeySequence::Redo) return redo();
   const Cursor here = caret_;
   const int length = static_cast<int>(lines_[here.line].size());
   switch (event->key()) {
@@ -336,27 +389,21 @@ void MemoEdit::keyPressEvent(QKeyEvent* event) {
                               : Cursor{here.line, length},
                       shift);
     case Qt::Key_Backspace:
-      if (!hasSelection()) {
-        if (here.column > 0) {
-          // One character back, a surrogate pair as one.
-          anchor_ = {here.line, here.column - (insidePair(lines_[here.line], here.column - 1) ? 2 : 1)};
-        } else if (here.line > 0) {
-          anchor_ = {here.line - 1, static_cast<int>(lines_[here.line - 1].size())};
-        } else {
-          return;
-        }
+      if (event->modifiers() & Qt::AltModifier) return undo();
+      if (hasSelection()) return removeSelection();
+      if (here.column > 0) {
+        // One character back, a surrogate pair as one.
+        const int back = insidePair(lines_[here.line], here.column - 1) ? 2 : 1;
+        return edit({here.line, here.column - back}, here, QString(), false);
       }
-      removeSelection();
-      return changed();
+      if (here.line > 0) return edit({here.line - 1, static_cast<int>(lines_[here.line - 1].size())}, here, QString(), false);
+      return;
     case Qt::Key_Delete:
       if (shift) return cut();
-      if (!hasSelection()) {
-        if (here.column < length) anchor_ = {here.line, nextColumn(here.line, here.column, false)};
-        else if (here.line + 1 < blockCount()) anchor_ = {here.line + 1, 0};
-        else return;
-      }
-      removeSelection();
-      return changed();
+      if (hasSelection()) return removeSelection();
+      if (here.column < length) return edit(here, {here.line, nextColumn(here.line, here.column, false)}, QString(), false);
+      if (here.line + 1 < blockCount()) return edit(here, {here.line + 1, 0}, QString(), false);
+      return;
     case Qt::Key_Insert:
       if (control) return copy();
       if (shift) return paste();
@@ -371,7 +418,7 @@ void MemoEdit::keyPressEvent(QKeyEvent* event) {
       break;
   }
   const bool command = control && !(event->modifiers() & Qt::AltModifier);  // AltGr types
-  if (!command && typable(event->text())) return insertPlainText(event->text());
+  if (!command && typable(event->text())) return type(event->text());
   QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -442,7 +489,7 @@ void MemoEdit::changeEvent(QEvent* event) {
 }
 
 void MemoEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) insertPlainText(event->commitString());
+  if (!event->commitString().isEmpty()) type(event->commitString());
   preedit_ = event->preeditString();
   viewport()->update();
   event->accept();

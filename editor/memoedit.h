@@ -5,7 +5,8 @@
 // the same as typing into an empty one: no document of blocks and formats
 // is built. No word wrap, a vertical scroll bar, the view follows the caret
 // sideways; the Tab key types a tab. Positions are (line, column) pairs,
-// columns counted in UTF-16 units as QString counts them.
+// columns counted in UTF-16 units as QString counts them. Changes can be
+// taken back and brought back again.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -59,6 +60,10 @@ class MemoEdit : public QAbstractScrollArea {
   void copy();
   void paste();
   void selectAll();
+  // Takes back the last change, and brings it back again; loading a text
+  // forgets them.
+  void undo();
+  void redo();
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -89,6 +94,19 @@ class MemoEdit : public QAbstractScrollArea {
   Cursor cursorAtPoint(const QPoint& point) const;
   int nextColumn(int index, int column, bool word) const;
   int previousColumn(int index, int column, bool word) const;
+  // One change of the text: from..to replaced by text, remembered for undo.
+  struct Edit {
+    Cursor from;
+    QString removed;
+    QString inserted;
+    Cursor caret, anchor;  // before the change
+    bool typing;
+    Cursor end() const;  // where the inserted text ends
+  };
+  QString textBetween(Cursor from, Cursor to) const;
+  Cursor replaceRange(Cursor from, Cursor to, const QString& text);
+  void edit(Cursor from, Cursor to, const QString& text, bool typing);
+  void type(const QString& text);
   void removeSelection();
   void changed();
   void updateScrollBars();
@@ -105,4 +123,6 @@ class MemoEdit : public QAbstractScrollArea {
   bool selecting_ = false;  // a mouse button is held to select
   QString preedit_;       // an input method's text being composed
   QBasicTimer blink_;
+  QList<Edit> undo_;
+  QList<Edit> redo_;
 };

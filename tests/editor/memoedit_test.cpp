@@ -91,6 +91,16 @@ class MemoEditTest : public QObject {
                                                         << "abx|cd";
     QTest::newRow("control keys type nothing") << "a|" << QStringList{"Ctrl+Q", "Ctrl+B"} << "a|";
     QTest::newRow("select all and type") << "a\nb|" << QStringList{"Ctrl+A", "=z"} << "z|";
+    QTest::newRow("undo typing") << "k|" << QStringList{"=abc", "Ctrl+Z"} << "k|";
+    QTest::newRow("undo word by word") << "|" << QStringList{"=ab cd", "Ctrl+Z"} << "ab|";
+    QTest::newRow("undo a line break") << "ab|cd" << QStringList{"Return", "Ctrl+Z"} << "ab|cd";
+    QTest::newRow("undo backspace over lines") << "ab\n|cd" << QStringList{"Backspace", "Ctrl+Z"} << "ab\n|cd";
+    QTest::newRow("undo delete") << "a|bc" << QStringList{"Delete", "Delete", "Ctrl+Z", "Ctrl+Z"} << "a|bc";
+    QTest::newRow("undo a replaced selection") << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "=x", "Ctrl+Z"}
+                                               << "abc|d";
+    QTest::newRow("redo") << "|" << QStringList{"=ab", "Return", "Ctrl+Z", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Shift+Z"}
+                          << "ab\n|";
+    QTest::newRow("undo with nothing to undo") << "a|" << QStringList{"Ctrl+Z", "Ctrl+Shift+Z"} << "a|";
   }
   void keys() {
     QFETCH(QString, before);
@@ -106,11 +116,23 @@ class MemoEditTest : public QObject {
     QApplication::clipboard()->setText(QStringLiteral("1\r\n2\r3\n4"));
     edit->paste();
     QCOMPARE(marked(*edit), QStringLiteral("a1\n2\n3\n4|b"));
+    edit->undo();
+    QCOMPARE(marked(*edit), QStringLiteral("a|b"));
+    edit->redo();
+    QCOMPARE(marked(*edit), QStringLiteral("a1\n2\n3\n4|b"));
     edit->setCaret({0, 0});
     edit->setCaret({1, 1}, true);
     edit->cut();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a1\n2"));
     QCOMPARE(marked(*edit), QStringLiteral("|\n3\n4b"));
+  }
+
+  void loadingForgetsTheUndo() {
+    setMarked(*edit, "a|");
+    run(*edit, {"=bc"});
+    edit->setPlainText(QStringLiteral("new"));
+    run(*edit, {"Ctrl+Z"});
+    QCOMPARE(edit->toPlainText(), QStringLiteral("new"));
   }
 
   void lineEndsOfSetPlainText() {
