@@ -30,6 +30,7 @@
 #include "editor/memoedit.h"
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
+#include "editor/savefile.h"
 #include "editor/slotnames.h"
 #include "editor/zdnotify.h"
 #include "platform/files.h"
@@ -71,25 +72,6 @@ QLineEdit* fileNameEdit(QWidget* parent, const char* name, int top) {
   palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
   edit->setPalette(palette);
   return edit;
-}
-
-// Writes bytes to path through a file beside it, renamed over it only when
-// every byte reached the disk. Returns false with errno set otherwise.
-bool writeWhole(const char* path, const QByteArray& bytes) {
-  char temporary[4096];
-  if (!GetTempFileNameBeside(path, temporary, sizeof temporary)) return false;
-  const HFILE file = _lcreat(temporary, 0);
-  bool ok = file != HFILE_ERROR;
-  if (ok && !bytes.isEmpty()) ok = _lwrite(file, bytes.constData(), static_cast<unsigned>(bytes.size())) == bytes.size();
-  if (ok && !FlushFileBuffers(file)) ok = false;
-  if (file != HFILE_ERROR && _lclose(file) != 0) ok = false;
-  if (ok && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) ok = false;
-  if (!ok) {
-    const int reason = errno;
-    DeleteFileA(temporary);
-    errno = reason;
-  }
-  return ok;
 }
 
 // The bar shows no text; saying so spares each step of a build the

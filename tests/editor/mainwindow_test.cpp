@@ -149,6 +149,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(leftovers, 1);  // no temporary file left behind
   }
 
+  void saveFollowsALinkAndKeepsThePermissions() {
+    EditorRun run;
+    const std::string real = run.dir.file("elsewhere.txt");
+    writeFile(real, "old");
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(real, run.file("lkt-qs1.txt"));
+    TForm1& form = run.form();
+    form.FormActivate();
+    QCOMPARE(form.text(), QStringLiteral("old"));
+    QTest::keyClicks(form.mm4indata1, "new ");
+    QVERIFY(form.mn4save1Click());
+    QVERIFY(std::filesystem::is_symlink(run.file("lkt-qs1.txt")));
+    QCOMPARE(QByteArray::fromStdString(readFile(real)), QByteArray("new old"));
+    QCOMPARE(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+
   void lineEndsOnLoadAndSave_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("lines");
