@@ -14,6 +14,9 @@ TSCCheh1::TSCCheh1(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowIcon(programIcon());
   setFont(fontNamed("細明體", 12));
   resize(533, 427);
+  // Left open, it does not keep the program running once the main window
+  // has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

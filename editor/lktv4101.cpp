@@ -395,6 +395,8 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery()) event->accept();
-  else event->ignore();
+  if (!FormCloseQuery()) return event->ignore();
+  // Closing the main window ends the program, the manual window with it.
+  if (forms().SCCheh1) forms().SCCheh1->close();
+  event->accept();
 }

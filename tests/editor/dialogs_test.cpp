@@ -103,6 +103,8 @@ class DialogsTest : public QObject {
       if (qobject_cast<TSCCheh1*>(w) && w->isVisible()) ++windows;
     QCOMPARE(windows, 1);
     QVERIFY(!manual->isModal());
+    QVERIFY(form.close());
+    QVERIFY(!manual->isVisible());  // the program ends with the main window
   }
 
   void manualPages() {
