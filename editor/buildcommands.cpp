@@ -1,7 +1,6 @@
 // The main window's build and sort commands.
 #include <QCollator>
 #include <QLocale>
-#include <QProgressBar>
 
 #include "builder/builder.h"
 #include "editor/OKmes.h"
@@ -9,6 +8,7 @@
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
 #include "editor/memoedit.h"
+#include "editor/progressbar.h"
 #include "editor/slotnames.h"
 #include "editor/sortedlines.h"
 #include "editor/zdnotify.h"
@@ -21,30 +21,15 @@ void stepMainWindow() {
 }
 
 constexpr int kSortLimit = 8000;
-constexpr int kPaintInterval = 40;  // milliseconds between pictures of the bar
 
 }  // namespace
 
-void TForm1::StepProgress() {
-  int value = ProgressBar1->value() + 1;
-  if (value > ProgressBar1->maximum()) value = ProgressBar1->minimum();
-  ProgressBar1->setValue(value);
-  // The value follows every step; the picture at a bounded rate, so that
-  // painting never dominates a build.
-  if (progressClock_.isValid() && progressClock_.elapsed() >= kPaintInterval) {
-    ProgressBar1->setUpdatesEnabled(true);
-    ProgressBar1->repaint();
-    ProgressBar1->setUpdatesEnabled(false);
-    progressClock_.restart();
-  }
-}
+void TForm1::StepProgress() { ProgressBar1->StepIt(); }
 
 void TForm1::Jejok(int report) {
   const int caret = caretOffset();
   ZdReset(0);
   SetStepProgress(stepMainWindow);
-  ProgressBar1->setUpdatesEnabled(false);
-  progressClock_.start();
 
   const int lines = lineCount();
   QByteArray bytes;
@@ -57,9 +42,7 @@ void TForm1::Jejok(int report) {
   const QByteArray target = ofn4slot(slot).toLatin1();
   const int written = ZdWrite(target.constData(), ::id4slot(slot).text());
 
-  progressClock_.invalidate();
-  ProgressBar1->setUpdatesEnabled(true);
-  ProgressBar1->setValue(0);
+  ProgressBar1->setPosition(0);
   const QString count = QStringLiteral("總共有 ") + QString::number(ZdCount()) + QStringLiteral(" 個詞條");
   // A dictionary that could not be written is said so, whichever command
   // asked for the build.

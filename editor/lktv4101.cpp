@@ -30,6 +30,7 @@
 #include "editor/memoedit.h"
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
+#include "editor/progressbar.h"
 #include "editor/savefile.h"
 #include "editor/slotnames.h"
 #include "editor/zdnotify.h"
@@ -73,14 +74,6 @@ QLineEdit* fileNameEdit(QWidget* parent, const char* name, int top) {
   edit->setPalette(palette);
   return edit;
 }
-
-// The bar shows no text; saying so spares each step of a build the
-// formatting of a percentage that is never shown.
-class TextlessProgressBar : public QProgressBar {
- public:
-  using QProgressBar::QProgressBar;
-  QString text() const override { return QString(); }
-};
 
 // C's decimal conversion of a settings value, kept within int.
 int decimal(const char* text) {
@@ -141,10 +134,10 @@ TForm1::TForm1() {
   StatusPanel[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(StatusBar1);
 
-  ProgressBar1 = new TextlessProgressBar(central);
+  ProgressBar1 = new TProgressBar(central);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setRange(0, 1000);
-  ProgressBar1->setValue(0);
+  ProgressBar1->setPosition(0);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setFixedHeight(9);
   layout->addWidget(ProgressBar1);

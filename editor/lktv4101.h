@@ -1,7 +1,6 @@
 // TForm1: the main window of the table editor, with its thirty slots.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 
@@ -12,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class MemoEdit;
-class QProgressBar;
+class TProgressBar;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
@@ -86,7 +85,7 @@ class TForm1 : public QMainWindow {
   MemoEdit* mm4indata1;
   QStatusBar* StatusBar1;
   QLabel* StatusPanel[4];
-  QProgressBar* ProgressBar1;
+  TProgressBar* ProgressBar1;
   QMenu* mnF1;
   QMenu* mnE1;
   QMenu* mnH1;
@@ -118,8 +117,7 @@ class TForm1 : public QMainWindow {
   // exists (while the window is being made) it is clear.
   bool dirty() const;
   bool restored_ = false;  // the first activation has restored the last state
-  bool unreadable_ = false;
-  QElapsedTimer progressClock_;  // running while a build paints the bar  // the slot's data file exists but could not be read
+  bool unreadable_ = false;  // the slot's data file exists but could not be read
 };
 
 // The comment line the settings file begins with.

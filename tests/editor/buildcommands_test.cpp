@@ -1,7 +1,6 @@
 // The build (F3, the button, F5), its report and notification, and the sort.
 #include <QDir>
 #include <QFile>
-#include <QProgressBar>
 #include <QTest>
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "editor/lktv4101.h"
 #include "editor/memoedit.h"
 #include "editor/mmDirty.h"
+#include "editor/progressbar.h"
 #include "editor/zdnotify.h"
 #include "tests/editor/editorrun.h"
 #include "tests/support/process.h"
@@ -74,18 +74,19 @@ class BuildCommandsTest : public QObject {
     TForm1& form = run.form();
     form.FormActivate();
     form.mm4indata1->setPlainText(QStringLiteral("#include C:\\qisong\\inc.txt\n"));
-    int steps = 0, wraps = 0, previous = form.ProgressBar1->value();
-    connect(form.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-      if (value == previous + 1) ++steps;
-      if (previous == 1000 && value == 0) ++wraps, ++steps;
-      previous = value;
+    int steps = 0, wraps = 0, previous = form.ProgressBar1->Position();
+    connect(form.ProgressBar1, &TProgressBar::stepped, [&](int position) {
+      ++steps;
+      if (previous == 1000 && position == 0) ++wraps;
+      QCOMPARE(position, previous == 1000 ? 0 : previous + 1);
+      previous = position;
     });
     const QString report = messageOf([&] { form.Jejok(1); });
     QVERIFY2(report.startsWith(QStringLiteral("總共有 3000 個詞條")), qPrintable(report));
     QCOMPARE(steps, 3001);
     QCOMPARE(wraps, 2);
+    QCOMPARE(form.ProgressBar1->Position(), 0);
     QCOMPARE(form.ProgressBar1->value(), 0);
-    QVERIFY(form.ProgressBar1->updatesEnabled());
   }
 
   void unwritableDictionaryIsReported_data() {
