@@ -211,7 +211,6 @@ class BuildCommandsTest : public QObject {
 
   void buildRaisesTheFlagSeenByAnotherProcess() {
     EditorRun run;
-    RuntimeDir runtime(run.dir);
     qputenv("QISONG_SYSTEM_DIR", "C:\\sys");
     destroyForms();  // made anew with the library in the system directory
     std::filesystem::create_directories(run.dir.path() + "/drives/c/sys");

@@ -15,7 +15,8 @@
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 
-EditorRun::EditorRun(bool makeInstallDir) {
+EditorRun::EditorRun(bool makeInstallDir) : oldPath_(qgetenv("PATH")) {
+  qputenv("PATH", "/usr/bin:/bin");
   if (makeInstallDir) dir.qisong();
   setExceptionHook([this](const QString& text) { exceptions << text; });
   createForms();
@@ -24,6 +25,7 @@ EditorRun::EditorRun(bool makeInstallDir) {
 EditorRun::~EditorRun() {
   destroyForms();
   setExceptionHook(nullptr);
+  qputenv("PATH", oldPath_);
 }
 
 TForm1& EditorRun::form() const { return *forms().Form1; }

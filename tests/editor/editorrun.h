@@ -30,6 +30,11 @@ class EditorRun {
   // The texts the exception box would have shown, in order.
   QStringList exceptions;
   TempDir dir;
+  RuntimeDir runtime{dir};  // a flag of the test's own
+
+ private:
+  // PATH without the user's folders, where an installed qs32zd.dll may lie.
+  QByteArray oldPath_;
 };
 
 // Runs action on the next modal dialog to open (a dialog opened by the call
