@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,6 +126,34 @@ class MemoEditTest : public QObject {
     edit->cut();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a1\n2"));
     QCOMPARE(marked(*edit), QStringLiteral("|\n3\n4b"));
+  }
+
+  void randomEditingUndoesToTheStart() {
+    const QString start = QStringLiteral("ka1 家\na1-kong1\t阿公\n\n\U0001F600 x");
+    edit->setPlainText(start);
+    const QStringList commands = {"Left", "Right", "Up", "Down", "Home", "End", "Ctrl+Home", "Ctrl+End",
+                                  "Shift+Left", "Shift+Right", "Shift+Up", "Shift+Down", "Ctrl+Left",
+                                  "Ctrl+Right", "Backspace", "Delete", "Return", "Tab", "PgDown", "PgUp",
+                                  "=a", "= ", "=\u9752", "Shift+End", "Ctrl+A"};
+    QRandomGenerator random(410);
+    for (int i = 0; i < 600; ++i) {
+      const int pick = random.bounded(static_cast<int>(commands.size()) + 2);
+      if (pick == commands.size()) {
+        edit->insertPlainText(QStringLiteral("p\r\nq\rr"));
+      } else if (pick == commands.size() + 1) {
+        edit->setCaret({random.bounded(edit->blockCount() + 2), random.bounded(12)}, random.bounded(2));
+      } else {
+        run(*edit, {commands[pick]});
+      }
+      QVERIFY(edit->blockCount() >= 1);
+      QVERIFY(edit->caret().line < edit->blockCount());
+      QVERIFY(edit->caret().column <= edit->line(edit->caret().line).size());
+    }
+    const QString end = edit->toPlainText();
+    for (int i = 0; i < 700; ++i) edit->undo();
+    QCOMPARE(edit->toPlainText(), start);
+    for (int i = 0; i < 700; ++i) edit->redo();
+    QCOMPARE(edit->toPlainText(), end);
   }
 
   void loadingForgetsTheUndo() {
