@@ -12,18 +12,8 @@
 #include "editor/looks.h"
 
 Tokmes1::Tokmes1(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("okmes1"));
-  setWindowTitle(QStringLiteral("lktv410.exe"));
-  setWindowIcon(programIcon());
-  setFont(fontNamed("細明體", 16));
-  setFixedSize(345, 214);
-  setModal(true);
-
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setFrameShape(QFrame::Box);
-  Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(8, 8, 321, 161);
+  setDialogLooks(this, "okmes1", QStringLiteral("lktv410.exe"), 16, QSize(345, 214));
+  Bevel1 = bevelFrame(this, "Bevel1", QRect(8, 8, 321, 161));
 
   Memo1 = new QTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));

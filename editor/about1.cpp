@@ -42,12 +42,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
 }  // namespace
 
 Taboutbox1::Taboutbox1(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("aboutbox1"));
-  setWindowTitle(QStringLiteral("lktv410.exe"));
-  setWindowIcon(programIcon());
-  setFont(fontNamed("細明體", 12));
-  setFixedSize(379, 213);
-  setModal(true);
+  setDialogLooks(this, "aboutbox1", QStringLiteral("lktv410.exe"), 12, QSize(379, 213));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -1,6 +1,8 @@
 #include "editor/looks.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QFrame>
 
 void installFontSubstitutes() {
   QFont::insertSubstitutions(QStringLiteral("細明體"), {QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing TW MBE")});
@@ -23,4 +25,22 @@ QIcon programIcon() {
     return QIcon(QStringLiteral(":/lktv410.svg"));
   }();
   return icon;
+}
+
+void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels, QSize size) {
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setWindowTitle(caption);
+  dialog->setWindowIcon(programIcon());
+  dialog->setFont(fontNamed("細明體", fontPixels));
+  dialog->setFixedSize(size);
+  dialog->setModal(true);
+}
+
+QFrame* bevelFrame(QWidget* parent, const char* name, QRect where) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(QString::fromLatin1(name));
+  frame->setFrameShape(QFrame::Box);
+  frame->setFrameShadow(QFrame::Sunken);
+  frame->setGeometry(where);
+  return frame;
 }
