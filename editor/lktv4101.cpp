@@ -215,6 +215,8 @@ void TForm1::buildMenu() {
   mnBr1 = mnE1->addSeparator();
   mnBr1->setObjectName(QStringLiteral("mnBr1"));
   mnAll1 = action(mnE1, "mnAll1", QStringLiteral("全選 (&L)"), QKeySequence(), [this] { mnAll1Click(); });
+  // The same commands on the text area's context menu.
+  mm4indata1->addActions({mnCut1, mnCopy1, mnPaste1, mnBr1, mnAll1});
 
   mnH1 = menuBar()->addMenu(QStringLiteral("補助說明 (&H)"));
   mnH1->setObjectName(QStringLiteral("mnH1"));

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -461,6 +463,11 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   while (end < line.size() && wordCharacter(line[end])) ++end;
   setCaret({at.line, start});
   setCaret({at.line, end}, true);
+}
+
+void MemoEdit::contextMenuEvent(QContextMenuEvent* event) {
+  // The commands its window gave it (the edit menu's).
+  if (!actions().isEmpty()) QMenu::exec(actions(), event->globalPos(), nullptr, this);
 }
 
 void MemoEdit::focusInEvent(QFocusEvent* event) {
