@@ -40,7 +40,7 @@ void TForm1::Jejok(int report) {
   }
   ZdSort(order4slot(slot));
   const QByteArray target = ofn4slot(slot).toLatin1();
-  const int written = ZdWrite(target.constData(), ::id4slot(slot).text());
+  const int written = ZdWrite(target.constData(), id4slot(slot).toLatin1().constData());
 
   ProgressBar1->setPosition(0);
   const QString count = QStringLiteral("總共有 ") + QString::number(ZdCount()) + QStringLiteral(" 個詞條");

@@ -228,6 +228,10 @@ QString TForm1::ifn4slot(int n) const { return QString::fromLatin1(::ifn4slot(n,
 
 QString TForm1::ofn4slot(int n) const { return QString::fromLatin1(::ofn4slot(n, drive).text()); }
 
+QString TForm1::id4slot(int n) const { return QString::fromLatin1(::id4slot(n).text()); }
+
+char TForm1::order4slot(int n) const { return ::order4slot(n); }
+
 QString TForm1::settingsPath() const { return QString::fromLatin1(ini4drive(drive).text()); }
 
 void TForm1::showNames() {

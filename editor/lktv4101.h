@@ -33,6 +33,8 @@ class TForm1 : public QMainWindow {
   QToolButton* Button4slot(int n) const;
   QString ifn4slot(int n) const;
   QString ofn4slot(int n) const;
+  QString id4slot(int n) const;
+  char order4slot(int n) const;
 
   // Command handlers.
   bool mn4save1Click();  // Save; false when the file could not be written
