@@ -11,54 +11,23 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int keycmp_code(const char* a, const char* b) { return walkCodeOrder(a, b); }
 
+// Tone digits are passed over.
 int keycmp_py(const char* a, const char* b) {
-  for (;;) {
-    if (!*a && !*b) return 0;
-    if (isDigit(*a)) {
-      ++a;
-    } else if (isDigit(*b)) {
-      ++b;
-    } else if (*b == '-') {
-      ++b;
-      if (*a == '-') ++a;
-    } else if (*a == *b) {
-      ++a;
-      ++b;
-    } else {
-      return value(a) - value(b);
-    }
-  }
+  return walkOrder(a, b, [](const char* p, const char*) { return isDigit(*p); });
 }
 
+// Tone digits are passed over, and so is an "h" after a "c" ("ch" sorts as
+// "c"); a key that begins with "h" sorts by that "h" first.
 int keycmp_qs(const char* a, const char* b) {
-  const char* const startA = a;
-  const char* const startB = b;
   if (*a == 'h') {
     if (*b != 'h') return 0x68 - value(b);
     ++a;
     ++b;
   }
   if (*b == 'h' && *a != 'h') return value(a) - 0x68;
-  for (;;) {
-    if (!*a && !*b) return 0;
-    if (isDigit(*a)) {
-      ++a;
-    } else if (isDigit(*b)) {
-      ++b;
-    } else if (*a == 'h' && a > startA && a[-1] == 'c') {
-      ++a;
-    } else if (*b == 'h' && b > startB && b[-1] == 'c') {
-      ++b;
-    } else if (*b == '-') {
-      ++b;
-      if (*a == '-') ++a;
-    } else if (*a == *b) {
-      ++a;
-      ++b;
-    } else {
-      return value(a) - value(b);
-    }
-  }
+  return walkOrder(a, b, [](const char* p, const char* from) {
+    return isDigit(*p) || (*p == 'h' && p > from && p[-1] == 'c');
+  });
 }
 
 KeyCompare keycmpFor(OrderCode order) {

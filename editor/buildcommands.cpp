@@ -66,7 +66,7 @@ void TForm1::bnSort1Click() {
   const int lines = lineCount();
   if (lines > kSortLimit) {
     ShowOkmes(QStringLiteral("詞條過頭濟，排序可能有問題，\r\n\r\n請用其他工具\r\n或者是\r\n減少資料ｅ量"));
-  } else if (lines > 0 || !text().isEmpty()) {
+  } else if (lines > 0) {  // no lines: an empty text, which stays as it is
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     SortedLines sorted(collator);

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -31,7 +30,6 @@
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
-#include "editor/savefile.h"
 #include "editor/slotnames.h"
 #include "editor/zdnotify.h"
 #include "platform/files.h"
@@ -323,7 +321,8 @@ bool TForm1::mn4save1Click() {
     return false;
   }
   const Big5Bytes encoded = encodeBig5(text());
-  if (!writeWhole(path.toLatin1().constData(), encoded.bytes)) {
+  if (!WriteFileReplacing(path.toLatin1().constData(), encoded.bytes.constData(),
+                          static_cast<unsigned>(encoded.bytes.size()))) {
     showException(this, QStringLiteral("Cannot create file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return false;
   }

@@ -145,7 +145,7 @@ void MemoEdit::edit(Cursor from, Cursor to, const QString& text, bool typing) {
   redo_.clear();
   // Typing one character after another makes one step to undo.
   if (typing && !undo_.isEmpty() && undo_.last().typing && change.removed.isEmpty() &&
-      undo_.last().end() == from && !text.contains(QLatin1Char(' '))) {
+      endOf(undo_.last().from, undo_.last().inserted) == from && !text.contains(QLatin1Char(' '))) {
     undo_.last().inserted += text;
   } else {
     if (undo_.size() >= kUndoSteps) undo_.removeFirst();
@@ -169,17 +169,17 @@ void MemoEdit::insertPlainText(const QString& text) {
 
 void MemoEdit::type(const QString& text) { edit(selectionStart(), selectionEnd(), text, !hasSelection()); }
 
-MemoEdit::Cursor MemoEdit::Edit::end() const {
-  const qsizetype breaks = inserted.count(QLatin1Char('\n'));
-  if (breaks == 0) return {from.line, from.column + static_cast<int>(inserted.size())};
+MemoEdit::Cursor MemoEdit::endOf(Cursor from, const QString& text) {
+  const qsizetype breaks = text.count(QLatin1Char('\n'));
+  if (breaks == 0) return {from.line, from.column + static_cast<int>(text.size())};
   return {from.line + static_cast<int>(breaks),
-          static_cast<int>(inserted.size() - inserted.lastIndexOf(QLatin1Char('\n')) - 1)};
+          static_cast<int>(text.size() - text.lastIndexOf(QLatin1Char('\n')) - 1)};
 }
 
 void MemoEdit::undo() {
   if (undo_.isEmpty()) return;
   const Edit change = undo_.takeLast();
-  replaceRange(change.from, change.end(), change.removed);
+  replaceRange(change.from, endOf(change.from, change.inserted), change.removed);
   caret_ = change.caret;
   anchor_ = change.anchor;
   redo_.append(change);
@@ -190,12 +190,7 @@ void MemoEdit::undo() {
 void MemoEdit::redo() {
   if (redo_.isEmpty()) return;
   const Edit change = redo_.takeLast();
-  Cursor to = change.from;
-  const qsizetype breaks = change.removed.count(QLatin1Char('\n'));
-  if (breaks == 0) to.column += static_cast<int>(change.removed.size());
-  else to = {to.line + static_cast<int>(breaks),
-             static_cast<int>(change.removed.size() - change.removed.lastIndexOf(QLatin1Char('\n')) - 1)};
-  caret_ = anchor_ = replaceRange(change.from, to, change.inserted);
+  caret_ = anchor_ = replaceRange(change.from, endOf(change.from, change.removed), change.inserted);
   undo_.append(change);
   goalX_ = -1;
   changed();

@@ -102,8 +102,9 @@ class MemoEdit : public QAbstractScrollArea {
     QString inserted;
     Cursor caret, anchor;  // before the change
     bool typing;
-    Cursor end() const;  // where the inserted text ends
   };
+  // Where text ends when it starts at from.
+  static Cursor endOf(Cursor from, const QString& text);
   QString textBetween(Cursor from, Cursor to) const;
   Cursor replaceRange(Cursor from, Cursor to, const QString& text);
   void edit(Cursor from, Cursor to, const QString& text, bool typing);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -137,6 +138,34 @@ bool GetTempFileNameBeside(const char* path, char* name, unsigned size) {
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+bool WriteFileReplacing(const char* path, const void* bytes, unsigned count) {
+  if (!path || !*path) return false;
+  std::string target = hostPath(path);
+  struct stat existing;
+  const bool replacing = stat(target.c_str(), &existing) == 0;
+  if (replacing) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  char temporary[4096];
+  if (!GetTempFileNameBeside(target.c_str(), temporary, sizeof temporary)) return false;
+  const HFILE file = _lcreat(temporary, 0);
+  bool ok = file != HFILE_ERROR;
+  if (ok && count > 0) ok = _lwrite(file, bytes, count) == static_cast<int>(count);
+  if (ok && replacing) ok = fchmod(file, existing.st_mode & 07777) == 0;
+  ok = ok && FlushFileBuffers(file);
+  if (file != HFILE_ERROR) ok = _lclose(file) == 0 && ok;
+  ok = ok && MoveFileExA(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (!ok) {
+    const int reason = errno;
+    DeleteFileA(temporary);
+    errno = reason;
+  }
+  return ok;
 }
 
 bool CopyFileA(const char* from, const char* to, bool failIfExists) {

@@ -60,6 +60,14 @@ bool DeleteFileA(const char* path);
 // Returns false when no such file could be made or the name does not fit.
 bool GetTempFileNameBeside(const char* path, char* name, unsigned size);
 
+// Writes count bytes as the whole new content of path: into a temporary
+// file beside it, flushed to the disk and renamed over it only when every
+// byte was written, so a failure never costs the old file. A symbolic link
+// is followed (the file it names is the one replaced) and an existing
+// file's permission bits are kept. Returns false with errno set otherwise;
+// the file is then untouched and the temporary file gone.
+bool WriteFileReplacing(const char* path, const void* bytes, unsigned count);
+
 // Copies a file whole: through a temporary file beside the target, renamed
 // over it, so a reader never sees half a file and nothing of an old target
 // survives. The copy keeps the source's mode bits. With failIfExists an

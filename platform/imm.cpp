@@ -89,16 +89,7 @@ bool writeRegistry(const std::string& path, const std::vector<Registration>& ent
     std::snprintf(handle, sizeof handle, "%08X", entry.handle);
     text += std::string(handle) + "\t" + entry.file + "\t" + toHex(entry.layout) + "\n";
   }
-  char temporary[4096];
-  if (!GetTempFileNameBeside(path.c_str(), temporary, sizeof temporary)) return false;
-  const HFILE file = _lcreat(temporary, 0);
-  bool ok = file != HFILE_ERROR && _lwrite(file, text.data(), static_cast<unsigned>(text.size())) ==
-                                       static_cast<int>(text.size());
-  ok = ok && FlushFileBuffers(file);
-  if (file != HFILE_ERROR) ok = _lclose(file) == 0 && ok;
-  ok = ok && MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (!ok) DeleteFileA(temporary);
-  return ok;
+  return WriteFileReplacing(path.c_str(), text.data(), static_cast<unsigned>(text.size()));
 }
 
 // The file's name inside the system directory, or "" when it lies elsewhere
