@@ -40,6 +40,8 @@ int ZdCount() { return builder.count(); }
 
 int ZdWrite(const char* name, const char* id) { return builder.writezd(name, id); }
 
+const char* ZdWriteProblem() { return builder.writeproblem(); }
+
 int ZdAddFile(const char* path) { return path ? builder.addfile(path) : 0; }
 
 const char* ZdTarget(const char* name) { return builder.target(name); }

@@ -24,10 +24,13 @@ int ZdSort(char code);
 // Number of entries held.
 int ZdCount();
 // Writes the dictionary to name with id as its magic (id may be null); an
-// "o=" or "id=" include option of this build takes their place. Returns 0
-// when the file could not be written completely (the old file is then
-// untouched, errno tells why), else nonzero.
+// "o=" or "id=" include option of this build takes their place. An existing
+// file is replaced only when it holds a well-formed .zd dictionary. Returns
+// 0 when the file could not be written completely (the old file is then
+// untouched; ZdWriteProblem, else errno, tells why), else nonzero.
 int ZdWrite(const char* name, const char* id);
+// Why the last ZdWrite failed when errno alone does not say, else null.
+const char* ZdWriteProblem();
 // Reads a data file as an include line does. Returns the entries added, 0
 // when it cannot be opened.
 int ZdAddFile(const char* path);

@@ -18,6 +18,8 @@ const char* reasonText(ZdReason reason) {
     case ZdReason::kIncludeTooDeep: return "include nested too deep (over 32 levels)";
     case ZdReason::kReaderSkipped: return "empty line or // comment in an included file";
     case ZdReason::kHashSkipped: return "line begins with # in an included file";
+    case ZdReason::kOutputOption: return "include option: the dictionary is written to";
+    case ZdReason::kIdOption: return "include option: the header id is";
   }
   return "?";
 }

@@ -21,6 +21,8 @@ enum class ZdReason {
   kIncludeTooDeep,        // include nested more than 32 levels
   kReaderSkipped,         // in an included file: empty or "//" line
   kHashSkipped,           // in an included file: line begins with "#"
+  kOutputOption,          // "o=" include option: the dictionary goes elsewhere
+  kIdOption,              // "id=" include option: another header id
 };
 
 // Where the note belongs: file is null for a line handed to ZdAddLine (the

@@ -62,11 +62,11 @@ void swlkt8_::include(char* target) {
   if (target[length - 1] == '"' || target[length - 1] == '>') target[--length] = '\0';
   if (length > 3 && target[0] == 'o' && target[1] == '=') {
     outputoption_.assign(target + 2);
-    return;
+    return note(ZdReason::kOutputOption, outputoption_.text());
   }
   if (length > 3 && std::strncmp(target, "id=", 3) == 0) {
     idoption_.assign(target + 3);
-    return;
+    return note(ZdReason::kIdOption, idoption_.text());
   }
   addfile(target);
 }

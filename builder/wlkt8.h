@@ -14,6 +14,12 @@ constexpr int kMaxKey = 32;
 constexpr int kMaxOutput = 64;
 constexpr int kMaxBlock = 96;  // key, NUL, output, NUL
 
+// The largest entry count and entry-area size that the format's signed
+// 32-bit fields hold.
+constexpr long long kMaxZdField = 0x7fffffff;
+// Whether a table of that many entries and area bytes can be written.
+bool fitsZdFormat(long long entries, long long areaBytes);
+
 // The dictionary file: the stream through which the writer creates it.
 class lkt8_ {
  protected:
@@ -54,10 +60,13 @@ class wlkt8_ : public lkt8_ {
 
   // Writes the table as a .zd dictionary to name. The magic is the first four
   // bytes of id, zero-padded; without id it follows the order code ("dqs",
-  // "dpy", "lkt"). The file is written beside the target and renamed over it
-  // only when every byte reached the disk. Returns 0 when nothing was
-  // written (the old file is then untouched), else 1.
+  // "dpy", "lkt"). The file is replaced whole (platform/replacefile.h), and
+  // only when it does not exist yet or holds a well-formed dictionary.
+  // Returns 0 when nothing was written (the old file is then untouched,
+  // errno and writeproblem tell why), else 1.
   int write(const char* name, const char* id);
+  // Why the last write failed when errno alone does not say, else null.
+  const char* writeproblem() const { return writeproblem_; }
 
  protected:
   voids<wlkt1_> entries_;
@@ -73,4 +82,5 @@ class wlkt8_ : public lkt8_ {
   long long blockbytes_ = 0;  // the size of every entry's block, added up
   blockarena blocks_;
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
+  const char* writeproblem_ = nullptr;
 };

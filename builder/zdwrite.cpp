@@ -1,8 +1,13 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <vector>
+
 #include "builder/wlkt8.h"
+#include "builder/zdformat.h"
 #include "platform/files.h"
+#include "platform/replacefile.h"
 
 namespace {
 
@@ -62,6 +67,29 @@ void magicFor(const char* id, OrderCode order, char magic[4]) {
   for (int i = 0; i < 4 && id[i]; ++i) magic[i] = id[i];
 }
 
+// Whether the file holds a well-formed dictionary: the header's sizes must
+// give the file's length before a byte more is read.
+bool holdsDictionary(const ExistingFile& existing) {
+  if (!existing.regular || existing.fd < 0) return false;
+  unsigned char head[32];
+  if (existing.size < static_cast<long long>(sizeof head) ||
+      _lread(existing.fd, head, sizeof head) != static_cast<int>(sizeof head))
+    return false;
+  const long long area = zdAreaSize(head);
+  if (area < 0 || existing.size != 32 + area) return false;
+  std::vector<unsigned char> bytes(head, head + sizeof head);
+  bytes.resize(static_cast<size_t>(existing.size));
+  size_t have = sizeof head;
+  while (have < bytes.size()) {
+    const unsigned chunk = static_cast<unsigned>(std::min<size_t>(bytes.size() - have, 1 << 20));
+    const int got = _lread(existing.fd, bytes.data() + have, chunk);
+    if (got <= 0) return false;
+    have += static_cast<size_t>(got);
+  }
+  ZdFileView view;
+  return parseZd(bytes.data(), bytes.size(), &view).empty();
+}
+
 }  // namespace
 
 bool wlkt8_::writeAll(const char* id) {
@@ -95,31 +123,38 @@ bool wlkt8_::writeAll(const char* id) {
     out.put8(static_cast<unsigned>(outputLength));
     out.put(output, outputLength);
   }
-  return out.flush() && FlushFileBuffers(zd_.isopen());
+  return out.flush();
+}
+
+bool fitsZdFormat(long long entries, long long areaBytes) {
+  return entries >= 0 && areaBytes >= 0 && entries <= kMaxZdField && areaBytes <= kMaxZdField;
 }
 
 int wlkt8_::write(const char* name, const char* id) {
+  writeproblem_ = nullptr;
   if (!name || !*name) return 0;
-  // A dictionary that exists but may not be written stays as it is, as it
-  // would if it were written in place.
-  const HFILE existing = _lopen(name, OF_WRITE);
-  if (existing != HFILE_ERROR) {
-    _lclose(existing);
-  } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+  if (!fitsZdFormat(entries_.count(), blockbytes_)) {
+    writeproblem_ = "the entries need more bytes than a .zd dictionary can hold (2147483647)";
+    errno = EOVERFLOW;
     return 0;
   }
-  // Written beside the target and renamed over it, so that a failure at any
-  // point leaves the old dictionary as it was.
-  char temporary[4096];
-  if (!GetTempFileNameBeside(name, temporary, sizeof temporary)) return 0;
-  bool written = zd_.openwrite(temporary, nullptr) != 0 && writeAll(id);
-  zd_.close();
-  written = written && MoveFileExA(temporary, name, MOVEFILE_REPLACE_EXISTING);
-  if (!written) {
-    const int reason = errno;
-    DeleteFileA(temporary);
-    errno = reason;
-    return 0;
-  }
-  return 1;
+  // Only a dictionary is ever replaced: an "o=" line of an included file
+  // must not be able to overwrite the user's other files.
+  ReplaceOptions options;
+  options.acceptExisting = [this](const ExistingFile& existing) {
+    writeproblem_ = "an existing file that is not a .zd dictionary is never replaced";
+    if (!holdsDictionary(existing)) {
+      errno = EEXIST;
+      return false;
+    }
+    writeproblem_ = nullptr;
+    return true;
+  };
+  const bool written = replaceFile(name, [this, id](int fd) {
+    zd_.attach(fd);
+    const bool ok = writeAll(id);
+    zd_.close();
+    return ok;
+  }, options);
+  return written ? 1 : 0;
 }

@@ -41,13 +41,16 @@ void TForm1::Jejok(int report) {
   ZdSort(order4slot(slot));
   const QByteArray target = ofn4slot(slot).toLatin1();
   const int written = ZdWrite(target.constData(), id4slot(slot).toLatin1().constData());
+  // An "o=" include line sends the dictionary elsewhere: the report names
+  // the file that was (or could not be) written.
+  const QString file = decodeBig5(QByteArray(ZdTarget(target.constData())));
 
   ProgressBar1->setPosition(0);
   const QString count = QStringLiteral("總共有 ") + QString::number(ZdCount()) + QStringLiteral(" 個詞條");
   // A dictionary that could not be written is said so, whichever command
   // asked for the build.
-  if (!written) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作失敗，檔案無法寫入:\r\n\r\n") + ofn4slot(slot));
-  else if (report) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作完成，檔案存做:\r\n\r\n") + ofn4slot(slot));
+  if (!written) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作失敗，檔案無法寫入:\r\n\r\n") + file);
+  else if (report) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作完成，檔案存做:\r\n\r\n") + file);
   notifyZdChanged();
   mm4indata1->setFocus();
   placeCaret(caret);

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "platform/paths.h"
+#include "platform/replacefile.h"
 
 namespace {
 
@@ -117,55 +117,8 @@ bool DeleteFileA(const char* path) {
   return unlink(hostPath(path).c_str()) == 0;
 }
 
-bool GetTempFileNameBeside(const char* path, char* name, unsigned size) {
-  if (!path || !*path) return false;
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::minstd_rand generator{std::random_device{}()};
-  const size_t length = std::strlen(path);
-  if (length + 9 > size) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::memcpy(name, path, length);
-    char* tail = name + length;
-    *tail++ = '.';
-    *tail++ = '~';
-    for (int i = 0; i < 6; ++i) *tail++ = kLetters[generator() % (sizeof kLetters - 1)];
-    *tail = '\0';
-    const int fd = open(hostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
 bool WriteFileReplacing(const char* path, const void* bytes, unsigned count) {
-  if (!path || !*path) return false;
-  std::string target = hostPath(path);
-  struct stat existing;
-  const bool replacing = stat(target.c_str(), &existing) == 0;
-  if (replacing) {
-    if (char* real = realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  char temporary[4096];
-  if (!GetTempFileNameBeside(target.c_str(), temporary, sizeof temporary)) return false;
-  const HFILE file = _lcreat(temporary, 0);
-  bool ok = file != HFILE_ERROR;
-  if (ok && count > 0) ok = _lwrite(file, bytes, count) == static_cast<int>(count);
-  if (ok && replacing) ok = fchmod(file, existing.st_mode & 07777) == 0;
-  ok = ok && FlushFileBuffers(file);
-  if (file != HFILE_ERROR) ok = _lclose(file) == 0 && ok;
-  ok = ok && MoveFileExA(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (!ok) {
-    const int reason = errno;
-    DeleteFileA(temporary);
-    errno = reason;
-  }
-  return ok;
+  return replaceFile(path, [&](int fd) { return writeAllBytes(fd, bytes, count); });
 }
 
 bool CopyFileA(const char* from, const char* to, bool failIfExists) {
@@ -175,34 +128,27 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists) {
   struct stat st;
   if (fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(source);
+    errno = EINVAL;
     return false;
   }
-  struct stat existing;
-  if (failIfExists && stat(hostPath(to).c_str(), &existing) == 0) {
-    close(source);
-    return false;
+  ReplaceOptions options;
+  options.mode = st.st_mode & 07777;
+  if (failIfExists) {
+    options.acceptExisting = [](const ExistingFile&) {
+      errno = EEXIST;
+      return false;
+    };
   }
-  char temporary[4096];
-  if (!GetTempFileNameBeside(to, temporary, sizeof temporary)) {
-    close(source);
-    return false;
-  }
-  const std::string hostTemporary = hostPath(temporary);
-  const int target = open(hostTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  bool ok = target >= 0;
-  char buffer[1 << 16];
-  while (ok) {
-    const int got = _lread(source, buffer, sizeof buffer);
-    if (got <= 0) {
-      ok = got == 0;
-      break;
+  const bool ok = replaceFile(to, [&](int target) {
+    char buffer[1 << 16];
+    for (;;) {
+      const int got = _lread(source, buffer, sizeof buffer);
+      if (got <= 0) return got == 0;
+      if (!writeAllBytes(target, buffer, static_cast<size_t>(got))) return false;
     }
-    ok = _lwrite(target, buffer, static_cast<unsigned>(got)) == got;
-  }
-  ok = ok && fchmod(target, st.st_mode & 07777) == 0 && fsync(target) == 0;
-  if (target >= 0) ok = close(target) == 0 && ok;
+  }, options);
+  const int reason = errno;
   close(source);
-  ok = ok && MoveFileExA(temporary, to, MOVEFILE_REPLACE_EXISTING);
-  if (!ok) unlink(hostTemporary.c_str());
+  errno = reason;
   return ok;
 }

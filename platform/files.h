@@ -55,22 +55,15 @@ bool MoveFileExA(const char* from, const char* to, unsigned flags);
 // Removes a file. Returns false on failure.
 bool DeleteFileA(const char* path);
 
-// Creates a new, empty file in the directory of path, named after it with a
-// unique ending, and copies that name (Windows-shaped like path) into name.
-// Returns false when no such file could be made or the name does not fit.
-bool GetTempFileNameBeside(const char* path, char* name, unsigned size);
-
-// Writes count bytes as the whole new content of path: into a temporary
-// file beside it, flushed to the disk and renamed over it only when every
-// byte was written, so a failure never costs the old file. A symbolic link
-// is followed (the file it names is the one replaced) and an existing
-// file's permission bits are kept. Returns false with errno set otherwise;
-// the file is then untouched and the temporary file gone.
+// Writes count bytes as the whole new content of path through replaceFile
+// (platform/replacefile.h): a failure never costs the old file, a symbolic
+// link is followed, the replaced file's mode and links are kept. Returns
+// false with errno set otherwise.
 bool WriteFileReplacing(const char* path, const void* bytes, unsigned count);
 
-// Copies a file whole: through a temporary file beside the target, renamed
-// over it, so a reader never sees half a file and nothing of an old target
-// survives. The copy keeps the source's mode bits. With failIfExists an
+// Copies a file whole through replaceFile, so a reader never sees half a
+// file and nothing of an old target survives. The copy takes the source's
+// mode bits. With failIfExists an
 // existing target is left alone. Returns false when the source cannot be
 // read or the target not written; the target is then untouched.
 bool CopyFileA(const char* from, const char* to, bool failIfExists);

@@ -39,10 +39,16 @@ int qsio::create(const char* path, int attributes) {
 
 int qsio::close() {
   if (open_ == 0) return 1;
+  if (open_ == 1 && handle_) _lclose(handle_);
   open_ = 0;
-  if (handle_) _lclose(handle_);
   handle_ = 0;
   return 1;
+}
+
+void qsio::attach(int handle) {
+  close();
+  handle_ = handle;
+  open_ = handle ? 2 : 0;
 }
 
 int qsio::openread(const char* name, const char* prefix) {

@@ -17,8 +17,10 @@ class qsio {
   int open(const char* path, int mode);
   // As open, but creates the file or empties an existing one.
   int create(const char* path, int attributes);
-  // Always 1.
+  // Always 1. A handle taken with attach is let go, not closed.
   int close();
+  // Writes to a handle that somebody else opened and will close.
+  void attach(int handle);
   // The handle: nonzero while a file is open.
   int isopen() const { return handle_; }
 

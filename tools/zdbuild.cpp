@@ -192,8 +192,10 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
   const std::string target = ZdTarget(options.output.c_str());
   errno = 0;
   if (!ZdWrite(options.output.c_str(), id)) {
-    std::fprintf(err, "zdbuild: error: %s: cannot write the dictionary: %s\n", target.c_str(),
-                 errno ? std::strerror(errno) : "unknown reason");
+    const char* problem = ZdWriteProblem();
+    if (!problem) problem = errno ? std::strerror(errno) : "unknown reason";
+    std::fprintf(err, "zdbuild: error: %s: cannot write the dictionary: %s%s\n", target.c_str(),
+                 problem, target != options.output ? " (named by an o= include line)" : "");
     return 1;
   }
   std::fprintf(out, "%d entries written to %s\n", ZdCount(), target.c_str());

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "tools/zdformat.h"
+#include "builder/zdformat.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -72,9 +73,13 @@ TEST(ZdWriter, Magic) {
   }
 }
 
-TEST(ZdWriter, ReplacesAnOldFileWhole) {
+TEST(ZdWriter, ReplacesAnOldDictionaryWhole) {
   TempDir dir;
-  writeFile(dir.file("d.zd"), std::string(5000, 'Z'));
+  {
+    wlkt8_ bigger;
+    for (int i = 0; i < 500; ++i) bigger.store("key", "output");
+    ASSERT_NE(bigger.write(dir.file("d.zd").c_str(), "dqs"), 0);
+  }
   wlkt8_ table;
   table.store("k", "o");
   table.store("k", "o");
@@ -84,6 +89,83 @@ TEST(ZdWriter, ReplacesAnOldFileWhole) {
   EXPECT_EQ(written.substr(32), "\x01k\x01o\x01k\x01o");
   EXPECT_EQ(written.substr(28, 4), written.substr(16, 4));  // both size words agree
   EXPECT_EQ(filesIn(dir.path()), 1);  // no temporary left behind
+}
+
+// Whatever stands at the target that is not a dictionary stays as it was:
+// its bytes, its mode and, for a link, the file it names.
+TEST(ZdWriter, OnlyADictionaryIsEverReplaced) {
+  const std::string dictionary = [] {
+    TempDir dir;
+    wlkt8_ table;
+    table.store("a", "b");
+    table.write(dir.file("x.zd").c_str(), "dqs");
+    return readFile(dir.file("x.zd"));
+  }();
+  static const struct {
+    const char* name;
+    std::string old;
+    mode_t mode;
+    bool link;
+    bool replaced;
+  } cases[] = {
+      {"phrase table", "tai5-oan5 \xa5\x78\xc6\x57\r\n", 0644, false, false},
+      {"private file", "export SECRET=1\n", 0600, false, false},
+      {"script", "#!/bin/sh\n", 0755, false, false},
+      {"empty file", "", 0644, false, false},
+      {"link to a phrase table", "tai5-oan5 x\r\n", 0644, true, false},
+      {"cut dictionary", dictionary.substr(0, dictionary.size() - 1), 0644, false, false},
+      {"dictionary with a byte more", dictionary + "x", 0644, false, false},
+      {"header claiming more than the file", dictionary.substr(0, 28) + "\xff\xff\xff\x7f", 0644,
+       false, false},
+      {"dictionary", dictionary, 0640, false, true},
+      {"link to a dictionary", dictionary, 0640, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string real = dir.file(c.link ? "real" : "t.zd");
+    writeFile(real, c.old);
+    chmod(real.c_str(), c.mode);
+    if (c.link) symlink("real", dir.file("t.zd").c_str());
+    wlkt8_ table;
+    table.store("new", "entry");
+    errno = 0;
+    EXPECT_EQ(table.write(dir.file("t.zd").c_str(), "dqs") != 0, c.replaced);
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    if (c.link) {
+      EXPECT_TRUE(lstat(dir.file("t.zd").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    }
+    if (c.replaced) {
+      EXPECT_EQ(readFile(real).substr(32), "\x03new\x05" "entry");
+    } else {
+      EXPECT_EQ(readFile(real), c.old);
+      EXPECT_EQ(errno, EEXIST);
+      EXPECT_NE(table.writeproblem(), nullptr);
+    }
+  }
+}
+
+TEST(ZdWriter, DevicesAndFifosAreNeverWritten) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo.zd").c_str(), 0600), 0);
+  wlkt8_ table;
+  table.store("k", "o");
+  EXPECT_EQ(table.write(dir.file("fifo.zd").c_str(), "dqs"), 0);
+  // Even for root, /dev/null stays the device it is.
+  EXPECT_EQ(table.write("/dev/null", "dqs"), 0);
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(ZdWriter, SizesBeyondTheFormatAreRefused) {
+  EXPECT_TRUE(fitsZdFormat(0, 0));
+  EXPECT_TRUE(fitsZdFormat(kMaxZdField, kMaxZdField));
+  EXPECT_FALSE(fitsZdFormat(kMaxZdField + 1, 10));
+  EXPECT_FALSE(fitsZdFormat(10, kMaxZdField + 1));
+  EXPECT_FALSE(fitsZdFormat(-1, 0));
 }
 
 TEST(ZdWriter, FailureKeepsTheOldFile) {

@@ -54,17 +54,13 @@ TEST(Files, HandleIsNeverZero) {
   close(saved);
 }
 
-TEST(Files, TemporaryBesideAndReplace) {
+TEST(Files, MoveAndDelete) {
   TempDir dir;
   writeFile(dir.file("target"), "old");
-  char name[4096];
-  ASSERT_TRUE(GetTempFileNameBeside(dir.file("target").c_str(), name, sizeof name));
-  EXPECT_EQ(std::strncmp(name, dir.file("target.").c_str(), dir.file("target.").size()), 0);
-  EXPECT_TRUE(fileExists(name));
-  writeFile(name, "new");
-  EXPECT_TRUE(MoveFileExA(name, dir.file("target").c_str(), MOVEFILE_REPLACE_EXISTING));
+  writeFile(dir.file("new"), "new");
+  EXPECT_TRUE(MoveFileExA(dir.file("new").c_str(), dir.file("target").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(readFile(dir.file("target")), "new");
-  EXPECT_FALSE(fileExists(name));
+  EXPECT_FALSE(fileExists(dir.file("new")));
 
   // Without the flag an existing target is kept.
   writeFile(dir.file("other"), "other");
@@ -72,10 +68,6 @@ TEST(Files, TemporaryBesideAndReplace) {
   EXPECT_EQ(readFile(dir.file("target")), "new");
   EXPECT_TRUE(DeleteFileA(dir.file("other").c_str()));
   EXPECT_FALSE(DeleteFileA(dir.file("other").c_str()));
-
-  char tooSmall[8];
-  EXPECT_FALSE(GetTempFileNameBeside(dir.file("target").c_str(), tooSmall, sizeof tooSmall));
-  EXPECT_FALSE(GetTempFileNameBeside(dir.file("no/such/dir/x").c_str(), name, sizeof name));
 }
 
 TEST(Files, IdentityTellsFilesApart) {
