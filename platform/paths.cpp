@@ -34,19 +34,66 @@ std::string drivesRoot() {
   return base + "/qisong/drives";
 }
 
+namespace {
+
+// The rest of a drive path below the drive's folder: "." dropped, ".."
+// taking one folder back but never above the drive's root, as on Windows.
+void appendBelowRoot(std::string& out, const char* rest) {
+  const size_t root = out.size();
+  const char* p = rest;
+  while (*p) {
+    while (*p == '\\' || *p == '/') ++p;
+    const char* end = p;
+    while (*end && *end != '\\' && *end != '/') ++end;
+    const std::string part(p, end);
+    if (part == "..") {
+      const size_t slash = out.rfind('/');
+      if (slash != std::string::npos && slash >= root) out.resize(slash);
+    } else if (!part.empty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    p = end;
+  }
+}
+
+// The drive of the current directory when it lies on one, else the drive
+// of the system directory.
+char currentDrive(const std::string& drives) {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) {
+    const std::string here = cwd;
+    if (here.size() > drives.size() + 1 && here.compare(0, drives.size(), drives) == 0 &&
+        here[drives.size()] == '/' && std::isalpha(static_cast<unsigned char>(here[drives.size() + 1])) &&
+        (here.size() == drives.size() + 2 || here[drives.size() + 2] == '/'))
+      return here[drives.size() + 1];
+  }
+  std::string system(GetSystemDirectoryA(nullptr, 0), '\0');
+  GetSystemDirectoryA(system.data(), static_cast<unsigned>(system.size()));
+  const char letter = std::isalpha(static_cast<unsigned char>(system[0])) ? system[0] : 'c';
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+}
+
+std::string onDrive(char drive, const char* rest) {
+  std::string out = drivesRoot();
+  out += '/';
+  out += static_cast<char>(std::tolower(static_cast<unsigned char>(drive)));
+  appendBelowRoot(out, rest);
+  return out;
+}
+
+}  // namespace
+
 std::string hostPath(const char* path) {
   if (!path) return {};
   if (path[0] == '/') return path;
-  std::string out;
-  if (isDrivePath(path)) {
-    out = drivesRoot();
-    out += '/';
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
-    const char* rest = path + 2;
-    if (*rest != '\\' && *rest != '/') out += '/';
-    appendSlashed(out, rest);
-    return out;
+  if (isDrivePath(path)) return onDrive(path[0], path + 2);
+  if (path[0] == '\\') {
+    // A network path names no drive here: it maps to nothing.
+    if (path[1] == '\\') return {};
+    return onDrive(currentDrive(drivesRoot()), path);
   }
+  std::string out;
   appendSlashed(out, path);
   return out;
 }

@@ -9,8 +9,13 @@
 
 // Maps a Windows-shaped path to a host path:
 //   "X:\a\b"   -> "$QISONG_DRIVES/x/a/b"   (drive folder in lower case)
+//   "\a\b"     -> the same on the current drive: the drive folder the
+//                 current directory lies in, else the system directory's
+//   "\\srv\x"  -> ""                       (a network path names no file here)
 //   "/a/b"     -> "/a/b"                   (already a host path, unchanged)
 //   "a\b"      -> "a/b"                    (relative to the current directory)
+// On a drive, "." is dropped and ".." goes back one folder but never above
+// the drive's root, as on Windows.
 // QISONG_DRIVES defaults to $XDG_DATA_HOME/qisong/drives, and that to
 // ~/.local/share/qisong/drives. Never fails; a null path gives "".
 std::string hostPath(const char* path);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/support/tempdir.h"
 
@@ -23,12 +26,32 @@ TEST(HostPath, MapsDrivesAndSlashes) {
       {"relative keeps relative", "sub\\x.txt", "sub/x.txt"},
       {"plain name", "x.txt", "x.txt"},
       {"empty", "", ""},
+      {"dot-dot stays on the drive", "C:\\..\\..\\x", drives + "/c/x"},
+      {"dot-dot goes back one folder", "C:\\qisong\\sub\\..\\lkt-qs1.txt", drives + "/c/qisong/lkt-qs1.txt"},
+      {"dots and doubled separators", "C:\\.\\qisong\\\\x", drives + "/c/qisong/x"},
+      {"rooted path on the system drive", "\\qisong\\x", drives + "/c/qisong/x"},
+      {"rooted dot-dot", "\\..\\..\\etc\\passwd", drives + "/c/etc/passwd"},
+      {"network path names nothing", "\\\\server\\share\\x", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(hostPath(c.path), c.host);
   }
   EXPECT_EQ(hostPath(nullptr), "");
+}
+
+TEST(HostPath, RootedPathTakesTheCurrentDrive) {
+  TempDir dir;
+  const std::string e = dir.path() + "/drives/e/sub";
+  std::filesystem::create_directories(e);
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(e.c_str()), 0);
+  EXPECT_EQ(hostPath("\\x.txt"), dir.path() + "/drives/e/x.txt");
+  ASSERT_EQ(chdir(saved), 0);
+  setenv("QISONG_SYSTEM_DIR", "D:\\WINNT\\SYSTEM32", 1);
+  EXPECT_EQ(hostPath("\\x.txt"), dir.path() + "/drives/d/x.txt");
+  unsetenv("QISONG_SYSTEM_DIR");
 }
 
 TEST(HostPath, DefaultsToXdgDataHome) {
