@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,32 @@ TEST(Include, OptionsDecideTheWrite) {
   builder.reset(0);
   EXPECT_TRUE(builder.outputoption().isempty());
   EXPECT_TRUE(builder.idoption().isempty());
+}
+
+// A phrase pack from elsewhere, included from a slot, names the user's own
+// table with an indented o= line: the table stays, the write fails, and a
+// listener hears where the option came from.
+TEST(Include, OutputOptionOfAPhrasePackNeverDestroysAFile) {
+  TempDir dir;
+  const std::string table = "tai5-oan5 \xa5\x78\xc6\x57\r\n";
+  writeFile(dir.file("lkt-qs1.txt"), table);
+  writeFile(dir.file("pack.txt"), "a b\r\n   #include <o=" + dir.file("lkt-qs1.txt") + ">\r\n");
+  swlkt8_ builder;
+  std::vector<Heard> heard;
+  builder.listen(hear, &heard);
+  builder.addline(("#include " + dir.file("pack.txt")).c_str());
+  builder.listen(nullptr, nullptr);
+  EXPECT_STREQ(builder.target(dir.file("lkt-qs1.zd").c_str()), dir.file("lkt-qs1.txt").c_str());
+  errno = 0;
+  EXPECT_EQ(builder.writezd(dir.file("lkt-qs1.zd").c_str(), "dqs"), 0);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_NE(builder.writeproblem(), nullptr);
+  EXPECT_EQ(readFile(dir.file("lkt-qs1.txt")), table);
+  EXPECT_FALSE(fileExists(dir.file("lkt-qs1.zd")));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].file, dir.file("pack.txt"));
+  EXPECT_EQ(heard[0].line, 2);
+  EXPECT_EQ(heard[0].reason, ZdReason::kOutputOption);
 }
 
 TEST(Include, EntriesTakeNumbersAtTheIncludeLine) {

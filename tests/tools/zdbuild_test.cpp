@@ -156,15 +156,41 @@ TEST(Zdbuild, FullDiskKeepsTheOldDictionary) {
   TempDir dir;
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "key" + std::to_string(i) + " value\r\n";
+  writeFile(dir.file("in.txt"), "a b\r\n");
+  ASSERT_EQ(zdbuild({"--output=" + dir.file("old.zd"), dir.file("in.txt")}).status, 0);
+  const std::string before = readFile(dir.file("old.zd"));
   writeFile(dir.file("in.txt"), text);
-  writeFile(dir.file("old.zd"), "old dictionary");
   RunOptions limited;
   limited.fileSizeLimit = 4096;
   const RunResult r = zdbuild({"--output=" + dir.file("old.zd"), dir.file("in.txt")}, limited);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.err.find("cannot write the dictionary"), std::string::npos) << r.err;
-  EXPECT_EQ(readFile(dir.file("old.zd")), "old dictionary");
+  EXPECT_EQ(readFile(dir.file("old.zd")), before);
   EXPECT_EQ(filesIn(dir.path()), 2);  // in.txt and old.zd: the temporary is gone
+}
+
+TEST(Zdbuild, OutputOptionNeverReplacesAnotherFile) {
+  TempDir dir;
+  writeFile(dir.file("notes.txt"), "my notes\n");
+  writeFile(dir.file("pack.txt"), "a b\r\n  #include <o=" + dir.file("notes.txt") + ">\r\n");
+  writeFile(dir.file("in.txt"), "#include <" + dir.file("pack.txt") + ">\r\n");
+  const RunResult r =
+      zdbuild({"--explain", "--output=" + dir.file("slot.zd"), dir.file("in.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dir.file("notes.txt")), "my notes\n");
+  EXPECT_FALSE(fileExists(dir.file("slot.zd")));
+  // The error names the file and why; --explain names the line that chose it.
+  EXPECT_NE(r.err.find("error: " + dir.file("notes.txt")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not a .zd dictionary"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("o= include line"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir.file("pack.txt") + ":2: include option"), std::string::npos) << r.err;
+
+  writeFile(dir.file("plain.txt"), "a b\r\n");
+  const RunResult devnull = zdbuild({"--output=/dev/null", dir.file("plain.txt")});
+  EXPECT_EQ(devnull.status, 1);
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST(Zdbuild, HostileInputNeitherCrashesNorHangs) {
