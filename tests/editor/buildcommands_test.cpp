@@ -110,6 +110,24 @@ class BuildCommandsTest : public QObject {
     QCOMPARE(report, QStringLiteral("總共有 1 個詞條") + kFailed + "C:\\qisong\\lkt-qs1.zd");
   }
 
+  // A phrase pack's o= line names the user's table: it stays, and the
+  // report names that file, not the slot's dictionary.
+  void outputOptionNamesTheFileInTheReport() {
+    EditorRun run;
+    run.write("lkt-qs2.txt", "ka1 \xae\x61\r\n");
+    run.write("pack.txt", "a b\r\n  #include <o=C:\\qisong\\lkt-qs2.txt>\r\n");
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("#include <C:\\qisong\\pack.txt>\n"));
+    QCOMPARE(messageOf([&] { form.Jejok(1); }),
+             QStringLiteral("總共有 1 個詞條") + kFailed + "C:\\qisong\\lkt-qs2.txt");
+    QCOMPARE(run.read("lkt-qs2.txt"), QByteArray("ka1 \xae\x61\r\n"));
+    run.write("pack.txt", "a b\r\n  #include <o=C:\\qisong\\other.zd>\r\n");
+    QCOMPARE(messageOf([&] { form.Jejok(1); }),
+             QStringLiteral("總共有 1 個詞條") + kDone + "C:\\qisong\\other.zd");
+    QVERIFY(std::filesystem::exists(run.file("other.zd")));
+  }
+
   void saveAndBuildReportsNothingWhenAllGoesWell() {
     EditorRun run;
     TForm1& form = run.form();
