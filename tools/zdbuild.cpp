@@ -111,7 +111,7 @@ struct Source {
 void explainNote(const ZdNote& note, void* context) {
   const Source& source = *static_cast<Source*>(context);
   if (note.file) {
-    std::fprintf(source.err, "%s:%d: %s", note.file, note.line, reasonText(note.reason));
+    std::fprintf(source.err, "%s:%lld: %s", note.file, note.line, reasonText(note.reason));
   } else {
     std::fprintf(source.err, "%s:%ld: %s", source.name, source.line, reasonText(note.reason));
   }

@@ -22,7 +22,7 @@ std::vector<std::string> pairs(const swlkt8_& builder) {
 
 struct Heard {
   std::string file;
-  int line;
+  long long line;
   ZdReason reason;
 };
 void hear(const ZdNote& note, void* context) {
