@@ -26,7 +26,8 @@ const char kHelp[] =
     "  --order=ORDER   qs (1, the default), py (2) or ib (3)\n"
     "  --id=TEXT       header id; without it the order gives one\n"
     "  --output=FILE   the dictionary to write\n"
-    "  --slot=N        build slot N (1-30) of the install directory with its order and id\n"
+    "  --slot=N        build slot N (1-30) of the install directory with its order and id,\n"
+    "                  reading relative include paths from there as the editor does\n"
     "  --explain       list on standard error every line that added nothing, and why\n"
     "  FILE            a phrase table; - reads standard input\n";
 
