@@ -20,6 +20,21 @@ const char* reasonText(ZdReason reason) {
     case ZdReason::kHashSkipped: return "line begins with # in an included file";
     case ZdReason::kOutputOption: return "include option: the dictionary is written to";
     case ZdReason::kIdOption: return "include option: the header id is";
+    case ZdReason::kNulCut: return "line cut short by a NUL byte, the rest of it is dropped";
+    case ZdReason::kLfInColumn3:
+      return "lines ending in LF alone ran into this line's column 3 and add nothing "
+             "(lines of an included file end at CR)";
+    case ZdReason::kLfInSkipped:
+      return "lines ending in LF alone are part of this skipped line "
+             "(lines of an included file end at CR)";
+    case ZdReason::kIncludeAddsNothing: return "included file adds nothing";
+    case ZdReason::kIncludePseudoFile:
+      return "include target is on a kernel file system such as /proc, not read";
+    case ZdReason::kIncludeCapFiles:
+      return "include limit reached: 10000 files opened in this build, the include adds nothing";
+    case ZdReason::kIncludeCapBytes:
+      return "include limit reached: 1 GiB read through include lines in this build, "
+             "reading stops and the rest adds nothing";
   }
   return "?";
 }

@@ -23,6 +23,13 @@ enum class ZdReason {
   kHashSkipped,           // in an included file: line begins with "#"
   kOutputOption,          // "o=" include option: the dictionary goes elsewhere
   kIdOption,              // "id=" include option: another header id
+  kNulCut,                // a NUL byte ended the line's text early
+  kLfInColumn3,           // in an included file: LF-ended lines ran into column 3
+  kLfInSkipped,           // in an included file: LF-ended lines inside a skipped line
+  kIncludeAddsNothing,    // the included file was read and added nothing
+  kIncludePseudoFile,     // include target lies on procfs, sysfs or the like
+  kIncludeCapFiles,       // the build opened as many files as it may
+  kIncludeCapBytes,       // the build read as many include bytes as it may
 };
 
 // Where the note belongs: file is null for a line handed to ZdAddLine (the
@@ -30,9 +37,9 @@ enum class ZdReason {
 // its physical line number.
 struct ZdNote {
   const char* file;
-  int line;
+  long long line;
   ZdReason reason;
-  const char* detail;  // the include target, or null
+  const char* detail;  // the include target, how many lines, or null
 };
 
 using ZdListener = void (*)(const ZdNote& note, void* context);

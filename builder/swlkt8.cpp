@@ -1,14 +1,50 @@
 #include "builder/swlkt8.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "builder/progress.h"
+#include "platform/fskind.h"
 #include "textio/lreader.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Where column 3 of line begins once LF bytes count as blanks (the line
+// step's rule), or the end of the line when it has no column 3.
+const char* column3(const char* line) {
+  const char* p = line;
+  for (int column = 0; column < 2; ++column) {
+    while (isBlank(*p)) ++p;
+    while (*p && !isBlank(*p)) ++p;
+  }
+  while (isBlank(*p)) ++p;
+  return p;
+}
+
+// Whether [from, to) holds a byte that is no blank.
+bool hasText(const char* from, const char* to) {
+  for (; from < to; ++from)
+    if (!isBlank(*from)) return true;
+  return false;
+}
+
+}  // namespace
 
 void swlkt8_::reset(int reserve) {
   clear(reserve);
   idoption_.clear();
   outputoption_.clear();
+  openingsLeft_ = maxOpenings_;
+  bytesLeft_ = maxBytes_;
+  bytesUsedUp_ = false;
+}
+
+void swlkt8_::limitincludes(int openings, unsigned long long bytes) {
+  maxOpenings_ = openingsLeft_ = openings;
+  maxBytes_ = bytesLeft_ = bytes;
+  bytesUsedUp_ = false;
 }
 
 void swlkt8_::listen(ZdListener listener, void* context) {
@@ -16,13 +52,30 @@ void swlkt8_::listen(ZdListener listener, void* context) {
   listenerContext_ = context;
 }
 
-void swlkt8_::note(ZdReason reason, const char* detail, int line) {
+void swlkt8_::note(ZdReason reason, const char* detail, long long line) {
   if (!listener_) return;
   listener_(ZdNote{file_, file_ ? (line ? line : fileline_) : 0, reason, detail}, listenerContext_);
 }
 
+void swlkt8_::noteJoinedLines(const char* line, bool skipped) {
+  if (!listener_ || !std::strchr(line, '\n')) return;
+  const char* const end = line + std::strlen(line);
+  const char* const third = skipped ? line : column3(line);
+  long long lost = 0;
+  for (const char* lf = std::strchr(line, '\n'); lf; lf = std::strchr(lf + 1, '\n')) {
+    const char* next = std::strchr(lf + 1, '\n');
+    const char* const pieceEnd = next ? next : end;
+    const char* const from = lf + 1 > third ? lf + 1 : third;
+    if (from < pieceEnd && hasText(from, pieceEnd)) ++lost;
+  }
+  if (lost == 0) return;
+  char detail[48];
+  std::snprintf(detail, sizeof detail, "%lld such line%s", lost, lost == 1 ? "" : "s");
+  note(skipped ? ZdReason::kLfInSkipped : ZdReason::kLfInColumn3, detail);
+}
+
 void swlkt8_::addline(const char* line) {
-  if (!line_.reserve(static_cast<int>(std::strlen(line)) + 1)) {
+  if (!line_.reserve(std::strlen(line) + 1)) {
     note(ZdReason::kNoMemory);  // the copy cannot be made: the line adds nothing
     return;
   }
@@ -62,10 +115,12 @@ void swlkt8_::include(char* target) {
   if (target[length - 1] == '"' || target[length - 1] == '>') target[--length] = '\0';
   if (length > 3 && target[0] == 'o' && target[1] == '=') {
     outputoption_.assign(target + 2);
+    ++optionsSet_;
     return note(ZdReason::kOutputOption, outputoption_.text());
   }
   if (length > 3 && std::strncmp(target, "id=", 3) == 0) {
     idoption_.assign(target + 3);
+    ++optionsSet_;
     return note(ZdReason::kIdOption, idoption_.text());
   }
   addfile(target);
@@ -81,10 +136,25 @@ int swlkt8_::addfile(const char* path) {
     note(ZdReason::kIncludeTooDeep, path);
     return 0;
   }
+  if (bytesUsedUp_) {
+    note(ZdReason::kIncludeCapBytes, path);
+    return 0;
+  }
+  if (openingsLeft_ <= 0) {
+    note(ZdReason::kIncludeCapFiles, path);
+    return 0;
+  }
+  --openingsLeft_;
   lreader reader;
   FileIdentity identity;
   if (!reader.open(path, nullptr) || !GetFileIdentity(reader.isopen(), &identity)) {
     note(ZdReason::kIncludeMissing, path);
+    return 0;
+  }
+  // A file of /proc or /sys may block a read for ever (/proc/kmsg) or
+  // never end; none of them is a phrase table.
+  if (IsOnPseudoFileSystem(reader.isopen())) {
+    note(ZdReason::kIncludePseudoFile, path);
     return 0;
   }
   for (int i = 0; i < depth_; ++i) {
@@ -96,26 +166,52 @@ int swlkt8_::addfile(const char* path) {
 
   reading_[depth_++] = identity;
   const char* const outerFile = file_;
-  const int outerLine = fileline_;
+  const long long outerLine = fileline_;
+  const int optionsBefore = optionsSet_;
   file_ = path;
   fileline_ = 0;
+  reader.budget(&bytesLeft_);
   chars line;
-  int seen = 0;  // physical lines accounted for
-  while (reader.nextline(line)) {
+  // lreader::nextline's walk, taken apart so that the lines it passes
+  // over can be told about.
+  for (;;) {
+    line.clear();
+    const long long lineBefore = reader.lineno();
+    reader.readline(line);
     fileline_ = reader.lineno();
-    while (++seen < fileline_) note(ZdReason::kReaderSkipped, nullptr, seen);
-    if (line.text()[0] == '#') {
-      note(ZdReason::kHashSkipped);
+    if (reader.overbudget()) {
+      bytesUsedUp_ = true;  // the line in hand is incomplete: it goes too
+      note(ZdReason::kIncludeCapBytes);
+      break;
+    }
+    const char* const text = line.text();
+    if (!text || !*text || (text[0] == '/' && text[1] == '/')) {
+      if (fileline_ > lineBefore) {
+        if (reader.cut()) note(ZdReason::kNulCut);
+        note(ZdReason::kReaderSkipped);
+        if (text) noteJoinedLines(text, true);
+      }
+      if (reader.ateof()) break;
       continue;
     }
+    if (reader.cut()) note(ZdReason::kNulCut);
+    if (text[0] == '#') {
+      note(ZdReason::kHashSkipped);
+      noteJoinedLines(text, true);
+      continue;
+    }
+    noteJoinedLines(text, false);
     linestep(line.text());
     StepProgress();
+    if (bytesUsedUp_) break;  // a nested include used up the bytes: reading stops
   }
-  while (++seen <= reader.lineno()) note(ZdReason::kReaderSkipped, nullptr, seen);
   file_ = outerFile;
   fileline_ = outerLine;
   --depth_;
-  return count() - before;
+  const int added = count() - before;
+  if (added == 0 && optionsSet_ == optionsBefore && !bytesUsedUp_)
+    note(ZdReason::kIncludeAddsNothing, path);
+  return added;
 }
 
 const char* swlkt8_::target(const char* name) const {

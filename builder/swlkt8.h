@@ -10,11 +10,20 @@
 
 // Include lines nested deeper than this add nothing.
 constexpr int kMaxIncludeDepth = 32;
+// What one build may spend on include lines: files opened and bytes read.
+// Nested includes can otherwise multiply the work beyond any bound (31
+// files that each include the next twice make 2^31 reads).
+constexpr int kMaxIncludeOpenings = 10000;
+constexpr unsigned long long kMaxIncludeBytes = 1ULL << 30;
 
 class swlkt8_ : public wlkt8_ {
  public:
-  // Clears the table (reserving that many entries) and both options.
+  // Clears the table (reserving that many entries) and both options, and
+  // gives the build its include allowance afresh.
   void reset(int reserve);
+  // Sets the include allowance of a build (kMaxIncludeOpenings and
+  // kMaxIncludeBytes unless changed), starting now.
+  void limitincludes(int openings, unsigned long long bytes);
   // Copies line and applies the line step to the copy.
   void addline(const char* line);
   // The line step on a writable line: classifies it and stores its entry or
@@ -34,7 +43,10 @@ class swlkt8_ : public wlkt8_ {
 
  private:
   void include(char* target);
-  void note(ZdReason reason, const char* detail = nullptr, int line = 0);
+  void note(ZdReason reason, const char* detail = nullptr, long long line = 0);
+  // Tells a listener about lines ending in LF alone inside line (an
+  // included file's lines end at CR), before the line step splits it.
+  void noteJoinedLines(const char* line, bool skipped);
 
   chars idoption_;
   chars outputoption_;
@@ -46,7 +58,14 @@ class swlkt8_ : public wlkt8_ {
   FileIdentity reading_[kMaxIncludeDepth];
   int depth_ = 0;
   const char* file_ = nullptr;  // the included file being read, for notes
-  int fileline_ = 0;
+  long long fileline_ = 0;
+
+  int maxOpenings_ = kMaxIncludeOpenings;
+  unsigned long long maxBytes_ = kMaxIncludeBytes;
+  int openingsLeft_ = kMaxIncludeOpenings;
+  unsigned long long bytesLeft_ = kMaxIncludeBytes;
+  bool bytesUsedUp_ = false;  // include reading has stopped for this build
+  int optionsSet_ = 0;        // o= and id= lines met, to tell an include that did something
 
   ZdListener listener_ = nullptr;
   void* listenerContext_ = nullptr;

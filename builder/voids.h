@@ -4,6 +4,7 @@
 // frees only storage it allocated; it never frees what its elements point to.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
@@ -24,13 +25,17 @@ class voids {
   // Appends item, growing when full. Returns false when memory ran out; the
   // array is then unchanged.
   bool push(const T& item) {
-    if (count_ == capacity_ && !resize(nextCapacity(capacity_))) return false;
+    if (count_ == capacity_) {
+      const int grown = nextCapacity(capacity_);
+      if (grown <= capacity_ || !resize(grown)) return false;  // full at the largest count
+    }
     storage_[count_++] = item;
     return true;
   }
   // Resizes the storage to exactly n elements (n not below count()), keeping
   // them. Returns false when memory ran out; the array is then unchanged.
   bool resize(int n) {
+    if (n < 0 || static_cast<size_t>(n) > SIZE_MAX / sizeof(T)) return false;
     void* grown = std::realloc(owns_ ? storage_ : nullptr, sizeof(T) * static_cast<size_t>(n));
     if (!grown && n > 0) return false;
     storage_ = static_cast<T*>(grown);

@@ -1,5 +1,6 @@
 #include "textio/chars.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -23,10 +24,10 @@ chars::~chars() {
   if (owns_) std::free(text_);
 }
 
-bool chars::reserve(int n) {
+bool chars::reserve(size_t n) {
   if (n <= capacity_) return true;
   const bool fresh = !text_;
-  char* grown = static_cast<char*>(std::realloc(owns_ ? text_ : nullptr, static_cast<size_t>(n)));
+  char* grown = static_cast<char*>(std::realloc(owns_ ? text_ : nullptr, n));
   if (!grown) return false;
   if (fresh) grown[0] = '\0';
   text_ = grown;
@@ -38,7 +39,7 @@ bool chars::reserve(int n) {
 void chars::assign(const char* text) {
   if (!text) return;
   const size_t length = std::strlen(text);
-  if (!reserve(static_cast<int>(length + 1))) return;
+  if (!reserve(length + 1)) return;
   std::memmove(text_, text, length + 1);
 }
 
@@ -46,7 +47,8 @@ void chars::append(const char* text) {
   if (!text || !*text) return;
   const size_t length = std::strlen(text);
   const size_t current = text_ ? std::strlen(text_) : 0;
-  if (!reserve(static_cast<int>(length + 3 + current))) return;
+  if (length > SIZE_MAX - 3 - current) return;  // the sum would wrap
+  if (!reserve(length + 3 + current)) return;
   std::memmove(text_ + current, text, length + 1);
 }
 

@@ -5,6 +5,8 @@
 // object keeps its old text and capacity.
 #pragma once
 
+#include <cstddef>
+
 class chars {
  public:
   chars() = default;
@@ -19,9 +21,9 @@ class chars {
   void assign(const char* text);
   // Grows the buffer to exactly n bytes when n is larger than the capacity,
   // keeping the text. Returns false only when memory ran out.
-  bool reserve(int n);
+  bool reserve(size_t n);
   // Appends text, growing to exactly (new length + 3) when needed; a null or
-  // empty text changes nothing.
+  // empty text changes nothing, and so does running out of memory.
   void append(const char* text);
   // Empties the text and keeps the buffer.
   void clear();
@@ -29,10 +31,10 @@ class chars {
   // Null while nothing was ever stored. The text may be written in place.
   char* text() const { return text_; }
   bool isempty() const { return !text_ || !*text_; }
-  int capacity() const { return capacity_; }
+  size_t capacity() const { return capacity_; }
 
  private:
   char* text_ = nullptr;
-  int capacity_ = 0;
+  size_t capacity_ = 0;
   bool owns_ = false;
 };

@@ -1,5 +1,6 @@
 #include "textio/lreader.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,8 @@ int lreader::open(const char* name, const char* prefix) {
   eof_ = 0;
   held_ = 0;
   lineno_ = 0;
+  cut_ = false;
+  overbudget_ = false;
   if (!buffer_) {
     close();
     return 0;
@@ -32,13 +35,25 @@ int lreader::open(const char* name, const char* prefix) {
 }
 
 int lreader::fill() {
-  const int wanted = capacity_ - held_;
+  int wanted = capacity_ - held_;
   if (wanted <= 0 || !handle_) {
     eof_ = 1;
     return 0;
   }
+  if (budget_ && *budget_ < static_cast<unsigned long long>(wanted)) {
+    if (*budget_ == 0) {
+      // Used up: one byte more tells a file that goes on from one that ends.
+      const int probe = _lread(handle_, buffer_ + held_, 1);
+      buffer_[held_] = '\0';
+      overbudget_ = probe > 0;
+      eof_ = 1;
+      return 0;
+    }
+    wanted = static_cast<int>(*budget_);
+  }
   int got = _lread(handle_, buffer_ + held_, static_cast<unsigned>(wanted));
   if (got == HFILE_ERROR) got = 0;
+  if (budget_) *budget_ -= static_cast<unsigned long long>(got);
   if (got < wanted) eof_ = 1;
   held_ += got;
   buffer_[held_] = '\0';
@@ -50,30 +65,35 @@ void lreader::shift(int position) {
   held_ -= position;
 }
 
-void lreader::take(chars& line, int& length, bool& cut, const char* bytes, int n) {
-  if (cut || n <= 0) return;
-  if (const void* nul = std::memchr(bytes, '\0', static_cast<size_t>(n))) {
-    n = static_cast<int>(static_cast<const char*>(nul) - bytes);
-    cut = true;
+void lreader::take(chars& line, size_t& length, const char* bytes, size_t n) {
+  if (cut_ || n == 0) return;
+  if (const void* nul = std::memchr(bytes, '\0', n)) {
+    n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    cut_ = true;
     if (n == 0) return;
   }
   // Grow by doubling: a long line arrives in many small pieces.
-  const int needed = length + n + 3;
+  if (n + 3 > SIZE_MAX - length) {
+    cut_ = true;  // no size can hold it: the line keeps what it has
+    return;
+  }
+  const size_t needed = length + n + 3;
   if (needed > line.capacity()) {
-    const int doubled = line.capacity() * 2;
+    const size_t capacity = line.capacity();
+    const size_t doubled = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
     if (!line.reserve(needed > doubled ? needed : doubled) && !line.reserve(needed)) {
-      cut = true;  // out of memory: the line keeps what it has
+      cut_ = true;  // out of memory: the line keeps what it has
       return;
     }
   }
-  std::memcpy(line.text() + length, bytes, static_cast<size_t>(n));
+  std::memcpy(line.text() + length, bytes, n);
   length += n;
   line.text()[length] = '\0';
 }
 
-int lreader::readline(chars& line) {
-  int length = line.text() ? static_cast<int>(std::strlen(line.text())) : 0;
-  bool cut = false;
+size_t lreader::readline(chars& line) {
+  size_t length = line.text() ? std::strlen(line.text()) : 0;
+  cut_ = false;
   bool consumed = false;
   if (held_ == 0) fill();
   for (;;) {
@@ -81,11 +101,11 @@ int lreader::readline(chars& line) {
     const char* cr = static_cast<const char*>(std::memchr(buffer_, '\r', static_cast<size_t>(held_)));
     const int at = cr ? static_cast<int>(cr - buffer_) : held_;
     if (cr && at + 1 < held_) {
-      take(line, length, cut, buffer_, at);
+      take(line, length, buffer_, static_cast<size_t>(at));
       shift(buffer_[at + 1] == '\n' ? at + 2 : at + 1);
       break;
     }
-    take(line, length, cut, buffer_, at);
+    take(line, length, buffer_, static_cast<size_t>(at));
     if (cr) {
       shift(at);  // hold the CR alone: an LF in the next fill belongs to it
     } else {
@@ -100,7 +120,7 @@ int lreader::readline(chars& line) {
     fill();
   }
   if (consumed) ++lineno_;
-  return line.text() ? static_cast<int>(std::strlen(line.text())) : 0;
+  return line.text() ? std::strlen(line.text()) : 0;
 }
 
 int lreader::nextline(chars& line) {

@@ -5,6 +5,8 @@
 // rest of that line up to its line end is dropped, and reading goes on.
 #pragma once
 
+#include <cstddef>
+
 #include "textio/chars.h"
 #include "textio/qsio.h"
 
@@ -30,7 +32,7 @@ class lreader : public qsio {
   void shift(int position);
   // Appends the next line, without its line end, to line. Returns the
   // length of line's text afterwards.
-  int readline(chars& line);
+  size_t readline(chars& line);
   // Clears line and delivers the next line that is neither empty nor begins
   // with "//". Returns 1 when a line was delivered, 0 at the end of the file.
   int nextline(chars& line);
@@ -39,16 +41,28 @@ class lreader : public qsio {
 
   // Physical lines taken from the file so far, counting every line end and a
   // last line without one.
-  int lineno() const { return lineno_; }
+  long long lineno() const { return lineno_; }
   int capacity() const { return capacity_; }
+  // The last line read lost bytes: a NUL ended its text, or memory ran out.
+  bool cut() const { return cut_; }
+
+  // Shares a count of bytes that readers may still take from their files
+  // (null: no limit). Each fill takes from it; once it is used up, the reader
+  // ends as at the end of its file and overbudget() tells that bytes were
+  // left unread. The line being read then is incomplete.
+  void budget(unsigned long long* left) { budget_ = left; }
+  bool overbudget() const { return overbudget_; }
 
  private:
-  // Adds n held bytes to line at length, unless a NUL already cut the line.
-  void take(chars& line, int& length, bool& cut, const char* bytes, int n);
+  // Adds n held bytes to line at length, unless the line was already cut.
+  void take(chars& line, size_t& length, const char* bytes, size_t n);
 
   int capacity_ = 0;
   int eof_ = 0;
   char* buffer_ = nullptr;
   int held_ = 0;  // bytes held; the buffer may hold NUL bytes from the file
-  int lineno_ = 0;
+  long long lineno_ = 0;
+  bool cut_ = false;
+  unsigned long long* budget_ = nullptr;
+  bool overbudget_ = false;
 };

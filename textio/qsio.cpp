@@ -1,5 +1,6 @@
 #include "textio/qsio.h"
 
+#include <climits>
 #include <cstring>
 
 #include "textio/chars.h"
@@ -73,5 +74,18 @@ int qsio::write(const void* bytes, int count) {
 }
 
 int qsio::writetext(const char* text) {
-  return write(text, static_cast<int>(std::strlen(text)));
+  // A text longer than an int can count goes in pieces; the count then
+  // stops at the largest int.
+  size_t left = std::strlen(text);
+  long long total = 0;
+  do {
+    const int piece = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+    const int written = write(text, piece);
+    if (written < 0) return -1;
+    total += written;
+    if (written < piece) break;
+    text += piece;
+    left -= static_cast<size_t>(piece);
+  } while (left > 0);
+  return total > INT_MAX ? INT_MAX : static_cast<int>(total);
 }

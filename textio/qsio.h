@@ -34,6 +34,8 @@ class qsio {
 
   // Returns 0 without a file, the bytes written, or -1 when the system refuses.
   int write(const void* bytes, int count);
+  // write() of the text without its NUL; a text longer than an int counts
+  // is written whole, and the count stops at the largest int.
   int writetext(const char* text);
 
  protected:

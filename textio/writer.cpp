@@ -1,6 +1,11 @@
 #include "textio/writer.h"
 
+#include <climits>
+
 int writer::writeline(const char* text) {
   lastcount_ = writetext(text);
-  return lastcount_ + writeeol();
+  const int eol = writeeol();
+  // A refused part makes the whole line refused, not a small count.
+  if (lastcount_ < 0 || eol < 0) return -1;
+  return lastcount_ > INT_MAX - eol ? INT_MAX : lastcount_ + eol;
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,8 @@ const char kHelp[] =
     "  --order=ORDER   qs (1, the default), py (2) or ib (3)\n"
     "  --id=TEXT       header id; without it the order gives one\n"
     "  --output=FILE   the dictionary to write\n"
-    "  --slot=N        build slot N (1-30) of the install directory with its order and id\n"
+    "  --slot=N        build slot N (1-30) of the install directory with its order and id,\n"
+    "                  reading relative include paths from there as the editor does\n"
     "  --explain       list on standard error every line that added nothing, and why\n"
     "  FILE            a phrase table; - reads standard input\n";
 
@@ -62,8 +65,24 @@ bool parseSlot(std::string_view value, int* slot) {
   return n >= 1 && n <= kSlotCount;
 }
 
-// Returns an error message, or null when the arguments make sense.
-const char* parse(int argc, char** argv, Options* o) {
+// The options that take a value behind "=".
+constexpr std::string_view kValued[] = {"--order", "--id", "--output", "--slot"};
+
+// What is wrong with a bad argument, naming it; for a valued option given
+// its value as the next argument, the spelling that works.
+std::string badOption(std::string_view arg, const char* next) {
+  for (std::string_view name : kValued) {
+    if (arg != name) continue;
+    std::string problem = "option '" + std::string(name) + "' needs a value behind '='";
+    if (next && *next && *next != '-')
+      problem += ": did you mean " + std::string(name) + "=" + next + "?";
+    return problem;
+  }
+  return "unknown option '" + std::string(arg) + "'";
+}
+
+// Returns an error message, or "" when the arguments make sense.
+std::string parse(int argc, char** argv, Options* o) {
   bool haveOrder = false, onlyFiles = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -76,7 +95,8 @@ const char* parse(int argc, char** argv, Options* o) {
     } else if (arg == "--explain") {
       o->explain = true;
     } else if (startsWith(arg, "--order=")) {
-      if (!parseOrder(arg.substr(8), &o->order)) return "unknown order (qs, py, ib, 1, 2 or 3)";
+      if (!parseOrder(arg.substr(8), &o->order))
+        return "unknown order '" + std::string(arg.substr(8)) + "' (qs, py, ib, 1, 2 or 3)";
       haveOrder = true;
     } else if (startsWith(arg, "--id=")) {
       o->haveId = true;
@@ -85,87 +105,135 @@ const char* parse(int argc, char** argv, Options* o) {
       o->output = arg.substr(9);
       if (o->output.empty()) return "--output needs a file name";
     } else if (startsWith(arg, "--slot=")) {
-      if (!parseSlot(arg.substr(7), &o->slot)) return "--slot needs a number from 1 to 30";
+      if (!parseSlot(arg.substr(7), &o->slot))
+        return "--slot needs a number from 1 to 30, not '" + std::string(arg.substr(7)) + "'";
     } else {
-      return "unknown option";
+      return badOption(arg, i + 1 < argc ? argv[i + 1] : nullptr);
     }
   }
-  if (o->help) return nullptr;
+  if (o->help) return {};
   if (o->slot) {
     if (haveOrder || o->haveId || !o->output.empty() || !o->files.empty())
       return "--slot takes no files and no other options but --explain";
-    return nullptr;
+    return {};
   }
   if (o->output.empty()) return "--output is missing";
   if (o->files.empty()) return "no input file";
-  return nullptr;
+  return {};
 }
 
-// What the listener needs to say where a top-level line came from.
+// A line of the inputs longer than this stops the build: a phrase table
+// has short lines, and an endless stream without line ends (/dev/zero)
+// would otherwise be read for ever.
+constexpr size_t kMaxInputLine = size_t{256} << 20;
+
+// What the listener needs to say where a top-level line came from, and
+// what it heard that decides the outcome.
 struct Source {
   const char* name = "";
-  long line = 0;
+  long long line = 0;
   std::FILE* err = nullptr;
+  bool explain = false;
+  const textlines* lines = nullptr;
+  long long unstored = 0;  // lines whose entry memory could not hold
+  bool warnedFiles = false, warnedBytes = false;
 };
 
-void explainNote(const ZdNote& note, void* context) {
-  const Source& source = *static_cast<Source*>(context);
+void printNote(const Source& source, const ZdNote& note) {
   if (note.file) {
-    std::fprintf(source.err, "%s:%d: %s", note.file, note.line, reasonText(note.reason));
+    std::fprintf(source.err, "%s:%lld: %s", note.file, note.line, reasonText(note.reason));
   } else {
-    std::fprintf(source.err, "%s:%ld: %s", source.name, source.line, reasonText(note.reason));
+    std::fprintf(source.err, "%s:%lld: %s", source.name, source.line, reasonText(note.reason));
   }
   if (note.detail) std::fprintf(source.err, ": %s", note.detail);
   std::fputc('\n', source.err);
 }
 
+void hearNote(const ZdNote& note, void* context) {
+  Source& source = *static_cast<Source*>(context);
+  if (note.reason == ZdReason::kNoMemory) ++source.unstored;
+  if (source.explain) return printNote(source, note);
+  // A build cut short by a limit is said even without --explain.
+  bool* warned = note.reason == ZdReason::kIncludeCapFiles   ? &source.warnedFiles
+                 : note.reason == ZdReason::kIncludeCapBytes ? &source.warnedBytes
+                                                             : nullptr;
+  if (warned && !*warned) {
+    *warned = true;
+    std::fputs("zdbuild: warning: ", source.err);
+    printNote(source, note);
+  }
+}
+
 void addLine(char* line, void* context) {
-  ++static_cast<Source*>(context)->line;
+  Source& source = *static_cast<Source*>(context);
+  ++source.line;
+  if (source.explain && source.lines->cut())
+    printNote(source, ZdNote{nullptr, 0, ZdReason::kNulCut, nullptr});
   ZdAddLine(line);
 }
 
-// Hands every line of one input to the builder. Returns false with errno
-// set when it could not be read.
-bool addInput(const std::string& name, std::FILE* in, Source* source) {
+// Hands every line of one input to the builder. Returns "" or what went
+// wrong.
+std::string addInput(const std::string& name, std::FILE* in, Source* source) {
   std::FILE* file = in;
   if (name != "-") {
     file = std::fopen(hostPath(name.c_str()).c_str(), "rb");
-    if (!file) return false;
+    if (!file) return std::strerror(errno);
   }
   source->name = name.c_str();
   source->line = 0;
   textlines lines(addLine, source);
+  lines.limit(kMaxInputLine);
+  source->lines = &lines;
   std::vector<char> chunk(1 << 20);
-  bool ok = true;
+  std::string problem;
   for (;;) {
     const size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-    if (got > 0) lines.feed(chunk.data(), got);
+    if (got > 0 && !lines.feed(chunk.data(), got)) {
+      problem = "line " + std::to_string(lines.lines() + 1) + " is longer than " +
+                std::to_string(kMaxInputLine >> 20) + " MiB";
+      break;
+    }
     if (got < chunk.size()) {
-      if (std::ferror(file)) ok = false;
+      if (std::ferror(file)) problem = std::strerror(errno);
       break;
     }
   }
-  const int reason = errno;
-  lines.finish();
+  if (problem.empty()) lines.finish();
+  source->lines = nullptr;
   if (file != in) std::fclose(file);
-  errno = reason;
-  return ok;
+  return problem;
 }
 
-}  // namespace
-
-int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
-  Options options;
-  if (const char* problem = parse(argc, argv, &options)) {
-    std::fprintf(err, "zdbuild: %s\n%s", problem, kUsage);
-    return 2;
+// Runs in the install directory while it lives, as the editor does, so that
+// relative include paths of a slot's text mean the same in both.
+class InstallDirectory {
+ public:
+  bool enter(char drive, std::string* problem) {
+    const std::string windows = std::string(1, drive) + ":\\qisong";
+    std::error_code error;
+    previous_ = std::filesystem::current_path(error);
+    if (!error) std::filesystem::current_path(hostPath(windows.c_str()), error);
+    if (error) {
+      *problem = windows + ": " + error.message();
+      return false;
+    }
+    entered_ = true;
+    return true;
   }
-  if (options.help) {
-    std::fprintf(out, "%s\n%s", kUsage, kHelp);
-    return 0;
+  ~InstallDirectory() {
+    std::error_code ignored;
+    if (entered_) std::filesystem::current_path(previous_, ignored);
   }
 
+ private:
+  std::filesystem::path previous_;
+  bool entered_ = false;
+};
+
+int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   chars slotOutput, slotId;
+  InstallDirectory installDirectory;
   if (options.slot) {
     const char drive = systemDriveLetter();
     options.files.assign(1, ifn4slot(options.slot, drive).text());
@@ -173,21 +241,33 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
     slotId = id4slot(options.slot);
     options.output = slotOutput.text();
     options.order = order4slot(options.slot);
+    std::string problem;
+    if (!installDirectory.enter(drive, &problem)) {
+      std::fprintf(err, "zdbuild: error: %s\n", problem.c_str());
+      return 1;
+    }
   }
   const char* id = options.slot ? slotId.text() : options.haveId ? options.id.c_str() : nullptr;
 
   Source source;
   source.err = err;
-  ZdListen(options.explain ? explainNote : nullptr, &source);
+  source.explain = options.explain;
+  ZdListen(hearNote, &source);
   ZdReset(0);
   for (const std::string& name : options.files) {
-    if (!addInput(name, in, &source)) {
-      std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(), std::strerror(errno));
+    const std::string problem = addInput(name, in, &source);
+    if (!problem.empty()) {
+      std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(), problem.c_str());
       ZdListen(nullptr, nullptr);
       return 1;
     }
   }
   ZdListen(nullptr, nullptr);
+  if (source.unstored > 0) {
+    std::fprintf(err, "zdbuild: error: out of memory: %lld entries could not be stored; no dictionary written\n",
+                 source.unstored);
+    return 1;
+  }
   ZdSort(options.order);
   const std::string target = ZdTarget(options.output.c_str());
   errno = 0;
@@ -200,4 +280,25 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
   }
   std::fprintf(out, "%d entries written to %s\n", ZdCount(), target.c_str());
   return 0;
+}
+
+}  // namespace
+
+int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
+  try {
+    Options options;
+    if (const std::string problem = parse(argc, argv, &options); !problem.empty()) {
+      std::fprintf(err, "zdbuild: %s\n%s", problem.c_str(), kUsage);
+      return 2;
+    }
+    if (options.help) {
+      std::fprintf(out, "%s\n%s", kUsage, kHelp);
+      return 0;
+    }
+    return build(options, in, out, err);
+  } catch (const std::bad_alloc&) {
+    ZdListen(nullptr, nullptr);
+    std::fputs("zdbuild: error: out of memory; no dictionary written\n", err);
+    return 1;
+  }
 }

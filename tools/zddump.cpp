@@ -1,7 +1,11 @@
 #include "tools/zddump.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,13 +16,59 @@ namespace {
 
 const char kUsage[] = "usage: zddump FILE.zd\n";
 
-bool readAll(std::FILE* file, std::vector<unsigned char>* bytes) {
-  unsigned char chunk[1 << 16];
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes->insert(bytes->end(), chunk, chunk + got);
-    if (got < sizeof chunk) return !std::ferror(file);
+constexpr size_t kHeaderBytes = 32;  // the size word, the header, the area size word
+
+uint32_t le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The file's length when it is a regular file, else -1 (a pipe, standard input).
+long long knownLength(const std::string& name) {
+  if (name == "-") return -1;
+  std::error_code error;
+  const std::filesystem::path path = hostPath(name.c_str());
+  if (!std::filesystem::is_regular_file(path, error)) return -1;
+  const auto length = std::filesystem::file_size(path, error);
+  return error ? -1 : static_cast<long long>(length);
+}
+
+// Reads the file as far as its header says it goes, and one byte more to
+// tell a longer file; the header is checked before the rest is read, and a
+// regular file whose length disagrees with it is refused unread. Returns
+// "" and the bytes, or the problem (errno names a read error then).
+std::string readChecked(std::FILE* file, long long length, std::vector<unsigned char>* bytes,
+                        bool* readError) {
+  bytes->resize(kHeaderBytes);
+  const size_t got = std::fread(bytes->data(), 1, kHeaderBytes, file);
+  if (std::ferror(file)) return *readError = true, std::strerror(errno);
+  bytes->resize(got);
+  if (got < kHeaderBytes) return {};  // the checks say what is missing
+  ZdFileView view;
+  // The format words alone, the sizes set aside: an empty file's header.
+  std::vector<unsigned char> header(bytes->begin(), bytes->end());
+  for (size_t at : {12, 16, 28}) std::fill(header.begin() + at, header.begin() + at + 4, 0);
+  std::string problem = parseZd(header.data(), header.size(), &view);
+  if (!problem.empty()) return problem;
+  const unsigned char* h = bytes->data();
+  if (le32(h + 12) > 0x7fffffff || le32(h + 16) != le32(h + 28) || le32(h + 28) > 0x7fffffff)
+    return parseZd(h, kHeaderBytes, &view);  // the size words' own problem
+  const size_t area = le32(h + 28);
+  const long long declared = static_cast<long long>(kHeaderBytes + area);
+  if (length >= 0 && length < declared)
+    return "file ends before its entry area does (" + std::to_string(length - kHeaderBytes) +
+           " of " + std::to_string(area) + " bytes) at offset " + std::to_string(length);
+  if (length > declared)
+    return "bytes after the entry area at offset " + std::to_string(declared) + " (the file has " +
+           std::to_string(length) + " bytes, its header says " + std::to_string(declared) + ")";
+  bytes->resize(kHeaderBytes + area);
+  const size_t rest = std::fread(bytes->data() + kHeaderBytes, 1, area, file);
+  if (std::ferror(file)) return *readError = true, std::strerror(errno);
+  bytes->resize(kHeaderBytes + rest);
+  if (rest == area) {
+    const int extra = std::fgetc(file);
+    if (extra != EOF) bytes->push_back(static_cast<unsigned char>(extra));
   }
+  return {};
 }
 
 void printMagic(const unsigned char magic[4], std::FILE* out) {
@@ -28,9 +78,7 @@ void printMagic(const unsigned char magic[4], std::FILE* out) {
   }
 }
 
-}  // namespace
-
-int runZddump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
+int dump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, out);
     return 0;
@@ -41,16 +89,26 @@ int runZddump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* e
   }
   const std::string name = argv[1];
   std::FILE* file = name == "-" ? in : std::fopen(hostPath(name.c_str()).c_str(), "rb");
+  if (!file) {
+    std::fprintf(err, "zddump: error: %s: %s\n", name.c_str(), std::strerror(errno));
+    return 1;
+  }
   std::vector<unsigned char> bytes;
-  const bool read = file && readAll(file, &bytes);
-  const int reason = errno;
-  if (file && file != in) std::fclose(file);
-  if (!read) {
-    std::fprintf(err, "zddump: error: %s: %s\n", name.c_str(), std::strerror(reason));
+  bool readError = false;
+  std::string problem;
+  try {
+    problem = readChecked(file, knownLength(name), &bytes, &readError);
+  } catch (...) {
+    if (file != in) std::fclose(file);
+    throw;
+  }
+  if (file != in) std::fclose(file);
+  if (readError) {
+    std::fprintf(err, "zddump: error: %s: %s\n", name.c_str(), problem.c_str());
     return 1;
   }
   ZdFileView view;
-  const std::string problem = parseZd(bytes.data(), bytes.size(), &view);
+  if (problem.empty()) problem = parseZd(bytes.data(), bytes.size(), &view);
   if (!problem.empty()) {
     std::fprintf(err, "zddump: error: %s: not a well-formed .zd dictionary: %s\n", name.c_str(),
                  problem.c_str());
@@ -66,4 +124,15 @@ int runZddump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* e
     std::fputc('\n', out);
   }
   return std::fflush(out) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int runZddump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
+  try {
+    return dump(argc, argv, in, out, err);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zddump: error: out of memory\n", err);
+    return 1;
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -23,11 +24,18 @@ std::vector<std::string> pairs(const swlkt8_& builder) {
 
 struct Heard {
   std::string file;
-  int line;
+  long long line;
   ZdReason reason;
+  std::string detail;
 };
 void hear(const ZdNote& note, void* context) {
-  static_cast<std::vector<Heard>*>(context)->push_back({note.file ? note.file : "", note.line, note.reason});
+  static_cast<std::vector<Heard>*>(context)->push_back(
+      {note.file ? note.file : "", note.line, note.reason, note.detail ? note.detail : ""});
+}
+std::vector<ZdReason> reasons(const std::vector<Heard>& heard) {
+  std::vector<ZdReason> out;
+  for (const Heard& h : heard) out.push_back(h.reason);
+  return out;
 }
 
 using V = std::vector<std::string>;
@@ -229,4 +237,168 @@ TEST(Include, NotesNameTheIncludedFileAndLine) {
   }
   EXPECT_EQ(heard[7].file, "");  // the include line itself came from ZdAddLine
   EXPECT_EQ(heard[7].reason, ZdReason::kIncludeMissing);
+}
+
+// Files an include line may name that must neither hang the build nor add
+// anything; the lines around them still count.
+TEST(Include, HostileTargetsAddNothingAndNeverBlock) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  static const struct {
+    const char* name;
+    std::string target;
+    std::vector<ZdReason> allowed;  // what the note may say (some depend on the host)
+  } cases[] = {
+      {"procfs file that never ends", "/proc/self/pagemap",
+       {ZdReason::kIncludePseudoFile, ZdReason::kIncludeMissing}},
+      {"procfs file", "/proc/self/status", {ZdReason::kIncludePseudoFile}},
+      {"procfs file that blocks (root only)", "/proc/kmsg",
+       {ZdReason::kIncludePseudoFile, ZdReason::kIncludeMissing}},
+      {"sysfs file", "/sys/kernel/mm/transparent_hugepage/enabled",
+       {ZdReason::kIncludePseudoFile, ZdReason::kIncludeMissing}},
+      {"character device", "/dev/zero", {ZdReason::kIncludeMissing}},
+      {"endless character device", "/dev/urandom", {ZdReason::kIncludeMissing}},
+      {"FIFO", dir.file("fifo"), {ZdReason::kIncludeMissing}},
+      {"directory", dir.path(), {ZdReason::kIncludeMissing}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file("pack.txt"), "a 1\r\n #include <" + c.target + ">\r\nb 2\r\n");
+    swlkt8_ builder;
+    std::vector<Heard> heard;
+    builder.listen(hear, &heard);
+    builder.addline("top 0");
+    builder.addline(("#include " + dir.file("pack.txt")).c_str());
+    builder.addline("end 9");
+    EXPECT_EQ(pairs(builder), (V{"top=0", "a=1", "b=2", "end=9"}));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), heard[0].reason), c.allowed.end())
+        << static_cast<int>(heard[0].reason);
+    EXPECT_EQ(heard[0].file, dir.file("pack.txt"));
+    EXPECT_EQ(heard[0].line, 2);
+  }
+}
+
+// Thirty-one files, each including the next twice, would be read 2^31
+// times within the depth limit; the build stops opening files at its cap.
+TEST(Include, OpeningsAreCappedPerBuild) {
+  TempDir dir;
+  const int files = 31;
+  for (int i = 1; i <= files; ++i) {
+    std::string text = "k" + std::to_string(i) + " v\r\n";
+    if (i < files) {
+      const std::string next = " #include " + dir.file("c" + std::to_string(i + 1)) + "\r\n";
+      text += next + next;
+    }
+    writeFile(dir.file("c" + std::to_string(i)), text);
+  }
+  swlkt8_ builder;
+  std::vector<Heard> heard;
+  builder.listen(hear, &heard);
+  builder.addline(("#include " + dir.file("c1")).c_str());
+  builder.addline("after 1");
+  EXPECT_EQ(builder.count(), kMaxIncludeOpenings + 1);  // one entry per file opened
+  EXPECT_STREQ(builder.at(builder.count() - 1).key(), "after");
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard[0].reason, ZdReason::kIncludeCapFiles);
+  for (const Heard& h : heard) EXPECT_EQ(h.reason, ZdReason::kIncludeCapFiles);
+  EXPECT_LE(heard.size(), 2u * files);  // only the include lines still met
+
+  builder.reset(0);  // a new build has its allowance again
+  heard.clear();
+  builder.addline(("#include " + dir.file("c30")).c_str());
+  EXPECT_EQ(pairs(builder), (V{"k30=v", "k31=v", "k31=v"}));
+  EXPECT_TRUE(heard.empty());
+}
+
+// The bytes read through include lines, at the cap's boundary (a small cap
+// stands for the 1 GiB one).
+TEST(Include, BytesAreCappedPerBuild) {
+  TempDir dir;
+  writeFile(dir.file("six.txt"), "a 1\r\nb 2\r\nc 3\r\nd 4\r\ne 5\r\nf 6\r\n");  // 30 bytes
+  writeFile(dir.file("outer.txt"), "o 1\r\n #include " + dir.file("six.txt") + "\r\no 2\r\n");
+  const std::string outerBytes = std::to_string(readFile(dir.file("outer.txt")).size());
+  static const struct {
+    const char* name;
+    unsigned long long cap;
+    std::string then;  // what the second include added
+    bool capped;
+  } cases[] = {
+      {"both files whole", 60, "abcdef", false},
+      {"cut in the last line of the second", 59, "abcde", true},
+      {"cut at a line end", 50, "abcd", true},
+      {"used up by the first", 30, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    swlkt8_ builder;
+    builder.limitincludes(100, c.cap);
+    std::vector<Heard> heard;
+    builder.listen(hear, &heard);
+    builder.addline(("#include " + dir.file("six.txt")).c_str());
+    builder.addline(("#include " + dir.file("six.txt")).c_str());
+    builder.addline("k v");
+    std::string keys;
+    for (int i = 6; i < builder.count() - 1; ++i) keys += builder.at(i).key();
+    EXPECT_EQ(builder.count(), 6 + static_cast<int>(c.then.size()) + 1);
+    EXPECT_EQ(keys, c.then);
+    EXPECT_EQ(!heard.empty(), c.capped);
+    for (const Heard& h : heard) EXPECT_EQ(h.reason, ZdReason::kIncludeCapBytes);
+    if (c.cap == 60) {
+      builder.addline(("#include " + dir.file("six.txt")).c_str());  // the 61st byte
+      EXPECT_EQ(builder.count(), 6 + 6 + 1);
+      EXPECT_EQ(reasons(heard), (std::vector<ZdReason>{ZdReason::kIncludeCapBytes}));
+    }
+  }
+  // Reading stops in the files around the one that met the cap too (the
+  // outer file is read whole by its first fill).
+  swlkt8_ builder;
+  builder.limitincludes(100, std::stoull(outerBytes) + 15);
+  builder.addline(("#include " + dir.file("outer.txt")).c_str());
+  EXPECT_EQ(pairs(builder), (V{"o=1", "a=1", "b=2", "c=3"}));  // and not o=2
+}
+
+// What an included file's lines lose, and --explain should say.
+TEST(Include, NotesForLinesThatLoseBytes) {
+  TempDir dir;
+  static const struct {
+    const char* name;
+    std::string text;
+    V entries;
+    std::vector<ZdReason> heard;
+    std::string detail;  // of the last note
+  } cases[] = {
+      {"LF-only lines run into column 3", "a 1\nb 2\nc 3\n", {"a=1"},
+       {ZdReason::kLfInColumn3}, "2 such lines"},
+      {"a one-column line takes the next one's key", "single\nb 2\n", {"single=b"},
+       {ZdReason::kLfInColumn3}, "1 such line"},
+      {"LF between the columns only", "a\n1\n", {"a=1"}, {}, ""},
+      {"LF lines behind a comment", "// c\nb 2\nc 3\n", {},
+       {ZdReason::kReaderSkipped, ZdReason::kLfInSkipped, ZdReason::kIncludeAddsNothing},
+       "f.txt"},
+      {"LF lines behind a # line", "#x\nb 2\r\nk v\r\n", {"k=v"},
+       {ZdReason::kHashSkipped, ZdReason::kLfInSkipped}, "1 such line"},
+      {"NUL cuts a line", std::string("ab\0 cd\r\nk v\r\n", 13), {"k=v"},
+       {ZdReason::kNulCut, ZdReason::kOneColumn}, ""},
+      {"NUL first empties a line", std::string("\0k v\r\nk v\r\n", 11), {"k=v"},
+       {ZdReason::kNulCut, ZdReason::kReaderSkipped}, ""},
+      {"comments only", "// a\r\n//b\r\n", {},
+       {ZdReason::kReaderSkipped, ZdReason::kReaderSkipped, ZdReason::kIncludeAddsNothing},
+       "f.txt"},
+      {"empty file", "", {}, {ZdReason::kIncludeAddsNothing}, "f.txt"},
+      {"an option is something", "  #include id=abcd\r\n", {}, {ZdReason::kIdOption}, "abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file("f.txt"), c.text);
+    swlkt8_ builder;
+    std::vector<Heard> heard;
+    builder.listen(hear, &heard);
+    builder.addfile(dir.file("f.txt").c_str());
+    EXPECT_EQ(pairs(builder), c.entries);
+    EXPECT_EQ(reasons(heard), c.heard);
+    if (!heard.empty() && !c.detail.empty()) {
+      EXPECT_NE(heard.back().detail.find(c.detail), std::string::npos) << heard.back().detail;
+    }
+  }
 }

@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     swlkt8_ builder;
+    builder.listen([](const ZdNote&, void*) {}, nullptr);  // the notes' own scans run too
+    builder.limitincludes(4, size / 2);  // and the byte allowance runs out part way
     builder.addfile(scratchFile().c_str());
     check(builder);
     lreader reader;

@@ -131,3 +131,60 @@ TEST(Lreader, MissingFileAndNoBuffer) {
     EXPECT_EQ(empty.nextline(line), 0);
   }
 }
+
+// A shared byte allowance: exactly enough reads the file whole, one byte
+// short ends the reader with the line in hand incomplete.
+TEST(Lreader, ByteBudgetAtItsBoundary) {
+  TempDir dir;
+  const std::string text = "a 1\r\nb 2\r\n" + std::string(300, 'c') + "\r\nd 4";  // 315 bytes
+  writeFile(dir.file("f"), text);
+  static const struct {
+    const char* name;
+    unsigned long long budget;
+    std::vector<std::string> lines;
+    bool over;
+  } cases[] = {
+      {"exactly the file", 315, {"a 1", "b 2", std::string(300, 'c'), "d 4"}, false},
+      {"more than the file", 1000, {"a 1", "b 2", std::string(300, 'c'), "d 4"}, false},
+      {"one byte short: the last line is cut", 314, {"a 1", "b 2", std::string(300, 'c'), "d "}, true},
+      {"inside a long line", 200, {"a 1", "b 2", std::string(190, 'c')}, true},
+      {"at a line end", 10, {"a 1", "b 2", ""}, true},
+      {"nothing left", 0, {""}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned long long left = c.budget;
+    lreader reader;
+    reader.budget(&left);
+    ASSERT_NE(reader.open(dir.file("f").c_str(), nullptr), 0);
+    std::vector<std::string> lines;
+    chars line;
+    while (!reader.ateof()) {
+      line.clear();
+      reader.readline(line);
+      lines.emplace_back(line.text() ? line.text() : "");
+    }
+    if (!c.over && lines.back().empty()) lines.pop_back();  // the read that met the end
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(reader.overbudget(), c.over);
+    EXPECT_EQ(left, c.budget > 315 ? c.budget - 315 : 0);
+  }
+}
+
+TEST(Lreader, TellsALineCutByNul) {
+  TempDir dir;
+  writeFile(dir.file("f"), std::string("ab\0cd\r\nef\r\n\0\r\n", 14));
+  lreader reader;
+  reader.open(dir.file("f").c_str(), nullptr);
+  chars line;
+  static const struct {
+    const char* text;
+    bool cut;
+  } expected[] = {{"ab", true}, {"ef", false}, {"", true}};
+  for (const auto& e : expected) {
+    line.clear();
+    reader.readline(line);
+    EXPECT_STREQ(line.text() ? line.text() : "", e.text);
+    EXPECT_EQ(reader.cut(), e.cut) << e.text;
+  }
+}

@@ -55,3 +55,12 @@ TEST(Writer, WritesLinesWithCrLf) {
   }  // destruction closes
   EXPECT_EQ(readFile(dir.file("w")), "f=12\r\n\r\n\xa5\x78");
 }
+
+// A line the system refuses is refused, not counted as the two bytes of
+// its line end.
+TEST(Writer, RefusedLineIsRefused) {
+  writer out;
+  if (!out.openwrite("/dev/full", nullptr)) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(out.writeline("key=1"), -1);
+  EXPECT_EQ(out.lastcount(), -1);
+}

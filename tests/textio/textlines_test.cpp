@@ -47,3 +47,59 @@ TEST(Textlines, EveryLineEndAndEveryCut) {
     }
   }
 }
+
+// The limit on a line's length, at its boundary and in every cut of the
+// stream; a line of NUL bytes is counted, not kept.
+TEST(Textlines, LineLimit) {
+  using V = std::vector<std::string>;
+  static const struct {
+    const char* name;
+    std::string bytes;
+    V lines;
+    bool overlong;
+  } cases[] = {
+      {"at the limit", "12345\r\nab", {"12345", "ab"}, false},
+      {"at the limit, no line end", "ab\n12345", {"ab", "12345"}, false},
+      {"one byte over", "ab\n123456\nc", {"ab"}, true},
+      {"over without a line end", "ab\r\n123456", {"ab"}, true},
+      {"NUL bytes count", std::string("ab\n\0\0\0\0\0\0\nc", 11), {"ab"}, true},
+      {"NUL bytes within the limit", std::string("x\0\0\0\0\nc", 8), {"x", "c"}, false},
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{4}, size_t{1000}}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      V lines;
+      textlines splitter(collect, &lines);
+      splitter.limit(5);
+      std::string bytes = c.bytes;
+      bool fed = true;
+      for (size_t at = 0; at < bytes.size() && fed; at += piece)
+        fed = splitter.feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+      splitter.finish();
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(splitter.overlong(), c.overlong);
+      EXPECT_EQ(fed, !c.overlong);
+    }
+  }
+}
+
+TEST(Textlines, TellsALineCutByNul) {
+  std::vector<std::string> seen;
+  struct Context {
+    textlines* splitter;
+    std::vector<std::string>* seen;
+  };
+  Context context{nullptr, &seen};
+  textlines splitter(
+      [](char* line, void* c) {
+        auto* context = static_cast<Context*>(c);
+        context->seen->push_back(std::string(line) + (context->splitter->cut() ? "|cut" : ""));
+      },
+      &context);
+  context.splitter = &splitter;
+  std::string bytes("a\0b\r\nc\r\n\0\nd\0e", 14);
+  for (size_t at = 0; at < bytes.size(); at += 3)
+    splitter.feed(bytes.data() + at, std::min<size_t>(3, bytes.size() - at));
+  splitter.finish();
+  EXPECT_EQ(seen, (std::vector<std::string>{"a|cut", "c", "|cut", "d|cut"}));
+}
