@@ -86,3 +86,19 @@ TEST_F(Install, QsregOnlyRegisters) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}})
     EXPECT_EQ(runProgram(QSREG_PATH, args).status, 0x04);
 }
+
+// A system directory longer than the installer's buffer: nothing is copied
+// anywhere (in particular not into the root of the drive or of the host)
+// and the run fails.
+TEST_F(Install, SystemDirectoryTooLongForTheBufferFails) {
+  installSources();
+  const std::string longDirectory = "C:\\" + std::string(1100, 'w');
+  setenv("QISONG_SYSTEM_DIR", longDirectory.c_str(), 1);
+  EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0);
+  unsetenv("QISONG_SYSTEM_DIR");
+  for (const std::string& root : {std::string(""), dir_.path() + "/drives/c", dir_.path()}) {
+    EXPECT_FALSE(fileExists(root + "/qs32.ime")) << root;
+    EXPECT_FALSE(fileExists(root + "/qs32zd.dll")) << root;
+  }
+  EXPECT_FALSE(fileExists(system_ + "/IMEREG.TXT"));
+}
