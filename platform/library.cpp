@@ -173,7 +173,10 @@ class ElfCheck {
           p.p_vaddr > kMaxImageSpan || p.p_memsz > kMaxImageSpan)
         return false;
       if (p.p_align > 1 && ((p.p_align & (p.p_align - 1)) || (p.p_vaddr - p.p_offset) % p.p_align)) return false;
-      if (!loads_.empty() && p.p_vaddr < loads_.back().vaddr + loads_.back().memsz) return false;  // in order, apart
+      // In order and apart, in memory and in the file alike.
+      if (!loads_.empty() && (p.p_vaddr < loads_.back().vaddr + loads_.back().memsz ||
+                              p.p_offset < loads_.back().offset + loads_.back().filesz))
+        return false;
       loads_.push_back({p.p_vaddr, p.p_memsz, p.p_offset, p.p_filesz, p.p_flags});
     }
     return !loads_.empty() && loads_.back().vaddr + loads_.back().memsz - loads_.front().vaddr <= kMaxImageSpan;
@@ -220,16 +223,17 @@ class ElfCheck {
     return dynamics == 1;
   }
 
+  // The notes, measured as the loader measures them.
   bool notes(const Phdr& p) const {
-    const uint64_t align = p.p_align > 4 ? 8 : 4;
+    const uint64_t align = p.p_align == 8 ? 8 : 4;
+    const auto up = [align](uint64_t n) { return (n + align - 1) / align * align; };
     uint64_t at = 0;
     while (at < p.p_filesz) {
       Nhdr note;
       if (!inside(at, sizeof note, p.p_filesz) || !readFile(p.p_offset + at, &note)) return false;
-      const uint64_t name = (uint64_t{note.n_namesz} + align - 1) / align * align;
-      const uint64_t desc = (uint64_t{note.n_descsz} + align - 1) / align * align;
-      if (!inside(at + sizeof note, name + desc, p.p_filesz)) return false;
-      at += sizeof note + name + desc;
+      const uint64_t end = up(at + sizeof note + note.n_namesz) + note.n_descsz;
+      if (end > p.p_filesz) return false;
+      at = up(end);
     }
     return true;
   }
@@ -391,36 +395,40 @@ class ElfCheck {
   }
 
   bool symbols() {
-    if (!haveSymtab_ || !symbolCount() || !fileTable(symtab_, symbols_ * sizeof(Sym))) return false;
-    for (uint64_t i = 0; i < symbols_; ++i) {
-      Sym sym{};
-      readImage(symtab_ + i * sizeof(Sym), &sym);
-      if (!string(sym.st_name)) return false;
-#if defined(__x86_64__)
-      if (sym.st_other & ~3) return false;  // no other bits on this machine
-#endif
-      // An undefined symbol of another visibility would have been bound by
-      // the linker; the loader takes it for one of this library.
-      if (sym.st_shndx == SHN_UNDEF && ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) return false;
-      if (sym.st_shndx == SHN_UNDEF || sym.st_shndx == SHN_ABS) continue;
-      if (sym.st_shndx >= SHN_LORESERVE) return false;  // the loader takes it for a definition
-      const unsigned type = QISONG_ST_TYPE(sym.st_info);
-      if (type == STT_TLS) {
-        if (!hasTls_ || sym.st_value > tlsSize_) return false;
-      } else if (type == STT_FUNC || type == STT_GNU_IFUNC) {
-        if (!executable(sym.st_value)) return false;
-      } else if (!inImage(sym.st_value)) {
-        return false;
-      }
-    }
+    if (!haveSymtab_ || !symbolCount()) return false;
+    for (uint64_t i = 0; i < symbols_; ++i)
+      if (!symbol(i)) return false;
     return true;
+  }
+
+  bool symbol(uint64_t index) const {
+    Sym sym{};
+    if (!readImage(symtab_ + index * sizeof(Sym), &sym) || !string(sym.st_name)) return false;
+#if defined(__x86_64__)
+    if (sym.st_other & ~3) return false;  // no other bits on this machine
+#endif
+    // An undefined symbol of another visibility would have been bound by
+    // the linker; the loader takes it for one of this library.
+    if (sym.st_shndx == SHN_UNDEF && ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) return false;
+    if (sym.st_shndx == SHN_UNDEF || sym.st_shndx == SHN_ABS) return true;
+    if (sym.st_shndx >= SHN_LORESERVE) return false;  // the loader takes it for a definition
+    const unsigned type = QISONG_ST_TYPE(sym.st_info);
+    if (type == STT_TLS) return hasTls_ && sym.st_value <= tlsSize_;
+    if (type == STT_FUNC || type == STT_GNU_IFUNC) return executable(sym.st_value);
+    return inImage(sym.st_value);
+  }
+
+  // A symbol's version index names a version the tables define.
+  bool version(uint64_t index) const {
+    uint16_t version = 0;
+    return !haveVersym_ || (readImage(versym_ + 2 * index, &version) && (version & 0x7fff) <= highestVersion_);
   }
 
   // The version tables, walked as the loader walks them: by their links
   // until a zero link (it does not use the counts), so a loop or a link out
   // of the image is refused.
   bool versions() {
-    uint64_t highest = 1;
+    uint64_t& highest = highestVersion_;
     uint64_t at = verneed_;
     for (uint64_t n = 0; haveVerneed_; ++n) {
       Verneed need{};
@@ -452,13 +460,18 @@ class ElfCheck {
       if (def.vd_next == 0) break;
       at += def.vd_next;
     }
-    if (!haveVersym_) return true;
-    if (!fileTable(versym_, 2 * symbols_)) return false;
-    for (uint64_t i = 0; i < symbols_; ++i) {
-      uint16_t version = 0;
-      readImage(versym_ + 2 * i, &version);
-      if ((version & 0x7fff) > highest) return false;
-    }
+    for (uint64_t i = 0; i < symbols_; ++i)
+      if (!version(i)) return false;
+    return true;
+  }
+
+  // A place set to a symbol's address plus addend: remembered for the
+  // initialisation arrays, with kElsewhere for a symbol of another library.
+  bool symbolTarget(uint64_t index, int64_t addend, uint64_t place) {
+    Sym sym{};
+    if (!readImage(symtab_ + index * sizeof(Sym), &sym)) return false;
+    const bool here = index != 0 && sym.st_shndx != SHN_UNDEF && sym.st_shndx != SHN_ABS;
+    targets_.push_back({place, here ? sym.st_value + static_cast<uint64_t>(addend) : kElsewhere});
     return true;
   }
 
@@ -466,13 +479,19 @@ class ElfCheck {
   // symbol in the table; on x86-64 only the kinds a shared object holds, and
   // a base-relative value points into the image.
   bool relocation(uint64_t offset, uint64_t info, int64_t addend, bool hasAddend) {
-    if (QISONG_R_SYM(info) >= symbols_) return false;
+    // The hash table counts only the symbols it holds; one past them (an
+    // undefined one, say) is checked on its own.
+    const uint64_t index = QISONG_R_SYM(info);
+    if (index >= symbols_ && !(symbol(index) && version(index))) return false;
     const Segment* s = memorySegment(offset, sizeof(Addr));
     if (!s || (!(s->flags & PF_W) && !textrel_)) return false;
 #if defined(__x86_64__)
     const uint64_t address = static_cast<uint64_t>(addend);
     switch (QISONG_R_TYPE(info)) {
-      case R_X86_64_NONE: case R_X86_64_64: case R_X86_64_GLOB_DAT: case R_X86_64_JUMP_SLOT:
+      case R_X86_64_64:
+        if (!symbolTarget(QISONG_R_SYM(info), addend, offset)) return false;
+        break;
+      case R_X86_64_NONE: case R_X86_64_GLOB_DAT: case R_X86_64_JUMP_SLOT:
       case R_X86_64_DTPMOD64: case R_X86_64_DTPOFF64: case R_X86_64_TPOFF64: case R_X86_64_TLSDESC:
         break;
       case R_X86_64_RELATIVE:
@@ -484,7 +503,7 @@ class ElfCheck {
       default:
         return false;
     }
-    if (QISONG_R_TYPE(info) == R_X86_64_RELATIVE) relative_.push_back({offset, address});
+    if (QISONG_R_TYPE(info) == R_X86_64_RELATIVE) targets_.push_back({offset, address});
 #else
     (void)addend;
 #endif
@@ -515,7 +534,7 @@ class ElfCheck {
     const Segment* s = memorySegment(place, sizeof(Addr));
     Addr target = 0;
     if (!s || (!(s->flags & PF_W) && !textrel_) || !readImage(place, &target) || !inImage(target)) return false;
-    relative_.push_back({place, target});
+    targets_.push_back({place, target});
     return true;
   }
 
@@ -541,7 +560,7 @@ class ElfCheck {
   bool relocations() {
     const bool ok = table(rela_, relasz_, true) && table(rel_, relsz_, false) &&
                     (pltrelsz_ == 0 || table(jmprel_, pltrelsz_, pltrel_ == DT_RELA)) && packedTable();
-    std::sort(relative_.begin(), relative_.end());
+    std::sort(targets_.begin(), targets_.end());
     return ok;
   }
 
@@ -554,10 +573,13 @@ class ElfCheck {
       if (size == 0) continue;
       if (size % sizeof(Addr) || !memorySegment(array, size)) return false;
 #if defined(__x86_64__)
-      // Each entry is an address set by a base-relative relocation.
+      // Each entry is set by a relocation, to code of the image or to a
+      // function of another library.
       for (uint64_t at = array; at < array + size; at += sizeof(Addr)) {
-        auto found = std::lower_bound(relative_.begin(), relative_.end(), std::pair<uint64_t, uint64_t>{at, 0});
-        if (found == relative_.end() || found->first != at || !executable(found->second)) return false;
+        auto found = std::lower_bound(targets_.begin(), targets_.end(), std::pair<uint64_t, uint64_t>{at, 0});
+        if (found == targets_.end() || found->first != at ||
+            (found->second != kElsewhere && !executable(found->second)))
+          return false;
       }
 #endif
     }
@@ -580,7 +602,9 @@ class ElfCheck {
   uint64_t versym_ = 0, verneed_ = 0, verdef_ = 0;
   bool haveVerneed_ = false, haveVerdef_ = false;
   uint64_t present_ = 0;  // the tags below 64 that the dynamic section has
-  std::vector<std::pair<uint64_t, uint64_t>> relative_;  // place, target
+  uint64_t highestVersion_ = 1;
+  static constexpr uint64_t kElsewhere = UINT64_MAX;
+  std::vector<std::pair<uint64_t, uint64_t>> targets_;  // place, address it is set to
 };
 
 // Whether path is a regular file that the dynamic loader can map and set up

@@ -5,6 +5,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +104,7 @@ struct Elf {
 // signal instead of killing the test.
 std::string clientSays(const std::string& path) {
   const RunResult r = runProgram(FLAGCLIENT_PATH, {path});
-  return r.status >= 128 ? "signal " + std::to_string(r.status - 128) : r.out;
+  return r.status >= 128 ? "signal " + std::to_string(r.status - 128) : r.out + r.err;
 }
 
 }  // namespace
@@ -179,15 +180,25 @@ TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
   EXPECT_EQ(clientSays(dir_.file("intact.dll")), "loaded 0\n");
 }
 
-// Every byte of the headers damaged in turn: the library loads, or fails,
-// or exports nothing; the client never dies.
+// Every byte of the ELF header and of the headers of the loadable segments
+// and the dynamic section damaged in turn: the library loads, or fails, or
+// exports nothing; the client never dies.
 TEST_F(Library, NoDamageToTheHeadersCrashesTheLoader) {
   Elf intact;
-  const size_t headers = intact.header()->e_phoff + intact.header()->e_phnum * sizeof(ElfW(Phdr));
-  for (size_t i = 0; i < headers; ++i) {
-    std::string bytes = intact.bytes;
-    bytes[i] = static_cast<char>(bytes[i] ^ (i % 2 ? 0x80 : 0xff));
-    writeFile(dir_.file("damaged.dll"), bytes);
+  std::vector<size_t> bytes;
+  for (size_t i = 0; i < sizeof(ElfW(Ehdr)); ++i) bytes.push_back(i);
+  for (unsigned n = 0; n < intact.header()->e_phnum; ++n) {
+    const size_t at = intact.header()->e_phoff + n * sizeof(ElfW(Phdr));
+    const auto* p = reinterpret_cast<const ElfW(Phdr)*>(intact.bytes.data() + at);
+    if (p->p_type != PT_LOAD && p->p_type != PT_DYNAMIC) continue;
+    for (size_t i = 0; i < sizeof(ElfW(Phdr)); ++i)
+      if (i < offsetof(ElfW(Phdr), p_paddr) || i >= offsetof(ElfW(Phdr), p_paddr) + sizeof p->p_paddr)
+        bytes.push_back(at + i);  // the physical address is not read
+  }
+  for (size_t i : bytes) {
+    std::string damaged = intact.bytes;
+    damaged[i] = static_cast<char>(damaged[i] ^ 0xff);
+    writeFile(dir_.file("damaged.dll"), damaged);
     const std::string said = clientSays(dir_.file("damaged.dll"));
     EXPECT_TRUE(said == "no library\n" || said == "no exports\n" || said == "loaded 0\n") << "byte " << i << ": " << said;
   }

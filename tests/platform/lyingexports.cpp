@@ -10,6 +10,10 @@
 
 LIAR_EXPORT int32_t liarGet(void) { return 7; }
 
+// A visible constructor: its entry in the initialisation array is set
+// through its symbol, not relative to the base, and must load all the same.
+LIAR_EXPORT __attribute__((constructor)) void liarStart(void) {}
+
 namespace {
 
 const ExportEntry kExports[] = {
