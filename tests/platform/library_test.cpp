@@ -143,7 +143,10 @@ TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
       {"string table beyond the image", [](Elf& e) { e.dynamic(DT_STRTAB)->d_un.d_ptr += 1 << 24; }},
       {"needed library name beyond the strings", [](Elf& e) { e.dynamic(DT_NEEDED)->d_un.d_val = 1 << 24; }},
       {"hash table with no buckets",
-       [](Elf& e) { std::memset(e.at(e.dynamic(DT_GNU_HASH)->d_un.d_ptr), 0, 4); }},
+       [](Elf& e) {
+         ElfW(Dyn)* hash = e.dynamic(DT_GNU_HASH) ? e.dynamic(DT_GNU_HASH) : e.dynamic(DT_HASH);
+         std::memset(e.at(hash->d_un.d_ptr), 0, 4);
+       }},
       {"symbols beyond the image", [](Elf& e) { e.dynamic(DT_SYMTAB)->d_un.d_ptr += 1 << 24; }},
       {"a symbol renamed", [](Elf& e) {
          auto* symbols = reinterpret_cast<ElfW(Sym)*>(e.at(e.dynamic(DT_SYMTAB)->d_un.d_ptr));
