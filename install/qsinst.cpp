@@ -17,9 +17,11 @@ int main() {
   if (length == 0 || length >= sizeof system) return 0;
 
   char target[1100];
-  if (std::snprintf(target, sizeof target, "%s\\qs32.ime", system) < static_cast<int>(sizeof target))
+  if (std::snprintf(target, sizeof target, "%s\\qs32.ime", system) <
+      static_cast<int>(sizeof target))
     CopyFileA("c:\\qisong\\qs32.ime", target, false);
-  if (std::snprintf(target, sizeof target, "%s\\qs32zd.dll", system) < static_cast<int>(sizeof target))
+  if (std::snprintf(target, sizeof target, "%s\\qs32zd.dll", system) <
+      static_cast<int>(sizeof target))
     CopyFileA("c:\\qisong\\qs32zd.dll", target, false);
 
   return static_cast<int>(ImmInstallIMEA(kImeFileName, kLayoutText));

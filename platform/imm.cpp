@@ -129,7 +129,8 @@ bool readRegistry(int dirfd, std::vector<Registration>* entries) {
   if (fd < 0) return errno == ENOENT;
   struct stat st;
   std::string text;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(kMaxRegistryBytes);
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size <= static_cast<off_t>(kMaxRegistryBytes);
   char buffer[8192];
   while (ok) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -149,7 +150,8 @@ bool writeRegistry(int dirfd, const std::string& path, const std::vector<Registr
   // The file is replaced by name: whatever a link there names is not ours
   // to write.
   struct stat st;
-  if (fstatat(dirfd, kImeRegistryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) return false;
+  if (fstatat(dirfd, kImeRegistryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    return false;
   std::string text = std::string(kHeader) + "\n";
   for (const Registration& entry : entries) {
     char handle[16];
@@ -165,7 +167,8 @@ bool writeRegistry(int dirfd, const std::string& path, const std::vector<Registr
 // descriptor, or -1 when it cannot be had within the time limit.
 int lockRegistry(int dirfd) {
   const std::string name = std::string(kImeRegistryName) + ".lock";
-  const int fd = openat(dirfd, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  const int fd =
+      openat(dirfd, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -51,7 +51,8 @@ constexpr unsigned kMachine = EM_NONE;  // taken from the running program
 #endif
 
 constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char kData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+constexpr unsigned char kData =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
 using Ehdr = ElfW(Ehdr);
 using Phdr = ElfW(Phdr);
@@ -96,7 +97,9 @@ struct Segment {
 };
 
 // Whether [start, start + length) lies inside [0, size), without overflow.
-bool inside(uint64_t start, uint64_t length, uint64_t size) { return start <= size && length <= size - start; }
+bool inside(uint64_t start, uint64_t length, uint64_t size) {
+  return start <= size && length <= size - start;
+}
 
 // Checks an ELF shared object in memory for what the dynamic loader reads
 // and trusts before any code of it runs: the headers, the segments, the
@@ -149,16 +152,19 @@ class ElfCheck {
     return s && readFile(s->offset + (address - s->vaddr), out);
   }
   // A table of length bytes at a virtual address, all of it from the file.
-  bool fileTable(uint64_t address, uint64_t length) const { return length == 0 || fileSegment(address, length); }
+  bool fileTable(uint64_t address, uint64_t length) const {
+    return length == 0 || fileSegment(address, length);
+  }
 
   bool header() {
     if (!readFile(0, &ehdr_)) return false;
     const unsigned char* id = ehdr_.e_ident;
     const bool abi = id[EI_OSABI] == ELFOSABI_SYSV || id[EI_OSABI] == ELFOSABI_GNU;
-    return std::memcmp(id, ELFMAG, SELFMAG) == 0 && id[EI_CLASS] == kClass && id[EI_DATA] == kData &&
-           id[EI_VERSION] == EV_CURRENT && abi && ehdr_.e_type == ET_DYN && ehdr_.e_machine == runningMachine() &&
-           ehdr_.e_version == EV_CURRENT && ehdr_.e_phentsize == sizeof(Phdr) && ehdr_.e_phnum > 0 &&
-           ehdr_.e_phnum < PN_XNUM && inside(ehdr_.e_phoff, uint64_t{ehdr_.e_phnum} * sizeof(Phdr), bytes_.size());
+    return std::memcmp(id, ELFMAG, SELFMAG) == 0 && id[EI_CLASS] == kClass &&
+           id[EI_DATA] == kData && id[EI_VERSION] == EV_CURRENT && abi && ehdr_.e_type == ET_DYN &&
+           ehdr_.e_machine == runningMachine() && ehdr_.e_version == EV_CURRENT &&
+           ehdr_.e_phentsize == sizeof(Phdr) && ehdr_.e_phnum > 0 && ehdr_.e_phnum < PN_XNUM &&
+           inside(ehdr_.e_phoff, uint64_t{ehdr_.e_phnum} * sizeof(Phdr), bytes_.size());
   }
 
   bool segments() {
@@ -169,17 +175,21 @@ class ElfCheck {
       if (p.p_type != PT_LOAD) continue;
       // Only writable memory may extend past the file (the loader clears
       // that part, which in code would leave zeros to run).
-      if (p.p_filesz > p.p_memsz || p.p_memsz == 0 || (!(p.p_flags & PF_W) && p.p_filesz != p.p_memsz) || !inside(p.p_offset, p.p_filesz, bytes_.size()) ||
-          p.p_vaddr > kMaxImageSpan || p.p_memsz > kMaxImageSpan)
+      if (p.p_filesz > p.p_memsz || p.p_memsz == 0 ||
+          (!(p.p_flags & PF_W) && p.p_filesz != p.p_memsz) ||
+          !inside(p.p_offset, p.p_filesz, bytes_.size()) || p.p_vaddr > kMaxImageSpan ||
+          p.p_memsz > kMaxImageSpan)
         return false;
-      if (p.p_align > 1 && ((p.p_align & (p.p_align - 1)) || (p.p_vaddr - p.p_offset) % p.p_align)) return false;
+      if (p.p_align > 1 && ((p.p_align & (p.p_align - 1)) || (p.p_vaddr - p.p_offset) % p.p_align))
+        return false;
       // In order and apart, in memory and in the file alike.
       if (!loads_.empty() && (p.p_vaddr < loads_.back().vaddr + loads_.back().memsz ||
                               p.p_offset < loads_.back().offset + loads_.back().filesz))
         return false;
       loads_.push_back({p.p_vaddr, p.p_memsz, p.p_offset, p.p_filesz, p.p_flags});
     }
-    return !loads_.empty() && loads_.back().vaddr + loads_.back().memsz - loads_.front().vaddr <= kMaxImageSpan;
+    return !loads_.empty() &&
+           loads_.back().vaddr + loads_.back().memsz - loads_.front().vaddr <= kMaxImageSpan;
   }
 
   // Every other part the loader reads lies in a loadable segment, at the
@@ -196,7 +206,8 @@ class ElfCheck {
           if (!memorySegment(p.p_vaddr, p.p_memsz)) return false;
           continue;
         case PT_TLS:
-          if (p.p_filesz > p.p_memsz || (p.p_align > 1 && (p.p_align & (p.p_align - 1)))) return false;
+          if (p.p_filesz > p.p_memsz || (p.p_align > 1 && (p.p_align & (p.p_align - 1))))
+            return false;
           tlsSize_ = p.p_memsz;
           hasTls_ = true;
           break;
@@ -248,39 +259,111 @@ class ElfCheck {
       const uint64_t value = d.d_un.d_val;
       if (d.d_tag >= 0 && d.d_tag < 64) present_ |= uint64_t{1} << d.d_tag;
       switch (d.d_tag) {
-        case DT_NEEDED: case DT_SONAME: case DT_RPATH: case DT_RUNPATH: case DT_AUXILIARY: case DT_FILTER:
+        case DT_NEEDED:
+        case DT_SONAME:
+        case DT_RPATH:
+        case DT_RUNPATH:
+        case DT_AUXILIARY:
+        case DT_FILTER:
           names_.push_back(value);
           break;
-        case DT_STRTAB: strtab_ = value; break;
-        case DT_STRSZ: strsz_ = value; break;
-        case DT_SYMTAB: symtab_ = value; haveSymtab_ = true; break;
-        case DT_SYMENT: if (value != sizeof(Sym)) return false; break;
-        case DT_HASH: hash_ = value; haveHash_ = true; break;
-        case DT_GNU_HASH: gnuHash_ = value; haveGnuHash_ = true; break;
-        case DT_RELA: rela_ = value; break;
-        case DT_RELASZ: relasz_ = value; break;
-        case DT_RELAENT: if (value != sizeof(Rela)) return false; break;
-        case DT_REL: rel_ = value; break;
-        case DT_RELSZ: relsz_ = value; break;
-        case DT_RELENT: if (value != sizeof(Rel)) return false; break;
-        case DT_JMPREL: jmprel_ = value; break;
-        case DT_PLTRELSZ: pltrelsz_ = value; break;
-        case DT_PLTREL: if (value != DT_RELA && value != DT_REL) return false; pltrel_ = value; break;
-        case DT_RELR: relr_ = value; break;
-        case DT_RELRSZ: relrsz_ = value; break;
-        case DT_RELRENT: if (value != sizeof(Addr)) return false; break;
-        case DT_TEXTREL: textrel_ = true; break;
-        case DT_FLAGS: textrel_ = textrel_ || (value & DF_TEXTREL); break;
-        case DT_INIT: case DT_FINI: functions_.push_back(value); break;
-        case DT_INIT_ARRAY: initArray_ = value; break;
-        case DT_INIT_ARRAYSZ: initArraySize_ = value; break;
-        case DT_FINI_ARRAY: finiArray_ = value; break;
-        case DT_FINI_ARRAYSZ: finiArraySize_ = value; break;
-        case DT_PLTGOT: if (!memorySegment(value, 3 * sizeof(Addr))) return false; break;
-        case DT_VERSYM: versym_ = value; haveVersym_ = true; break;
-        case DT_VERNEED: verneed_ = value; haveVerneed_ = true; break;
-        case DT_VERDEF: verdef_ = value; haveVerdef_ = true; break;
-        default: break;
+        case DT_STRTAB:
+          strtab_ = value;
+          break;
+        case DT_STRSZ:
+          strsz_ = value;
+          break;
+        case DT_SYMTAB:
+          symtab_ = value;
+          haveSymtab_ = true;
+          break;
+        case DT_SYMENT:
+          if (value != sizeof(Sym)) return false;
+          break;
+        case DT_HASH:
+          hash_ = value;
+          haveHash_ = true;
+          break;
+        case DT_GNU_HASH:
+          gnuHash_ = value;
+          haveGnuHash_ = true;
+          break;
+        case DT_RELA:
+          rela_ = value;
+          break;
+        case DT_RELASZ:
+          relasz_ = value;
+          break;
+        case DT_RELAENT:
+          if (value != sizeof(Rela)) return false;
+          break;
+        case DT_REL:
+          rel_ = value;
+          break;
+        case DT_RELSZ:
+          relsz_ = value;
+          break;
+        case DT_RELENT:
+          if (value != sizeof(Rel)) return false;
+          break;
+        case DT_JMPREL:
+          jmprel_ = value;
+          break;
+        case DT_PLTRELSZ:
+          pltrelsz_ = value;
+          break;
+        case DT_PLTREL:
+          if (value != DT_RELA && value != DT_REL) return false;
+          pltrel_ = value;
+          break;
+        case DT_RELR:
+          relr_ = value;
+          break;
+        case DT_RELRSZ:
+          relrsz_ = value;
+          break;
+        case DT_RELRENT:
+          if (value != sizeof(Addr)) return false;
+          break;
+        case DT_TEXTREL:
+          textrel_ = true;
+          break;
+        case DT_FLAGS:
+          textrel_ = textrel_ || (value & DF_TEXTREL);
+          break;
+        case DT_INIT:
+        case DT_FINI:
+          functions_.push_back(value);
+          break;
+        case DT_INIT_ARRAY:
+          initArray_ = value;
+          break;
+        case DT_INIT_ARRAYSZ:
+          initArraySize_ = value;
+          break;
+        case DT_FINI_ARRAY:
+          finiArray_ = value;
+          break;
+        case DT_FINI_ARRAYSZ:
+          finiArraySize_ = value;
+          break;
+        case DT_PLTGOT:
+          if (!memorySegment(value, 3 * sizeof(Addr))) return false;
+          break;
+        case DT_VERSYM:
+          versym_ = value;
+          haveVersym_ = true;
+          break;
+        case DT_VERNEED:
+          verneed_ = value;
+          haveVerneed_ = true;
+          break;
+        case DT_VERDEF:
+          verdef_ = value;
+          haveVerdef_ = true;
+          break;
+        default:
+          break;
       }
     }
     return false;  // no end mark inside the section
@@ -291,12 +374,18 @@ class ElfCheck {
   // The loader reads the size of a table wherever it finds the table's
   // address, without looking whether there is one.
   bool pairedTags() const {
-    static const int64_t kPairs[][2] = {{DT_STRTAB, DT_STRSZ},        {DT_RELA, DT_RELASZ},
-                                        {DT_RELA, DT_RELAENT},        {DT_REL, DT_RELSZ},
-                                        {DT_REL, DT_RELENT},          {DT_RELR, DT_RELRSZ},
-                                        {DT_RELR, DT_RELRENT},        {DT_JMPREL, DT_PLTRELSZ},
-                                        {DT_JMPREL, DT_PLTREL},       {DT_INIT_ARRAY, DT_INIT_ARRAYSZ},
-                                        {DT_FINI_ARRAY, DT_FINI_ARRAYSZ}, {DT_SYMTAB, DT_SYMENT}};
+    static const int64_t kPairs[][2] = {{DT_STRTAB, DT_STRSZ},
+                                        {DT_RELA, DT_RELASZ},
+                                        {DT_RELA, DT_RELAENT},
+                                        {DT_REL, DT_RELSZ},
+                                        {DT_REL, DT_RELENT},
+                                        {DT_RELR, DT_RELRSZ},
+                                        {DT_RELR, DT_RELRENT},
+                                        {DT_JMPREL, DT_PLTRELSZ},
+                                        {DT_JMPREL, DT_PLTREL},
+                                        {DT_INIT_ARRAY, DT_INIT_ARRAYSZ},
+                                        {DT_FINI_ARRAY, DT_FINI_ARRAYSZ},
+                                        {DT_SYMTAB, DT_SYMENT}};
     for (const auto& pair : kPairs)
       if (has(pair[0]) != has(pair[1])) return false;
     if ((haveVerneed_ || haveVerdef_) && !haveVersym_) return false;
@@ -348,8 +437,8 @@ class ElfCheck {
   bool symbolCount() {
     if (haveGnuHash_) {
       uint32_t head[4];  // buckets, first hashed symbol, bloom words, bloom shift
-      if (!readImage(gnuHash_, &head) || head[0] == 0 || head[2] == 0 || (head[2] & (head[2] - 1)) ||
-          head[3] >= 8 * sizeof(Addr))
+      if (!readImage(gnuHash_, &head) || head[0] == 0 || head[2] == 0 ||
+          (head[2] & (head[2] - 1)) || head[3] >= 8 * sizeof(Addr))
         return false;
       const uint64_t buckets = gnuHash_ + 16 + uint64_t{head[2]} * sizeof(Addr);
       if (!fileTable(buckets, 4 * uint64_t{head[0]})) return false;
@@ -365,7 +454,8 @@ class ElfCheck {
         uint64_t index = start;
         for (uint32_t hash = 0; !(hash & 1); ++index) {
           const char* name = nullptr;
-          if (!readImage(chains + 4 * (index - head[1]), &hash) || !symbolName(index, &name)) return false;
+          if (!readImage(chains + 4 * (index - head[1]), &hash) || !symbolName(index, &name))
+            return false;
           const uint32_t h = gnuHash(name);
           if ((h ^ hash) >> 1 || h % head[0] != b) return false;
         }
@@ -376,7 +466,8 @@ class ElfCheck {
     }
     if (!haveHash_) return false;
     uint32_t head[2];  // buckets, chain entries (= symbols)
-    if (!readImage(hash_, &head) || head[0] == 0 || !fileTable(hash_, 8 + 4 * (uint64_t{head[0]} + head[1])))
+    if (!readImage(hash_, &head) || head[0] == 0 ||
+        !fileTable(hash_, 8 + 4 * (uint64_t{head[0]} + head[1])))
       return false;
     std::vector<bool> seen(head[1]);
     for (uint64_t b = 0; b < head[0]; ++b) {
@@ -384,7 +475,8 @@ class ElfCheck {
       readImage(hash_ + 8 + 4 * b, &index);
       while (index != 0) {
         const char* name = nullptr;
-        if (index >= head[1] || seen[index] || !symbolName(index, &name) || sysvHash(name) % head[0] != b)
+        if (index >= head[1] || seen[index] || !symbolName(index, &name) ||
+            sysvHash(name) % head[0] != b)
           return false;
         seen[index] = true;
         readImage(hash_ + 8 + 4 * (uint64_t{head[0]} + index), &index);
@@ -421,7 +513,8 @@ class ElfCheck {
   // A symbol's version index names a version the tables define.
   bool version(uint64_t index) const {
     uint16_t version = 0;
-    return !haveVersym_ || (readImage(versym_ + 2 * index, &version) && (version & 0x7fff) <= highestVersion_);
+    return !haveVersym_ ||
+           (readImage(versym_ + 2 * index, &version) && (version & 0x7fff) <= highestVersion_);
   }
 
   // The version tables, walked as the loader walks them: by their links
@@ -432,12 +525,14 @@ class ElfCheck {
     uint64_t at = verneed_;
     for (uint64_t n = 0; haveVerneed_; ++n) {
       Verneed need{};
-      if (n >= kMaxVersionEntries || !readImage(at, &need) || need.vn_version != 1 || !string(need.vn_file))
+      if (n >= kMaxVersionEntries || !readImage(at, &need) || need.vn_version != 1 ||
+          !string(need.vn_file))
         return false;
       uint64_t auxAt = at + need.vn_aux;
       for (uint64_t k = 0;; ++k) {
         Vernaux aux{};
-        if (k >= kMaxVersionEntries || !readImage(auxAt, &aux) || !string(aux.vna_name)) return false;
+        if (k >= kMaxVersionEntries || !readImage(auxAt, &aux) || !string(aux.vna_name))
+          return false;
         if ((aux.vna_other & 0x7fff) > highest) highest = aux.vna_other & 0x7fff;
         if (aux.vna_next == 0) break;
         auxAt += aux.vna_next;
@@ -453,7 +548,8 @@ class ElfCheck {
       uint64_t auxAt = at + def.vd_aux;
       for (uint64_t k = 0; k < def.vd_cnt; ++k) {
         Verdaux aux{};
-        if (k >= kMaxVersionEntries || !readImage(auxAt, &aux) || !string(aux.vda_name)) return false;
+        if (k >= kMaxVersionEntries || !readImage(auxAt, &aux) || !string(aux.vda_name))
+          return false;
         if (aux.vda_next == 0) break;
         auxAt += aux.vda_next;
       }
@@ -491,8 +587,13 @@ class ElfCheck {
       case R_X86_64_64:
         if (!symbolTarget(QISONG_R_SYM(info), addend, offset)) return false;
         break;
-      case R_X86_64_NONE: case R_X86_64_GLOB_DAT: case R_X86_64_JUMP_SLOT:
-      case R_X86_64_DTPMOD64: case R_X86_64_DTPOFF64: case R_X86_64_TPOFF64: case R_X86_64_TLSDESC:
+      case R_X86_64_NONE:
+      case R_X86_64_GLOB_DAT:
+      case R_X86_64_JUMP_SLOT:
+      case R_X86_64_DTPMOD64:
+      case R_X86_64_DTPOFF64:
+      case R_X86_64_TPOFF64:
+      case R_X86_64_TLSDESC:
         break;
       case R_X86_64_RELATIVE:
         if (!inImage(address)) return false;
@@ -533,7 +634,8 @@ class ElfCheck {
   bool packedRelative(uint64_t place) {
     const Segment* s = memorySegment(place, sizeof(Addr));
     Addr target = 0;
-    if (!s || (!(s->flags & PF_W) && !textrel_) || !readImage(place, &target) || !inImage(target)) return false;
+    if (!s || (!(s->flags & PF_W) && !textrel_) || !readImage(place, &target) || !inImage(target))
+      return false;
     targets_.push_back({place, target});
     return true;
   }
@@ -559,7 +661,8 @@ class ElfCheck {
 
   bool relocations() {
     const bool ok = table(rela_, relasz_, true) && table(rel_, relsz_, false) &&
-                    (pltrelsz_ == 0 || table(jmprel_, pltrelsz_, pltrel_ == DT_RELA)) && packedTable();
+                    (pltrelsz_ == 0 || table(jmprel_, pltrelsz_, pltrel_ == DT_RELA)) &&
+                    packedTable();
     std::sort(targets_.begin(), targets_.end());
     return ok;
   }
@@ -569,14 +672,16 @@ class ElfCheck {
   bool initFunctions() const {
     for (uint64_t f : functions_)
       if (!executable(f)) return false;
-    for (const auto& [array, size] : {std::pair{initArray_, initArraySize_}, std::pair{finiArray_, finiArraySize_}}) {
+    for (const auto& [array, size] :
+         {std::pair{initArray_, initArraySize_}, std::pair{finiArray_, finiArraySize_}}) {
       if (size == 0) continue;
       if (size % sizeof(Addr) || !memorySegment(array, size)) return false;
 #if defined(__x86_64__)
       // Each entry is set by a relocation, to code of the image or to a
       // function of another library.
       for (uint64_t at = array; at < array + size; at += sizeof(Addr)) {
-        auto found = std::lower_bound(targets_.begin(), targets_.end(), std::pair<uint64_t, uint64_t>{at, 0});
+        auto found = std::lower_bound(targets_.begin(), targets_.end(),
+                                      std::pair<uint64_t, uint64_t>{at, 0});
         if (found == targets_.end() || found->first != at ||
             (found->second != kElsewhere && !executable(found->second)))
           return false;
@@ -594,8 +699,10 @@ class ElfCheck {
   bool hasTls_ = false;
   uint64_t tlsSize_ = 0;
   std::vector<uint64_t> names_, functions_;
-  uint64_t strtab_ = 0, strsz_ = 0, strings_ = 0, symtab_ = 0, hash_ = 0, gnuHash_ = 0, symbols_ = 0;
-  bool haveSymtab_ = false, haveHash_ = false, haveGnuHash_ = false, haveVersym_ = false, textrel_ = false;
+  uint64_t strtab_ = 0, strsz_ = 0, strings_ = 0, symtab_ = 0, hash_ = 0, gnuHash_ = 0,
+           symbols_ = 0;
+  bool haveSymtab_ = false, haveHash_ = false, haveGnuHash_ = false, haveVersym_ = false,
+       textrel_ = false;
   uint64_t rela_ = 0, relasz_ = 0, rel_ = 0, relsz_ = 0, jmprel_ = 0, pltrelsz_ = 0, pltrel_ = 0;
   uint64_t relr_ = 0, relrsz_ = 0;
   uint64_t initArray_ = 0, initArraySize_ = 0, finiArray_ = 0, finiArraySize_ = 0;
@@ -690,7 +797,8 @@ std::vector<MappedRange> mappedRanges(HMODULE module) {
         for (unsigned i = 0; i < info->dlpi_phnum; ++i) {
           const Phdr& p = info->dlpi_phdr[i];
           if (p.p_type == PT_LOAD)
-            s->ranges.push_back({info->dlpi_addr + p.p_vaddr, info->dlpi_addr + p.p_vaddr + p.p_memsz, p.p_flags});
+            s->ranges.push_back(
+                {info->dlpi_addr + p.p_vaddr, info->dlpi_addr + p.p_vaddr + p.p_memsz, p.p_flags});
         }
         return 1;
       },
@@ -700,17 +808,20 @@ std::vector<MappedRange> mappedRanges(HMODULE module) {
 
 // Whether [address, address + length) lies in one readable segment of the
 // image (with flags, in one that has them too).
-bool mapped(const std::vector<MappedRange>& ranges, const void* address, uintptr_t length, unsigned flags = PF_R) {
+bool mapped(const std::vector<MappedRange>& ranges, const void* address, uintptr_t length,
+            unsigned flags = PF_R) {
   const auto start = reinterpret_cast<uintptr_t>(address);
   for (const MappedRange& r : ranges)
-    if ((r.flags & flags) == flags && start >= r.start && start <= r.end && length <= r.end - start) return true;
+    if ((r.flags & flags) == flags && start >= r.start && start <= r.end && length <= r.end - start)
+      return true;
   return false;
 }
 
 bool mappedString(const std::vector<MappedRange>& ranges, const char* text) {
   const auto start = reinterpret_cast<uintptr_t>(text);
   for (const MappedRange& r : ranges)
-    if ((r.flags & PF_R) && start >= r.start && start < r.end) return std::memchr(text, 0, r.end - start);
+    if ((r.flags & PF_R) && start >= r.start && start < r.end)
+      return std::memchr(text, 0, r.end - start);
   return false;
 }
 
@@ -728,7 +839,8 @@ bool isSymbolOf(HMODULE module, const std::vector<MappedRange>& ranges, void* ad
 // inside the module's own image: a directory that claims more entries than
 // the image holds, or points outside it, is no directory.
 const ExportDirectory* directoryOf(HMODULE module, const std::vector<MappedRange>& ranges) {
-  const auto* directory = static_cast<const ExportDirectory*>(dlsym(module, kExportDirectorySymbol));
+  const auto* directory =
+      static_cast<const ExportDirectory*>(dlsym(module, kExportDirectorySymbol));
   if (!directory || !mapped(ranges, directory, sizeof *directory) ||
       reinterpret_cast<uintptr_t>(directory->entries) % alignof(ExportEntry) ||
       directory->count > UINTPTR_MAX / sizeof(ExportEntry) ||
@@ -736,7 +848,8 @@ const ExportDirectory* directoryOf(HMODULE module, const std::vector<MappedRange
     return nullptr;
   for (unsigned i = 0; i < directory->count; ++i) {
     const ExportEntry& entry = directory->entries[i];
-    if ((entry.name && !mappedString(ranges, entry.name)) || !isSymbolOf(module, ranges, entry.address))
+    if ((entry.name && !mappedString(ranges, entry.name)) ||
+        !isSymbolOf(module, ranges, entry.address))
       return nullptr;
   }
   return directory;
@@ -744,8 +857,9 @@ const ExportDirectory* directoryOf(HMODULE module, const std::vector<MappedRange
 
 DllMainFunction dllMainOf(HMODULE module) {
   void* symbol = dlsym(module, "DllMain");
-  return symbol && mapped(mappedRanges(module), symbol, 1, PF_X) ? reinterpret_cast<DllMainFunction>(symbol)
-                                                                  : nullptr;
+  return symbol && mapped(mappedRanges(module), symbol, 1, PF_X)
+             ? reinterpret_cast<DllMainFunction>(symbol)
+             : nullptr;
 }
 
 // Loads one file; null when it is no loadable library or DllMain refuses.

@@ -50,7 +50,8 @@ bool cacheDirectory(char* buffer, size_t size) {
       const passwd* entry = getpwuid(geteuid());
       home = entry ? entry->pw_dir : nullptr;
     }
-    if (!home || home[0] != '/' || !fits(std::snprintf(buffer, size, "%s/.cache", home), size)) return false;
+    if (!home || home[0] != '/' || !fits(std::snprintf(buffer, size, "%s/.cache", home), size))
+      return false;
   }
   return mkdir(buffer, 0700) == 0 || errno == EEXIST;
 }
@@ -66,11 +67,13 @@ bool sectionDirectory(char* buffer, size_t size) {
     return fits(std::snprintf(buffer, size, "%s", runtime), size);
   const char* temporary = std::getenv("TMPDIR");
   if (!temporary || temporary[0] != '/') temporary = "/tmp";
-  if (fits(std::snprintf(buffer, size, "%s/qisong-%u", temporary, static_cast<unsigned>(geteuid())), size) &&
+  if (fits(std::snprintf(buffer, size, "%s/qisong-%u", temporary, static_cast<unsigned>(geteuid())),
+           size) &&
       makePrivateDirectory(buffer))
     return true;
   char cache[4096];
-  return cacheDirectory(cache, sizeof cache) && fits(std::snprintf(buffer, size, "%s/qisong", cache), size) &&
+  return cacheDirectory(cache, sizeof cache) &&
+         fits(std::snprintf(buffer, size, "%s/qisong", cache), size) &&
          makePrivateDirectory(buffer);
 }
 
@@ -150,8 +153,8 @@ SharedSection MapSharedSection(const char* name, size_t size) {
     // The page is reserved again in case the file was made by a loader
     // that did not reserve it; blocks already there are kept as they are.
     struct stat st;
-    ready = lock(fd, F_RDLCK, true) && fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kPage) &&
-            reservePage(fd);
+    ready = lock(fd, F_RDLCK, true) && fstat(fd, &st) == 0 &&
+            st.st_size >= static_cast<off_t>(kPage) && reservePage(fd);
   }
   void* data = ready ? mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   if (data == MAP_FAILED) {

@@ -109,12 +109,15 @@ TEST_F(Install, SystemDirectoryTooLongForTheBufferFails) {
 TEST_F(Install, QsregKeepsOtherRegistrations) {
   writeFile(system_ + "/qs32.ime", "module");
   writeFile(system_ + "/other.ime", "another input method");
-  writeFile(system_ + "/IMEREG.TXT", "\xEF\xBB\xBFqisong input method registry 1\r\nE0010404\tother.ime\t4f\r\n");
+  writeFile(system_ + "/IMEREG.TXT",
+            "\xEF\xBB\xBFqisong input method registry 1\r\nE0010404\tother.ime\t4f\r\n");
   EXPECT_EQ(runProgram(QSREG_PATH, {}).status, 0x04);
-  EXPECT_EQ(readFile(system_ + "/IMEREG.TXT"),
-            "qisong input method registry 1\nE0010404\tother.ime\t4F\nE0020404\tqs32.ime\tAB43AA51\n");
+  EXPECT_EQ(
+      readFile(system_ + "/IMEREG.TXT"),
+      "qisong input method registry 1\nE0010404\tother.ime\t4F\nE0020404\tqs32.ime\tAB43AA51\n");
 
-  const std::string cut = "qisong input method registry 1\nE0010404\tother.ime\t4F\nE0030404\tthird.i";
+  const std::string cut =
+      "qisong input method registry 1\nE0010404\tother.ime\t4F\nE0030404\tthird.i";
   writeFile(system_ + "/IMEREG.TXT", cut);
   EXPECT_EQ(runProgram(QSREG_PATH, {}).status, 0);
   EXPECT_EQ(readFile(system_ + "/IMEREG.TXT"), cut);

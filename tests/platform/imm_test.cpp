@@ -60,18 +60,24 @@ TEST_F(Imm, BenignDamageIsReadAsMeant) {
     const char* name;
     const char* text;
   } cases[] = {
-      {"CR LF line ends", "qisong input method registry 1\r\nE0010404\tb.ime\t42\r\nE0030404\tc.ime\t43\r\n"},
-      {"blank lines", "\nqisong input method registry 1\n\nE0010404\tb.ime\t42\n  \nE0030404\tc.ime\t43\n\n"},
-      {"byte order mark", "\xEF\xBB\xBFqisong input method registry 1\nE0010404\tb.ime\t42\nE0030404\tc.ime\t43\n"},
-      {"lower-case hex", "qisong input method registry 1\ne0010404\tb.ime\t42\nE0030404\tc.ime\t43\n"},
-      {"no last line end", "qisong input method registry 1\nE0010404\tb.ime\t42\nE0030404\tc.ime\t43"},
+      {"CR LF line ends",
+       "qisong input method registry 1\r\nE0010404\tb.ime\t42\r\nE0030404\tc.ime\t43\r\n"},
+      {"blank lines",
+       "\nqisong input method registry 1\n\nE0010404\tb.ime\t42\n  \nE0030404\tc.ime\t43\n\n"},
+      {"byte order mark",
+       "\xEF\xBB\xBFqisong input method registry 1\nE0010404\tb.ime\t42\nE0030404\tc.ime\t43\n"},
+      {"lower-case hex",
+       "qisong input method registry 1\ne0010404\tb.ime\t42\nE0030404\tc.ime\t43\n"},
+      {"no last line end",
+       "qisong input method registry 1\nE0010404\tb.ime\t42\nE0030404\tc.ime\t43"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(system_ + "/IMEREG.TXT", c.text);
     EXPECT_EQ(ImmInstallIMEA("a.ime", "\xab\x43"), 0xE0020404u);
     EXPECT_EQ(registry(),
-              "qisong input method registry 1\nE0010404\tb.ime\t42\nE0030404\tc.ime\t43\nE0020404\ta.ime\tAB43\n");
+              "qisong input method registry 1\n"
+              "E0010404\tb.ime\t42\nE0030404\tc.ime\t43\nE0020404\ta.ime\tAB43\n");
   }
   writeFile(system_ + "/b.ime", "b");
   writeFile(system_ + "/IMEREG.TXT", "qisong input method registry 1\nE0010404\tb.ime\tab43\n");
@@ -94,9 +100,12 @@ TEST_F(Imm, HostileRegistryIsLeftAloneAndTheRegistrationFails) {
       {"no header", "garbage\nE0010404\tb.ime\t42\n"},
       {"other version", "qisong input method registry 2\nE0010404\tb.ime\t42\n"},
       {"cut line", "qisong input method registry 1\nE0020404\tc.ime\t43\nE0010404\tb.ime"},
-      {"one handle twice", "qisong input method registry 1\nE0010404\tb.ime\t42\nE0010404\tc.ime\t42\n"},
-      {"one file twice", "qisong input method registry 1\nE0010404\tb.ime\t42\nE0020404\tb.ime\t42\n"},
-      {"no such handle", "qisong input method registry 1\nE0020404\tc.ime\t43\n12345678\tb.ime\t42\n"},
+      {"one handle twice",
+       "qisong input method registry 1\nE0010404\tb.ime\t42\nE0010404\tc.ime\t42\n"},
+      {"one file twice",
+       "qisong input method registry 1\nE0010404\tb.ime\t42\nE0020404\tb.ime\t42\n"},
+      {"no such handle",
+       "qisong input method registry 1\nE0020404\tc.ime\t43\n12345678\tb.ime\t42\n"},
       {"bad hex", "qisong input method registry 1\nE0020404\tc.ime\t43\nE0010404\tb.ime\tZZ\n"},
       {"odd hex", "qisong input method registry 1\nE0010404\tb.ime\t423\n"},
       {"empty name", "qisong input method registry 1\nE0010404\t\t42\n"},
@@ -104,7 +113,8 @@ TEST_F(Imm, HostileRegistryIsLeftAloneAndTheRegistrationFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text(c.text, std::strlen(c.text) + (std::string(c.name) == "NUL in a line" ? 2 : 0));
+    const std::string text(c.text,
+                           std::strlen(c.text) + (std::string(c.name) == "NUL in a line" ? 2 : 0));
     writeFile(system_ + "/IMEREG.TXT", text);
     EXPECT_EQ(ImmInstallIMEA("a.ime", "A"), 0u);
     EXPECT_EQ(registry(), text);

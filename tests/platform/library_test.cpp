@@ -73,19 +73,21 @@ TEST_F(Library, WhatIsNoLibraryFailsCleanly) {
 
 namespace {
 
-std::string liar(int lie) { return std::string(LIARS_DIR) + "/liar" + std::to_string(lie) + ".dll"; }
+std::string liar(int lie) {
+  return std::string(LIARS_DIR) + "/liar" + std::to_string(lie) + ".dll";
+}
 
 // The ELF structures of a copy of qs32zd.dll, to damage one field at a time.
 struct Elf {
   std::string bytes = readFile(QS32ZD_PATH);
-  ElfW(Ehdr)* header() { return reinterpret_cast<ElfW(Ehdr)*>(bytes.data()); }
-  ElfW(Phdr)* segment(unsigned type, int nth = 0) {
+  ElfW(Ehdr) * header() { return reinterpret_cast<ElfW(Ehdr)*>(bytes.data()); }
+  ElfW(Phdr) * segment(unsigned type, int nth = 0) {
     auto* p = reinterpret_cast<ElfW(Phdr)*>(bytes.data() + header()->e_phoff);
     for (unsigned i = 0; i < header()->e_phnum; ++i)
       if (p[i].p_type == type && nth-- == 0) return &p[i];
     return nullptr;
   }
-  ElfW(Dyn)* dynamic(int64_t tag) {
+  ElfW(Dyn) * dynamic(int64_t tag) {
     auto* d = reinterpret_cast<ElfW(Dyn)*>(bytes.data() + segment(PT_DYNAMIC)->p_offset);
     for (; d->d_tag != DT_NULL; ++d)
       if (d->d_tag == tag) return d;
@@ -118,37 +120,46 @@ TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
     std::function<void(Elf&)> damage;
   } cases[] = {
       {"cut in the first page", [](Elf& e) { e.bytes.resize(2000); }},
-      {"cut inside the code", [](Elf& e) { e.bytes.resize(e.segment(PT_LOAD, 1)->p_offset + 100); }},
+      {"cut inside the code",
+       [](Elf& e) { e.bytes.resize(e.segment(PT_LOAD, 1)->p_offset + 100); }},
       {"cut before the end of the data",
        [](Elf& e) {
          const ElfW(Phdr)* data = e.segment(PT_LOAD, 3);
          e.bytes.resize(data->p_offset + data->p_filesz - 1);
        }},
       {"64-bit class flipped", [](Elf& e) { e.header()->e_ident[EI_CLASS] ^= 3; }},
-      {"other machine", [](Elf& e) { e.header()->e_machine = EM_AARCH64 + EM_X86_64 - e.header()->e_machine; }},
+      {"other machine",
+       [](Elf& e) { e.header()->e_machine = EM_AARCH64 + EM_X86_64 - e.header()->e_machine; }},
       {"program headers past the end", [](Elf& e) { e.header()->e_phoff = e.bytes.size() - 8; }},
       {"program header count huge", [](Elf& e) { e.header()->e_phnum = 0xfff0; }},
-      {"segment beyond the file", [](Elf& e) { e.segment(PT_LOAD, 1)->p_offset += e.bytes.size(); }},
+      {"segment beyond the file",
+       [](Elf& e) { e.segment(PT_LOAD, 1)->p_offset += e.bytes.size(); }},
       {"segment longer than the file", [](Elf& e) { e.segment(PT_LOAD, 3)->p_filesz += 1 << 20; }},
-      {"code shorter in the file than in memory", [](Elf& e) { e.segment(PT_LOAD, 1)->p_filesz -= 0x100; }},
-      {"dynamic section outside the segments", [](Elf& e) { e.segment(PT_DYNAMIC)->p_vaddr += 1 << 24; }},
+      {"code shorter in the file than in memory",
+       [](Elf& e) { e.segment(PT_LOAD, 1)->p_filesz -= 0x100; }},
+      {"dynamic section outside the segments",
+       [](Elf& e) { e.segment(PT_DYNAMIC)->p_vaddr += 1 << 24; }},
       {"no end to the dynamic section",
        [](Elf& e) {
-         for (auto* d = reinterpret_cast<ElfW(Dyn)*>(e.bytes.data() + e.segment(PT_DYNAMIC)->p_offset);
+         for (auto* d =
+                  reinterpret_cast<ElfW(Dyn)*>(e.bytes.data() + e.segment(PT_DYNAMIC)->p_offset);
               d->d_tag != DT_NULL; ++d)
            if (d->d_tag == DT_INIT_ARRAYSZ) d->d_tag = DT_FINI_ARRAYSZ + 0x1000;
          e.segment(PT_DYNAMIC)->p_filesz = 0;
        }},
       {"init array size missing", [](Elf& e) { e.dynamic(DT_INIT_ARRAYSZ)->d_tag = 0x7ffffff0; }},
-      {"string table beyond the image", [](Elf& e) { e.dynamic(DT_STRTAB)->d_un.d_ptr += 1 << 24; }},
-      {"needed library name beyond the strings", [](Elf& e) { e.dynamic(DT_NEEDED)->d_un.d_val = 1 << 24; }},
+      {"string table beyond the image",
+       [](Elf& e) { e.dynamic(DT_STRTAB)->d_un.d_ptr += 1 << 24; }},
+      {"needed library name beyond the strings",
+       [](Elf& e) { e.dynamic(DT_NEEDED)->d_un.d_val = 1 << 24; }},
       {"hash table with no buckets",
        [](Elf& e) {
          ElfW(Dyn)* hash = e.dynamic(DT_GNU_HASH) ? e.dynamic(DT_GNU_HASH) : e.dynamic(DT_HASH);
          std::memset(e.at(hash->d_un.d_ptr), 0, 4);
        }},
       {"symbols beyond the image", [](Elf& e) { e.dynamic(DT_SYMTAB)->d_un.d_ptr += 1 << 24; }},
-      {"a symbol renamed", [](Elf& e) {
+      {"a symbol renamed",
+       [](Elf& e) {
          auto* symbols = reinterpret_cast<ElfW(Sym)*>(e.at(e.dynamic(DT_SYMTAB)->d_un.d_ptr));
          const char* strings = e.at(e.dynamic(DT_STRTAB)->d_un.d_ptr);
          for (auto* s = symbols;; ++s)
@@ -158,15 +169,23 @@ TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
            }
        }},
       {"relocation outside the image",
-       [](Elf& e) { reinterpret_cast<ElfW(Rela)*>(e.at(e.dynamic(DT_RELA)->d_un.d_ptr))->r_offset += 1 << 24; }},
+       [](Elf& e) {
+         reinterpret_cast<ElfW(Rela)*>(e.at(e.dynamic(DT_RELA)->d_un.d_ptr))->r_offset += 1 << 24;
+       }},
       {"relocation into the code",
        [](Elf& e) {
-         reinterpret_cast<ElfW(Rela)*>(e.at(e.dynamic(DT_RELA)->d_un.d_ptr))->r_offset = e.segment(PT_LOAD, 1)->p_vaddr;
+         reinterpret_cast<ElfW(Rela)*>(e.at(e.dynamic(DT_RELA)->d_un.d_ptr))->r_offset =
+             e.segment(PT_LOAD, 1)->p_vaddr;
        }},
       {"version link into a loop",
-       [](Elf& e) { reinterpret_cast<ElfW(Verneed)*>(e.at(e.dynamic(DT_VERNEED)->d_un.d_ptr))->vn_next = 0x7fff0000; }},
+       [](Elf& e) {
+         reinterpret_cast<ElfW(Verneed)*>(e.at(e.dynamic(DT_VERNEED)->d_un.d_ptr))->vn_next =
+             0x7fff0000;
+       }},
       {"symbol version out of range",
-       [](Elf& e) { reinterpret_cast<uint16_t*>(e.at(e.dynamic(DT_VERSYM)->d_un.d_ptr))[1] = 0x7ff; }},
+       [](Elf& e) {
+         reinterpret_cast<uint16_t*>(e.at(e.dynamic(DT_VERSYM)->d_un.d_ptr))[1] = 0x7ff;
+       }},
       {"init function outside the code",
        [](Elf& e) { e.dynamic(DT_INIT)->d_un.d_ptr = e.segment(PT_LOAD, 3)->p_vaddr; }},
   };
@@ -195,7 +214,8 @@ TEST_F(Library, NoDamageToTheHeadersCrashesTheLoader) {
     const auto* p = reinterpret_cast<const ElfW(Phdr)*>(intact.bytes.data() + at);
     if (p->p_type != PT_LOAD && p->p_type != PT_DYNAMIC) continue;
     for (size_t i = 0; i < sizeof(ElfW(Phdr)); ++i)
-      if (i < offsetof(ElfW(Phdr), p_paddr) || i >= offsetof(ElfW(Phdr), p_paddr) + sizeof p->p_paddr)
+      if (i < offsetof(ElfW(Phdr), p_paddr) ||
+          i >= offsetof(ElfW(Phdr), p_paddr) + sizeof p->p_paddr)
         bytes.push_back(at + i);  // the physical address is not read
   }
   for (size_t i : bytes) {
@@ -203,7 +223,8 @@ TEST_F(Library, NoDamageToTheHeadersCrashesTheLoader) {
     damaged[i] = static_cast<char>(damaged[i] ^ 0xff);
     writeFile(dir_.file("damaged.dll"), damaged);
     const std::string said = clientSays(dir_.file("damaged.dll"));
-    EXPECT_TRUE(said == "no library\n" || said == "no exports\n" || said == "loaded 0\n") << "byte " << i << ": " << said;
+    EXPECT_TRUE(said == "no library\n" || said == "no exports\n" || said == "loaded 0\n")
+        << "byte " << i << ": " << said;
   }
 }
 
@@ -226,9 +247,11 @@ TEST_F(Library, LyingExportDirectoriesExportNothing) {
 // in the current directory, then along PATH; a file there that does not load
 // does not end the search.
 TEST_F(Library, BareNameSearchOrder) {
-  const std::string beside = dir_.file("program"), system = dir_.path() + "/drives/c/WINDOWS/SYSTEM32",
+  const std::string beside = dir_.file("program"),
+                    system = dir_.path() + "/drives/c/WINDOWS/SYSTEM32",
                     current = dir_.file("current"), path = dir_.file("path");
-  for (const std::string& d : {beside, system, current, path}) std::filesystem::create_directories(d);
+  for (const std::string& d : {beside, system, current, path})
+    std::filesystem::create_directories(d);
   std::filesystem::copy_file(FLAGCLIENT_PATH, beside + "/flagclient");
   std::filesystem::permissions(beside + "/flagclient", std::filesystem::perms::owner_all);
   unsetenv("QISONG_SYSTEM_DIR");

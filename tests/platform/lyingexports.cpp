@@ -18,7 +18,8 @@ namespace {
 
 const ExportEntry kExports[] = {
     {1, LIE == 3 ? reinterpret_cast<const char*>(uintptr_t{0x10}) : "_isZDchanged@0",
-     LIE == 4 ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(&liarGet) + 1) : reinterpret_cast<void*>(&liarGet)},
+     LIE == 4 ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(&liarGet) + 1)
+              : reinterpret_cast<void*>(&liarGet)},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,7 +196,8 @@ TEST_F(Flag, ATemporaryDirectoryNotPrivateToTheUserIsPassedOver) {
       }
     }
     char path[4096];
-    EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)), cache + "/qisong/qs32zd.shared");
+    EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)),
+              cache + "/qisong/qs32zd.shared");
     {
       Ptr a = client();
       Ptr b = client();
@@ -265,12 +266,15 @@ TEST_F(Flag, AFullFileSystemGivesAPrivateFlagNotAFault) {
       "mkdir -m 0700 \"$3/run\" && head -c 1048576 /dev/zero >\"$3/fill\" 2>/dev/null\n"
       "printf 'set 5\\nget\\n' | XDG_RUNTIME_DIR=\"$3/run\" \"$1\" \"$2\" || echo \"status $?\"\n"
       // A page left as a hole by an earlier loader.
-      "rm -f \"$3/run/qs32zd.shared\" && truncate -s 4096 \"$3/run/qs32zd.shared\" && chmod 600 \"$3/run/qs32zd.shared\"\n"
+      "rm -f \"$3/run/qs32zd.shared\" && truncate -s 4096 \"$3/run/qs32zd.shared\" && chmod 600 "
+      "\"$3/run/qs32zd.shared\"\n"
       "printf 'set 6\\nget\\n' | XDG_RUNTIME_DIR=\"$3/run\" \"$1\" \"$2\" || echo \"status $?\"\n";
-  std::vector<std::string> args = {"--mount", "sh", "-c", kScript, "sh", FLAGCLIENT_PATH, QS32ZD_PATH, mountPoint};
+  std::vector<std::string> args = {"--mount",       "sh",        "-c",      kScript, "sh",
+                                   FLAGCLIENT_PATH, QS32ZD_PATH, mountPoint};
   if (geteuid() != 0) args.insert(args.begin(), {"--user", "--map-root-user"});
   const RunResult r = runProgram("/usr/bin/unshare", args);
-  if (r.status == 77 || r.status == 127 || r.status == 1) GTEST_SKIP() << "no tmpfs of our own here: " << r.err;
+  if (r.status == 77 || r.status == 127 || r.status == 1)
+    GTEST_SKIP() << "no tmpfs of our own here: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "loaded 0\n5\n5\nloaded 0\n6\n6\n");
 }
