@@ -900,9 +900,10 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
     return nullptr;
   }
   if (!directory) {
-    // Without a directory of its own, or with one that lies, a library is
-    // searched by plain symbol name (a lying one then exports nothing).
-    if (dlsym(module, kExportDirectorySymbol)) return nullptr;
+    // A library without a directory of its own is searched by plain symbol
+    // name; one whose own directory lies exports nothing.
+    if (const void* own = dlsym(module, kExportDirectorySymbol); own && mapped(ranges, own, 1, 0))
+      return nullptr;
     return reinterpret_cast<FARPROC>(dlsym(module, name));
   }
   for (unsigned i = 0; i < directory->count; ++i)
