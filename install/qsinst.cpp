@@ -11,13 +11,18 @@
 
 int main() {
   char system[1024] = "";
-  GetSystemDirectoryA(system, sizeof system);
+  // A system directory that does not fit leaves the buffer empty; going on
+  // would copy into the root of the drive instead.
+  const unsigned length = GetSystemDirectoryA(system, sizeof system);
+  if (length == 0 || length >= sizeof system) return 0;
 
   char target[1100];
-  std::snprintf(target, sizeof target, "%s\\qs32.ime", system);
-  CopyFileA("c:\\qisong\\qs32.ime", target, false);
-  std::snprintf(target, sizeof target, "%s\\qs32zd.dll", system);
-  CopyFileA("c:\\qisong\\qs32zd.dll", target, false);
+  if (std::snprintf(target, sizeof target, "%s\\qs32.ime", system) <
+      static_cast<int>(sizeof target))
+    CopyFileA("c:\\qisong\\qs32.ime", target, false);
+  if (std::snprintf(target, sizeof target, "%s\\qs32zd.dll", system) <
+      static_cast<int>(sizeof target))
+    CopyFileA("c:\\qisong\\qs32zd.dll", target, false);
 
   return static_cast<int>(ImmInstallIMEA(kImeFileName, kLayoutText));
 }

@@ -1,11 +1,14 @@
 #include "platform/imm.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,13 @@
 namespace {
 
 const char kHeader[] = "qisong input method registry 1";
+
+// At most 255 registrations of at most this many bytes each: a larger file
+// is no registry of ours and is left alone.
+constexpr size_t kMaxRegistryBytes = 1 << 20;
+
+// How long a registration waits for another one to finish with the file.
+constexpr int kLockWaitMilliseconds = 10000;
 
 struct Registration {
   HKL handle;
@@ -38,14 +48,18 @@ std::string toHex(const std::string& bytes) {
   return out;
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 bool fromHex(const std::string& hex, std::string* bytes) {
   if (hex.size() % 2) return false;
   bytes->clear();
   for (size_t i = 0; i < hex.size(); i += 2) {
-    const auto digit = [](char c) {
-      return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    const int high = hexDigit(hex[i]), low = hexDigit(hex[i + 1]);
     if (high < 0 || low < 0) return false;
     *bytes += static_cast<char>(high * 16 + low);
   }
@@ -54,35 +68,90 @@ bool fromHex(const std::string& hex, std::string* bytes) {
 
 bool validHandle(HKL handle) { return (handle & 0xFF00FFFFu) == 0xE0000404u && (handle & 0x00FF0000u); }
 
-// The registrations in the file; an empty list when it is missing or
-// damaged in any way, so that it is rebuilt.
-std::vector<Registration> readRegistry(const std::string& path) {
-  std::vector<Registration> entries;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return entries;
-  char line[4096];
-  bool damaged = !std::fgets(line, sizeof line, file) || std::strcmp(line, std::string(kHeader).append("\n").c_str()) != 0;
-  while (!damaged && std::fgets(line, sizeof line, file)) {
-    unsigned handle = 0;
-    char name[1024], layout[2048];
-    Registration entry;
-    if (std::strchr(line, '\n') == nullptr || std::sscanf(line, "%8X\t%1023[^\t\n]\t%2047[0-9A-F]\n", &handle, name, layout) != 3 ||
-        !validHandle(handle) || !fromHex(layout, &entry.layout)) {
-      damaged = true;
-      break;
-    }
-    entry.handle = handle;
-    entry.file = name;
-    for (const Registration& other : entries)
-      if (other.handle == entry.handle || other.file == entry.file) damaged = true;
-    entries.push_back(entry);
-  }
-  std::fclose(file);
-  if (damaged) entries.clear();
-  return entries;
+bool validName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\t\r\n") == std::string::npos;
 }
 
-bool writeRegistry(const std::string& path, const std::vector<Registration>& entries) {
+// One line "HANDLE<TAB>FILE<TAB>LAYOUT-IN-HEX", its line end already gone.
+bool parseLine(const std::string& line, Registration* entry) {
+  const size_t tab1 = line.find('\t');
+  if (tab1 != 8) return false;
+  const size_t tab2 = line.find('\t', tab1 + 1);
+  if (tab2 == std::string::npos) return false;
+  HKL handle = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    const int digit = hexDigit(line[i]);
+    if (digit < 0) return false;
+    handle = handle << 4 | static_cast<unsigned>(digit);
+  }
+  entry->handle = handle;
+  entry->file = line.substr(tab1 + 1, tab2 - tab1 - 1);
+  return validHandle(handle) && validName(entry->file) &&
+         fromHex(line.substr(tab2 + 1), &entry->layout) && entry->layout.size() <= kMaxLayoutBytes;
+}
+
+// The registrations in the text. Line ends LF or CR LF, a byte order mark,
+// blank lines and lower-case hex digits are read as what they mean. Any
+// line that cannot be understood, or two lines that claim one handle or one
+// file, give false: rewriting the file would lose what that line says.
+bool parseRegistry(std::string text, std::vector<Registration>* entries) {
+  entries->clear();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  bool header = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    if (!header) {
+      if (line != kHeader) return false;
+      header = true;
+      continue;
+    }
+    Registration entry;
+    if (!parseLine(line, &entry)) return false;
+    for (const Registration& other : *entries)
+      if (other.handle == entry.handle || other.file == entry.file) return false;
+    entries->push_back(entry);
+  }
+  return true;
+}
+
+// Reads the registry of the directory dirfd. A missing file is an empty
+// registry; a symbolic link, anything but a regular file, a file that
+// cannot be read or parsed gives false. Never blocks on a FIFO.
+bool readRegistry(int dirfd, std::vector<Registration>* entries) {
+  entries->clear();
+  const int fd = openat(dirfd, kImeRegistryName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st;
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size <= static_cast<off_t>(kMaxRegistryBytes);
+  char buffer[8192];
+  while (ok) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(got));
+    ok = text.size() <= kMaxRegistryBytes;
+  }
+  close(fd);
+  return ok && parseRegistry(text, entries);
+}
+
+bool writeRegistry(int dirfd, const std::string& path, const std::vector<Registration>& entries) {
+  // The file is replaced by name: whatever a link there names is not ours
+  // to write.
+  struct stat st;
+  if (fstatat(dirfd, kImeRegistryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    return false;
   std::string text = std::string(kHeader) + "\n";
   for (const Registration& entry : entries) {
     char handle[16];
@@ -90,6 +159,30 @@ bool writeRegistry(const std::string& path, const std::vector<Registration>& ent
     text += std::string(handle) + "\t" + entry.file + "\t" + toHex(entry.layout) + "\n";
   }
   return WriteFileReplacing(path.c_str(), text.data(), static_cast<unsigned>(text.size()));
+}
+
+// Takes the registry's lock, a file of its own beside it that is never
+// replaced (the registry itself is renamed over), so every registration's
+// read, change and write comes whole after the other's. Returns the lock's
+// descriptor, or -1 when it cannot be had within the time limit.
+int lockRegistry(int dirfd) {
+  const std::string name = std::string(kImeRegistryName) + ".lock";
+  const int fd =
+      openat(dirfd, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  for (int waited = 0;; ++waited) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMilliseconds) break;
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  close(fd);
+  return -1;
 }
 
 // The file's name inside the system directory, or "" when it lies elsewhere
@@ -101,8 +194,7 @@ std::string nameInSystemDirectory(const std::string& system, const char* imeFile
     if (hostPath(name.substr(0, slash).c_str()) != hostPath(system.c_str())) return {};
     name = name.substr(slash + 1);
   }
-  if (name.empty() || name.find(':') != std::string::npos || name.find('\t') != std::string::npos)
-    return {};
+  if (!validName(name) || name.find(':') != std::string::npos) return {};
   struct stat st;
   const std::string host = hostPath((system + "\\" + name).c_str());
   if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
@@ -113,31 +205,43 @@ std::string nameInSystemDirectory(const std::string& system, const char* imeFile
 
 HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   if (!imeFileName || !*imeFileName) return 0;
+  const std::string layout = layoutText ? layoutText : "";
+  if (layout.size() > kMaxLayoutBytes) return 0;
   const std::string system = systemDirectory();
   if (system.empty()) return 0;
   const std::string name = nameInSystemDirectory(system, imeFileName);
   if (name.empty()) return 0;
   const std::string registry = hostPath((system + "\\" + kImeRegistryName).c_str());
-
-  std::vector<Registration> entries = readRegistry(registry);
-  const std::string& key = name;
-  const std::string layout = layoutText ? layoutText : "";
-  HKL handle = 0;
-  for (Registration& entry : entries) {
-    if (entry.file == key) {
-      entry.layout = layout;
-      handle = entry.handle;
-    }
+  const int dirfd = open(hostPath(system.c_str()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return 0;
+  const int lock = lockRegistry(dirfd);
+  if (lock < 0) {
+    close(dirfd);
+    return 0;
   }
-  if (!handle) {
+
+  HKL handle = 0;
+  std::vector<Registration> entries;
+  if (readRegistry(dirfd, &entries)) {
+    const std::string& key = name;
+    bool known = false;
+    for (Registration& entry : entries) {
+      if (entry.file == key) {
+        entry.layout = layout;
+        handle = entry.handle;
+        known = true;
+      }
+    }
     for (unsigned n = 1; n <= 0xFF && !handle; ++n) {
       const HKL candidate = 0xE0000404u | (n << 16);
       bool taken = false;
       for (const Registration& entry : entries) taken = taken || entry.handle == candidate;
       if (!taken) handle = candidate;
     }
-    if (!handle) return 0;
-    entries.push_back({handle, key, layout});
+    if (handle && !known) entries.push_back({handle, key, layout});
+    if (handle && !writeRegistry(dirfd, registry, entries)) handle = 0;
   }
-  return writeRegistry(registry, entries) ? handle : 0;
+  close(lock);
+  close(dirfd);
+  return handle;
 }

@@ -3,8 +3,14 @@
 // The registry is a small text file in the system directory,
 // "IMEREG.TXT": one line per input method with its keyboard-layout handle,
 // its file name and its layout text. It is written through a temporary file
-// and a rename, so a crash never leaves it half written; a damaged file is
-// not trusted but rebuilt from nothing.
+// and a rename, so a crash never leaves it half written, and each
+// registration reads, changes and writes it under a lock (a file
+// "IMEREG.TXT.lock" beside it), so registrations at the same time all
+// survive with distinct handles. It is read with LF or CR LF line ends, a
+// byte order mark, blank lines and hex digits of either case. A registry that
+// is no regular file (a symbolic link, a FIFO, a directory), cannot be read,
+// or holds a line that cannot be understood is left exactly as it is and the
+// registration fails: rewriting it would lose the registrations in it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +21,15 @@ using HKL = uint32_t;
 // directory (a bare name is looked for there), under layoutText (bytes, e.g.
 // Big5). Returns its keyboard-layout handle 0xE0nn0404, nn counting from 01,
 // the same handle again (with the layout text updated) when that file is
-// registered already; 0 when the file is not in the system directory, the
-// registry cannot be written or all 255 handles are taken.
+// registered already; 0 when the file is not in the system directory, its
+// name holds a TAB, CR or LF, the layout text is longer than kMaxLayoutBytes,
+// the registry cannot be read, understood or written (see above), or all 255
+// handles are taken.
 HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText);
+
+// The longest layout text in bytes; Windows's own layout texts are far
+// shorter.
+constexpr unsigned kMaxLayoutBytes = 255;
 
 // The registry file's name inside the system directory.
 constexpr const char kImeRegistryName[] = "IMEREG.TXT";

@@ -19,7 +19,13 @@ mkdir -p "$install" "$system_dir"
 for sample in examples/*.txt; do
   [ -e "$install/$(basename "$sample")" ] || cp "$sample" "$install/"
 done
-install -m 0755 "$build/zdflag/qs32zd.dll" "$system_dir/qs32zd.dll"
+# A running editor or input method may load the library at any moment: it
+# must see the old file or the new one whole, never a half-copied one.
+staged=$(mktemp "$system_dir/.qs32zd.dll.XXXXXX")
+trap 'rm -f "$staged"' EXIT
+install -m 0755 "$build/zdflag/qs32zd.dll" "$staged"
+mv -f "$staged" "$system_dir/qs32zd.dll"
+trap - EXIT
 echo "install directory: $install"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -85,4 +86,45 @@ TEST_F(Install, QsregOnlyRegisters) {
   writeFile(system_ + "/qs32.ime", "module");
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}})
     EXPECT_EQ(runProgram(QSREG_PATH, args).status, 0x04);
+}
+
+// A system directory longer than the installer's buffer: nothing is copied
+// anywhere (in particular not into the root of the drive or of the host)
+// and the run fails.
+TEST_F(Install, SystemDirectoryTooLongForTheBufferFails) {
+  installSources();
+  const std::string longDirectory = "C:\\" + std::string(1100, 'w');
+  setenv("QISONG_SYSTEM_DIR", longDirectory.c_str(), 1);
+  EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0);
+  unsetenv("QISONG_SYSTEM_DIR");
+  for (const std::string& root : {std::string(""), dir_.path() + "/drives/c", dir_.path()}) {
+    EXPECT_FALSE(fileExists(root + "/qs32.ime")) << root;
+    EXPECT_FALSE(fileExists(root + "/qs32zd.dll")) << root;
+  }
+  EXPECT_FALSE(fileExists(system_ + "/IMEREG.TXT"));
+}
+
+// The registry as another tool may have left it: what can be read is kept,
+// what cannot is left alone and the registration fails.
+TEST_F(Install, QsregKeepsOtherRegistrations) {
+  writeFile(system_ + "/qs32.ime", "module");
+  writeFile(system_ + "/other.ime", "another input method");
+  writeFile(system_ + "/IMEREG.TXT",
+            "\xEF\xBB\xBFqisong input method registry 1\r\nE0010404\tother.ime\t4f\r\n");
+  EXPECT_EQ(runProgram(QSREG_PATH, {}).status, 0x04);
+  EXPECT_EQ(
+      readFile(system_ + "/IMEREG.TXT"),
+      "qisong input method registry 1\nE0010404\tother.ime\t4F\nE0020404\tqs32.ime\tAB43AA51\n");
+
+  const std::string cut =
+      "qisong input method registry 1\nE0010404\tother.ime\t4F\nE0030404\tthird.i";
+  writeFile(system_ + "/IMEREG.TXT", cut);
+  EXPECT_EQ(runProgram(QSREG_PATH, {}).status, 0);
+  EXPECT_EQ(readFile(system_ + "/IMEREG.TXT"), cut);
+
+  std::filesystem::remove(system_ + "/IMEREG.TXT");
+  writeFile(dir_.file("victim"), "someone's file\n");
+  ASSERT_EQ(symlink(dir_.file("victim").c_str(), (system_ + "/IMEREG.TXT").c_str()), 0);
+  EXPECT_EQ(runProgram(QSREG_PATH, {}).status, 0);
+  EXPECT_EQ(readFile(dir_.file("victim")), "someone's file\n");
 }

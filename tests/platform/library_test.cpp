@@ -1,11 +1,18 @@
 #include "platform/library.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
@@ -64,25 +71,223 @@ TEST_F(Library, WhatIsNoLibraryFailsCleanly) {
   EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
 }
 
-TEST_F(Library, BareNameIsFoundBesideTheProgram) {
-  // The client and the library side by side; the client runs elsewhere,
-  // with neither the current directory, the system directory nor PATH
-  // holding the library.
-  const std::string beside = dir_.file("program");
-  std::filesystem::create_directory(beside);
+namespace {
+
+std::string liar(int lie) {
+  return std::string(LIARS_DIR) + "/liar" + std::to_string(lie) + ".dll";
+}
+
+// The ELF structures of a copy of qs32zd.dll, to damage one field at a time.
+struct Elf {
+  std::string bytes = readFile(QS32ZD_PATH);
+  ElfW(Ehdr) * header() { return reinterpret_cast<ElfW(Ehdr)*>(bytes.data()); }
+  ElfW(Phdr) * segment(unsigned type, int nth = 0) {
+    auto* p = reinterpret_cast<ElfW(Phdr)*>(bytes.data() + header()->e_phoff);
+    for (unsigned i = 0; i < header()->e_phnum; ++i)
+      if (p[i].p_type == type && nth-- == 0) return &p[i];
+    return nullptr;
+  }
+  ElfW(Dyn) * dynamic(int64_t tag) {
+    auto* d = reinterpret_cast<ElfW(Dyn)*>(bytes.data() + segment(PT_DYNAMIC)->p_offset);
+    for (; d->d_tag != DT_NULL; ++d)
+      if (d->d_tag == tag) return d;
+    return nullptr;
+  }
+  // The file bytes behind a virtual address.
+  char* at(uint64_t address) {
+    for (int i = 0; ElfW(Phdr)* p = segment(PT_LOAD, i); ++i)
+      if (address >= p->p_vaddr && address < p->p_vaddr + p->p_filesz)
+        return bytes.data() + p->p_offset + (address - p->p_vaddr);
+    return nullptr;
+  }
+};
+
+// What a client process says when it loads path: a crash shows as its
+// signal instead of killing the test.
+std::string clientSays(const std::string& path) {
+  const RunResult r = runProgram(FLAGCLIENT_PATH, {path});
+  return r.status >= 128 ? "signal " + std::to_string(r.status - 128) : r.out + r.err;
+}
+
+}  // namespace
+
+// Damaged copies of the real library, each of which the dynamic loader
+// would map or set up out of bounds: each fails as a missing library does,
+// in a client that lives on.
+TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
+  static const struct {
+    const char* name;
+    std::function<void(Elf&)> damage;
+  } cases[] = {
+      {"cut in the first page", [](Elf& e) { e.bytes.resize(2000); }},
+      {"cut inside the code",
+       [](Elf& e) { e.bytes.resize(e.segment(PT_LOAD, 1)->p_offset + 100); }},
+      {"cut before the end of the data",
+       [](Elf& e) {
+         const ElfW(Phdr)* data = e.segment(PT_LOAD, 3);
+         e.bytes.resize(data->p_offset + data->p_filesz - 1);
+       }},
+      {"64-bit class flipped", [](Elf& e) { e.header()->e_ident[EI_CLASS] ^= 3; }},
+      {"other machine",
+       [](Elf& e) { e.header()->e_machine = EM_AARCH64 + EM_X86_64 - e.header()->e_machine; }},
+      {"program headers past the end", [](Elf& e) { e.header()->e_phoff = e.bytes.size() - 8; }},
+      {"program header count huge", [](Elf& e) { e.header()->e_phnum = 0xfff0; }},
+      {"segment beyond the file",
+       [](Elf& e) { e.segment(PT_LOAD, 1)->p_offset += e.bytes.size(); }},
+      {"segment longer than the file", [](Elf& e) { e.segment(PT_LOAD, 3)->p_filesz += 1 << 20; }},
+      {"code shorter in the file than in memory",
+       [](Elf& e) { e.segment(PT_LOAD, 1)->p_filesz -= 0x100; }},
+      {"dynamic section outside the segments",
+       [](Elf& e) { e.segment(PT_DYNAMIC)->p_vaddr += 1 << 24; }},
+      {"no end to the dynamic section",
+       [](Elf& e) {
+         for (auto* d =
+                  reinterpret_cast<ElfW(Dyn)*>(e.bytes.data() + e.segment(PT_DYNAMIC)->p_offset);
+              d->d_tag != DT_NULL; ++d)
+           if (d->d_tag == DT_INIT_ARRAYSZ) d->d_tag = DT_FINI_ARRAYSZ + 0x1000;
+         e.segment(PT_DYNAMIC)->p_filesz = 0;
+       }},
+      {"init array size missing", [](Elf& e) { e.dynamic(DT_INIT_ARRAYSZ)->d_tag = 0x7ffffff0; }},
+      {"string table beyond the image",
+       [](Elf& e) { e.dynamic(DT_STRTAB)->d_un.d_ptr += 1 << 24; }},
+      {"needed library name beyond the strings",
+       [](Elf& e) { e.dynamic(DT_NEEDED)->d_un.d_val = 1 << 24; }},
+      {"hash table with no buckets",
+       [](Elf& e) {
+         ElfW(Dyn)* hash = e.dynamic(DT_GNU_HASH) ? e.dynamic(DT_GNU_HASH) : e.dynamic(DT_HASH);
+         std::memset(e.at(hash->d_un.d_ptr), 0, 4);
+       }},
+      {"symbols beyond the image", [](Elf& e) { e.dynamic(DT_SYMTAB)->d_un.d_ptr += 1 << 24; }},
+      {"a symbol renamed",
+       [](Elf& e) {
+         auto* symbols = reinterpret_cast<ElfW(Sym)*>(e.at(e.dynamic(DT_SYMTAB)->d_un.d_ptr));
+         const char* strings = e.at(e.dynamic(DT_STRTAB)->d_un.d_ptr);
+         for (auto* s = symbols;; ++s)
+           if (std::strcmp(strings + s->st_name, "isZDchanged") == 0) {
+             s->st_name += 2;  // "ZDchanged", which no hash chain holds
+             break;
+           }
+       }},
+      {"relocation outside the image",
+       [](Elf& e) {
+         reinterpret_cast<ElfW(Rela)*>(e.at(e.dynamic(DT_RELA)->d_un.d_ptr))->r_offset += 1 << 24;
+       }},
+      {"relocation into the code",
+       [](Elf& e) {
+         reinterpret_cast<ElfW(Rela)*>(e.at(e.dynamic(DT_RELA)->d_un.d_ptr))->r_offset =
+             e.segment(PT_LOAD, 1)->p_vaddr;
+       }},
+      {"version link into a loop",
+       [](Elf& e) {
+         reinterpret_cast<ElfW(Verneed)*>(e.at(e.dynamic(DT_VERNEED)->d_un.d_ptr))->vn_next =
+             0x7fff0000;
+       }},
+      {"symbol version out of range",
+       [](Elf& e) {
+         reinterpret_cast<uint16_t*>(e.at(e.dynamic(DT_VERSYM)->d_un.d_ptr))[1] = 0x7ff;
+       }},
+      {"init function outside the code",
+       [](Elf& e) { e.dynamic(DT_INIT)->d_un.d_ptr = e.segment(PT_LOAD, 3)->p_vaddr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Elf elf;
+    ASSERT_NE(elf.segment(PT_LOAD, 3), nullptr);
+    c.damage(elf);
+    writeFile(dir_.file("damaged.dll"), elf.bytes);
+    EXPECT_EQ(clientSays(dir_.file("damaged.dll")), "no library\n");
+  }
+  Elf intact;
+  writeFile(dir_.file("intact.dll"), intact.bytes);
+  EXPECT_EQ(clientSays(dir_.file("intact.dll")), "loaded 0\n");
+}
+
+// Every byte of the ELF header and of the headers of the loadable segments
+// and the dynamic section damaged in turn: the library loads, or fails, or
+// exports nothing; the client never dies.
+TEST_F(Library, NoDamageToTheHeadersCrashesTheLoader) {
+  Elf intact;
+  std::vector<size_t> bytes;
+  for (size_t i = 0; i < sizeof(ElfW(Ehdr)); ++i) bytes.push_back(i);
+  for (unsigned n = 0; n < intact.header()->e_phnum; ++n) {
+    const size_t at = intact.header()->e_phoff + n * sizeof(ElfW(Phdr));
+    const auto* p = reinterpret_cast<const ElfW(Phdr)*>(intact.bytes.data() + at);
+    if (p->p_type != PT_LOAD && p->p_type != PT_DYNAMIC) continue;
+    for (size_t i = 0; i < sizeof(ElfW(Phdr)); ++i)
+      if (i < offsetof(ElfW(Phdr), p_paddr) ||
+          i >= offsetof(ElfW(Phdr), p_paddr) + sizeof p->p_paddr)
+        bytes.push_back(at + i);  // the physical address is not read
+  }
+  for (size_t i : bytes) {
+    std::string damaged = intact.bytes;
+    damaged[i] = static_cast<char>(damaged[i] ^ 0xff);
+    writeFile(dir_.file("damaged.dll"), damaged);
+    const std::string said = clientSays(dir_.file("damaged.dll"));
+    EXPECT_TRUE(said == "no library\n" || said == "no exports\n" || said == "loaded 0\n")
+        << "byte " << i << ": " << said;
+  }
+}
+
+// Libraries whose export directories lie about their size or point outside
+// the image: they load, but export nothing, and asking never faults.
+TEST_F(Library, LyingExportDirectoriesExportNothing) {
+  for (int lie = 1; lie <= 4; ++lie) {
+    SCOPED_TRACE(lie);
+    HMODULE library = LoadLibraryA(liar(lie).c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(1)), nullptr);
+    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(2)), nullptr);
+    EXPECT_EQ(GetProcAddress(library, "_isZDchanged@0"), nullptr);
+    EXPECT_EQ(GetProcAddress(library, "liarGet"), nullptr);
+    EXPECT_TRUE(FreeLibrary(library));
+  }
+}
+
+// A bare name is looked for beside the program, in the system directory,
+// in the current directory, then along PATH; a file there that does not load
+// does not end the search.
+TEST_F(Library, BareNameSearchOrder) {
+  const std::string beside = dir_.file("program"),
+                    system = dir_.path() + "/drives/c/WINDOWS/SYSTEM32",
+                    current = dir_.file("current"), path = dir_.file("path");
+  for (const std::string& d : {beside, system, current, path})
+    std::filesystem::create_directories(d);
   std::filesystem::copy_file(FLAGCLIENT_PATH, beside + "/flagclient");
   std::filesystem::permissions(beside + "/flagclient", std::filesystem::perms::owner_all);
-  std::filesystem::copy_file(QS32ZD_PATH, beside + "/qs32zd.dll");
-  const std::string elsewhere = dir_.file("elsewhere");
-  std::filesystem::create_directory(elsewhere);
-  Child found(beside + "/flagclient", {"qs32zd.dll"}, elsewhere);
-  EXPECT_EQ(found.receive(), "loaded 0");
+  unsetenv("QISONG_SYSTEM_DIR");
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (path + ":" + oldPath).c_str(), 1);
+  const std::string good = QS32ZD_PATH, exportsNothing = liar(1);
+  std::string truncated = readFile(QS32ZD_PATH);
+  truncated.resize(truncated.size() / 3);
+  writeFile(dir_.file("truncated.dll"), truncated);
+  writeFile(dir_.file("text.dll"), "no library\n");
+  const std::string cut = dir_.file("truncated.dll"), text = dir_.file("text.dll");
 
-  // Without it beside the program: the current directory is searched next.
-  std::filesystem::remove(beside + "/qs32zd.dll");
-  Child missing(beside + "/flagclient", {"qs32zd.dll"}, elsewhere);
-  EXPECT_EQ(missing.receive(), "no library");
-  std::filesystem::copy_file(QS32ZD_PATH, elsewhere + "/qs32zd.dll");
-  Child current(beside + "/flagclient", {"qs32zd.dll"}, elsewhere);
-  EXPECT_EQ(current.receive(), "loaded 0");
+  static const struct {
+    const char* name;
+    int beside, system, current, path;  // index into the files below, -1 for none
+    const char* said;
+  } cases[] = {
+      {"beside the program first", 0, 1, 1, 1, "loaded 0"},
+      {"a damaged one beside the program is passed over", 2, 0, 1, 1, "loaded 0"},
+      {"the system directory before the current directory", -1, 0, 1, 1, "loaded 0"},
+      {"the current directory before PATH", -1, -1, 0, 1, "loaded 0"},
+      {"PATH last, past files that do not load", 3, 2, 3, 0, "loaded 0"},
+      {"nothing loadable anywhere", 2, 3, 2, -1, "no library"},
+      {"one that loads ends the search", 1, 0, 0, 0, "no exports"},
+  };
+  const std::string files[] = {good, exportsNothing, cut, text};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int where[] = {c.beside, c.system, c.current, c.path};
+    const std::string dirs[] = {beside, system, current, path};
+    for (int i = 0; i < 4; ++i) {
+      std::filesystem::remove(dirs[i] + "/qs32zd.dll");
+      if (where[i] >= 0) std::filesystem::copy_file(files[where[i]], dirs[i] + "/qs32zd.dll");
+    }
+    Child child(beside + "/flagclient", {"qs32zd.dll"}, current);
+    EXPECT_EQ(child.receive(), c.said);
+  }
+  setenv("PATH", oldPath.c_str(), 1);
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +153,7 @@ TEST_F(Flag, SymbolicLinkOrForeignFileGivesAPrivateFlag) {
 TEST_F(Flag, NoUsableDirectoryStillLoadsWithAPrivateFlag) {
   setenv("XDG_RUNTIME_DIR", "/proc", 1);  // not the user's private directory
   setenv("TMPDIR", "/nonexistent", 1);    // and no place to make one
+  setenv("XDG_CACHE_HOME", "/nonexistent/cache", 1);  // nor in the home
   Ptr a = client();
   EXPECT_EQ(first_, "loaded 0");
   Ptr b = client();
@@ -159,4 +161,120 @@ TEST_F(Flag, NoUsableDirectoryStillLoadsWithAPrivateFlag) {
   EXPECT_EQ(ask(*a, "get"), "3");
   EXPECT_EQ(ask(*b, "get"), "0");
   unsetenv("TMPDIR");
+  unsetenv("XDG_CACHE_HOME");
+}
+
+// A qisong-UID directory in the temporary folder that is not the user's
+// private one is never used (the user's processes could disagree about it):
+// the section moves to the user's own cache folder, and is still shared.
+TEST_F(Flag, ATemporaryDirectoryNotPrivateToTheUserIsPassedOver) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string temporary = dir_.file("tmp");
+  std::filesystem::create_directory(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);
+  const std::string cache = dir_.file("cache");
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const std::string planted = temporary + "/qisong-" + std::to_string(geteuid());
+  const std::string elsewhere = dir_.file("elsewhere");
+  static const struct {
+    const char* name;
+    bool needsRoot;
+  } cases[] = {{"open to others", false}, {"a symbolic link", false}, {"another user's", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    const std::string name = c.name;
+    if (name == "a symbolic link") {
+      std::filesystem::create_directory(elsewhere);
+      chmod(elsewhere.c_str(), 0700);
+      ASSERT_EQ(symlink(elsewhere.c_str(), planted.c_str()), 0);
+    } else {
+      std::filesystem::create_directory(planted);
+      chmod(planted.c_str(), name == "open to others" ? 0777 : 0700);
+      if (c.needsRoot) {
+        ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+      }
+    }
+    char path[4096];
+    EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)),
+              cache + "/qisong/qs32zd.shared");
+    {
+      Ptr a = client();
+      Ptr b = client();
+      EXPECT_EQ(ask(*a, "set 11"), "11");
+      EXPECT_EQ(ask(*b, "get"), "11");
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((cache + "/qisong").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(name == "a symbolic link" ? elsewhere : planted));
+    std::filesystem::remove(planted);
+    std::filesystem::remove_all(elsewhere);
+  }
+
+  // Without XDG_CACHE_HOME: ~/.cache, made private when missing.
+  unsetenv("XDG_CACHE_HOME");
+  const std::string home = dir_.file("home");
+  std::filesystem::create_directory(home);
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  std::filesystem::create_directory(planted);
+  chmod(planted.c_str(), 0755);
+  char path[4096];
+  EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)),
+            home + "/.cache/qisong/qs32zd.shared");
+  struct stat st;
+  ASSERT_EQ(lstat((home + "/.cache").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  setenv("HOME", oldHome.c_str(), 1);
+  unsetenv("TMPDIR");
+}
+
+// A loader that holds the section while it starts it and never finishes
+// (stopped, or hostile) delays the next loader only for a while; that one
+// then has a private flag.
+TEST_F(Flag, WaitingForAnotherLoaderHasATimeLimit) {
+  const int fd = open(backing().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  struct flock region {};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  region.l_len = 1;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &region), 0);
+  Ptr a = client();
+  EXPECT_EQ(first_, "loaded 0");
+  EXPECT_EQ(ask(*a, "set 4"), "4");
+  close(fd);
+  Ptr c = client();
+  EXPECT_EQ(first_, "loaded 0");
+  Ptr d = client();
+  EXPECT_EQ(ask(*c, "set 6"), "6");
+  EXPECT_EQ(ask(*d, "get"), "6");
+  EXPECT_EQ(ask(*a, "set 9"), "9");  // a's flag is its own
+  EXPECT_EQ(ask(*d, "get"), "6");
+}
+
+// On a full file system the page cannot be reserved: the flag is private,
+// and setting or reading it never faults. A tiny tmpfs in a mount namespace
+// of the test's own stands for the full runtime file system; where no such
+// namespace can be made, the test is skipped.
+TEST_F(Flag, AFullFileSystemGivesAPrivateFlagNotAFault) {
+  const std::string mountPoint = dir_.file("full");
+  std::filesystem::create_directory(mountPoint);
+  static const char kScript[] =
+      "mount -t tmpfs -o size=8k tmpfs \"$3\" 2>/dev/null || exit 77\n"
+      "mkdir -m 0700 \"$3/run\" && head -c 1048576 /dev/zero >\"$3/fill\" 2>/dev/null\n"
+      "printf 'set 5\\nget\\n' | XDG_RUNTIME_DIR=\"$3/run\" \"$1\" \"$2\" || echo \"status $?\"\n"
+      // A page left as a hole by an earlier loader.
+      "rm -f \"$3/run/qs32zd.shared\" && truncate -s 4096 \"$3/run/qs32zd.shared\" && chmod 600 "
+      "\"$3/run/qs32zd.shared\"\n"
+      "printf 'set 6\\nget\\n' | XDG_RUNTIME_DIR=\"$3/run\" \"$1\" \"$2\" || echo \"status $?\"\n";
+  std::vector<std::string> args = {"--mount",       "sh",        "-c",      kScript, "sh",
+                                   FLAGCLIENT_PATH, QS32ZD_PATH, mountPoint};
+  if (geteuid() != 0) args.insert(args.begin(), {"--user", "--map-root-user"});
+  const RunResult r = runProgram("/usr/bin/unshare", args);
+  if (r.status == 77 || r.status == 127 || r.status == 1)
+    GTEST_SKIP() << "no tmpfs of our own here: " << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "loaded 0\n5\n5\nloaded 0\n6\n6\n");
 }
