@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/replacefile.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ bool readRegistry(int dirfd, std::vector<Registration>* entries) {
 
 bool writeRegistry(int dirfd, const std::string& path, const std::vector<Registration>& entries) {
   // The file is replaced by name: whatever a link there names is not ours
-  // to write.
+  // to write (the replace routine refuses a link; this refuses the rest).
   struct stat st;
   if (fstatat(dirfd, kImeRegistryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
     return false;
@@ -158,7 +159,10 @@ bool writeRegistry(int dirfd, const std::string& path, const std::vector<Registr
     std::snprintf(handle, sizeof handle, "%08X", entry.handle);
     text += std::string(handle) + "\t" + entry.file + "\t" + toHex(entry.layout) + "\n";
   }
-  return WriteFileReplacing(path.c_str(), text.data(), static_cast<unsigned>(text.size()));
+  ReplaceOptions options;
+  options.followLinks = false;
+  return replaceFile(path.c_str(), [&](int fd) { return writeAllBytes(fd, text.data(), text.size()); },
+                     options);
 }
 
 // Takes the registry's lock, a file of its own beside it that is never
