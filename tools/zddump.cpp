@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/zdformat.h"
 #include "platform/paths.h"
-#include "tools/zdformat.h"
 
 namespace {
 

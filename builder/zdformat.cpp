@@ -1,4 +1,4 @@
-#include "tools/zdformat.h"
+#include "builder/zdformat.h"
 
 #include <cstdint>
 
