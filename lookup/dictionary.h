@@ -86,6 +86,9 @@ class Dictionary {
     uint32_t begin, end;  // positions in index_
   };
   Range prefixRange(const char* normal, size_t length) const;
+  // Where in index_ the entries of this normal form begin, or size() when
+  // no key has it.
+  uint32_t groupOf(const char* normal, size_t length) const;
 
   OrderCode order_ = '1';
   FileStamp stamp_;
@@ -95,4 +98,8 @@ class Dictionary {
   std::vector<unsigned char> bytes_;
   std::vector<uint32_t> entries_;  // offset of each entry's key in bytes_
   std::vector<uint32_t> index_;    // entries sorted by normal form, then file order
+  // Open addressing on the normal form: 1 + the position in index_ where a
+  // normal form's entries begin, 0 for a free place; a power of two long.
+  // Matches need one probe, not a binary search's many cache misses.
+  std::vector<uint32_t> groups_;
 };

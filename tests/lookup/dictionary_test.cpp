@@ -76,8 +76,10 @@ std::vector<std::string> typedForms(const std::string& key, std::mt19937& random
 TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
   std::mt19937 random(20261223);
   for (OrderCode order : {'1', '2', '3'}) {
-    for (int round = 0; round < 60; ++round) {
-      std::uniform_int_distribution<int> size(0, 60);
+    for (int round = 0; round < 61; ++round) {
+      // Many small files, and one large enough for the index's table to
+      // hold many forms.
+      std::uniform_int_distribution<int> size(0, round == 60 ? 5000 : 60);
       std::vector<std::pair<std::string, std::string>> entries;
       std::vector<std::string> keys;
       const int n = size(random);
@@ -92,8 +94,8 @@ TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
       std::vector<std::string> typed;
       for (int i = 0; i < 20; ++i) typed.push_back(randomKey(random, 8));
       typed.push_back("");
-      for (const std::string& key : keys)
-        for (const std::string& form : typedForms(key, random)) typed.push_back(form);
+      for (size_t k = 0; k < keys.size(); k += keys.size() > 100 ? 37 : 1)
+        for (const std::string& form : typedForms(keys[k], random)) typed.push_back(form);
       for (const std::string& key : typed) {
         SCOPED_TRACE(std::string("order ") + order + ", typed \"" + key + "\"");
         const Scan scan = linearScan(order, keys, key);
