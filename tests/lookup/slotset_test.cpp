@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "big5/big5.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
 
@@ -204,4 +207,57 @@ TEST(SlotSet, MissingInstallDirectory) {
   ASSERT_EQ(slots.problems().size(), 30u);
   EXPECT_TRUE(slots.problems()[29].missing);
   EXPECT_FALSE(slots.refresh());
+}
+
+// The candidate list against a scan of every slot in turn: matches of every
+// slot before completions of any, each output once, undecodable ones left
+// out, and a limit that keeps the head of the list.
+TEST(SlotSet, CandidatesAreWhatAScanOfTheSlotsGives) {
+  std::mt19937 random(1223);
+  const std::vector<std::string> syllables = {"ta", "tai", "chh", "ch", "c", "h", "a", "-", "1", "5"};
+  const std::vector<std::string> outputs = {"\xa4\x40", "\xa4\x41", "\xa4\x42", "\xa3\xc0", "\xae\x61"};
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 8; ++round) {
+    TempDir dir;
+    for (int n = 1; n <= kLookupSlots; n += 1 + static_cast<int>(random() % 4)) {
+      Entries entries;
+      for (int i = 0, count = static_cast<int>(random() % 40); i < count; ++i) {
+        std::string key;
+        for (int s = 0, length = 1 + static_cast<int>(random() % 4); s < length; ++s) key += pick(syllables);
+        entries.push_back({key, pick(outputs) + (random() % 2 ? pick(outputs) : "")});
+      }
+      writeFile(slot(dir, n), zdOf(entries));
+    }
+    SlotSet slots(dir.qisong());
+    for (int t = 0; t < 40; ++t) {
+      std::string typed;
+      for (int s = 0, length = static_cast<int>(random() % 3); s < length; ++s) typed += pick(syllables);
+      SCOPED_TRACE("typed \"" + typed + "\"");
+      std::vector<std::string> expected;
+      std::vector<std::string> offered;
+      for (bool completion : {false, true}) {
+        for (int n = 1; n <= kLookupSlots; ++n) {
+          const Dictionary& d = slots.dictionary(n);
+          for (uint32_t i = 0; i < d.size(); ++i) {
+            const std::string key(d.key(i)), output(d.output(i));
+            const bool exact = keyMatches(d.order(), typed.c_str(), key.c_str());
+            if (completion ? exact || !keyBeginsWith(d.order(), typed.c_str(), key.c_str()) : !exact)
+              continue;
+            if (output.find("\xa3\xc0") != std::string::npos) continue;
+            if (std::find(offered.begin(), offered.end(), output) != offered.end()) continue;
+            offered.push_back(output);
+            std::string utf8;
+            big5ToUtf8(output.data(), output.size(), utf8);
+            expected.push_back(std::to_string(n) + (completion ? "+" : ":") + key + "=" + utf8);
+          }
+        }
+      }
+      ASSERT_EQ(lookup(slots, typed), expected);
+      for (size_t limit : {1, 2, 5}) {
+        const std::vector<std::string> head(expected.begin(),
+                                            expected.begin() + std::min(limit, expected.size()));
+        ASSERT_EQ(lookup(slots, typed, limit), head) << "limit " << limit;
+      }
+    }
+  }
 }
