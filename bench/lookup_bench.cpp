@@ -33,11 +33,12 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-const char* const kOnsets[] = {"", "p", "ph", "b", "m", "t", "th", "n", "l", "k", "kh", "g",
-                               "ng", "h", "ch", "chh", "j", "s"};
-const char* const kRimes[] = {"a", "i", "u", "e", "o", "oo", "ai", "au", "ia", "iu", "io", "ua",
-                              "ui", "ue", "an", "in", "un", "ang", "ing", "ong", "iong", "ian",
-                              "uan", "am", "im", "iam", "ap", "at", "ak", "ip", "it", "ik", "ok"};
+const char* const kOnsets[] = {"",  "p",  "ph", "b",  "m", "t",  "th",  "n", "l",
+                               "k", "kh", "g",  "ng", "h", "ch", "chh", "j", "s"};
+const char* const kRimes[] = {"a",   "i",   "u",    "e",   "o",   "oo", "ai", "au",  "ia",
+                              "iu",  "io",  "ua",   "ui",  "ue",  "an", "in", "un",  "ang",
+                              "ing", "ong", "iong", "ian", "uan", "am", "im", "iam", "ap",
+                              "at",  "ak",  "ip",   "it",  "ik",  "ok"};
 
 // A phrase table shaped like the real word list: syllables with tone digits
 // joined by "-", one Big5 character per syllable.
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
     const std::string zd = SlotSet::slotPath(dir, n);
     const std::string txt = zd.substr(0, zd.size() - 3) + ".txt";
     writeTable(txt, entries, 1000u + static_cast<unsigned>(n));
-    const double t = run({ZDBUILD_PATH, std::string("--order=") + order4slot(n), "--output=" + zd, txt});
+    const double t =
+        run({ZDBUILD_PATH, std::string("--order=") + order4slot(n), "--output=" + zd, txt});
     if (t < 0) {
       std::fprintf(stderr, "zdbuild failed for slot %d\n", n);
       return 1;
@@ -170,18 +172,20 @@ int main(int argc, char** argv) {
     const auto scanStart = Clock::now();
     for (size_t i = 0; i < scans; ++i) sink += linearScan(slots, typed[i], completions);
     const double scanUs = secondsSince(scanStart) * 1e6 / scans;
-    std::printf("lookup%s across 30 x %d entries: index %.2f us, linear scan %.0f us, %.0fx faster\n",
-                completions ? " with completions (9 candidates)" : " of the matches", entries,
-                indexUs, scanUs, scanUs / indexUs);
+    std::printf(
+        "lookup%s across 30 x %d entries: index %.2f us, linear scan %.0f us, %.0fx faster\n",
+        completions ? " with completions (9 candidates)" : " of the matches", entries, indexUs,
+        scanUs, scanUs / indexUs);
   }
   std::printf("load and index one dictionary: %.2f ms; zdbuild building it: %.2f ms; ratio %.2f\n",
               loadSeconds * 1e3 / kSlotCount, buildSeconds * 1e3 / kSlotCount,
               loadSeconds / buildSeconds);
-  std::printf("memory: %.1f MB held (%.1f MB resident growth) for %.1f MB of dictionaries: %.2fx (%.2fx)\n",
-              static_cast<double>(slots.memoryBytes()) / 1e6,
-              static_cast<double>(residentAfter - residentBefore) / 1e6, fileBytes / 1e6,
-              static_cast<double>(slots.memoryBytes()) / fileBytes,
-              static_cast<double>(residentAfter - residentBefore) / fileBytes);
+  std::printf(
+      "memory: %.1f MB held (%.1f MB resident growth) for %.1f MB of dictionaries: %.2fx (%.2fx)\n",
+      static_cast<double>(slots.memoryBytes()) / 1e6,
+      static_cast<double>(residentAfter - residentBefore) / 1e6, fileBytes / 1e6,
+      static_cast<double>(slots.memoryBytes()) / fileBytes,
+      static_cast<double>(residentAfter - residentBefore) / fileBytes);
   std::fprintf(stderr, "(%zu)\n", sink);
   std::filesystem::remove_all(dir);
   return 0;

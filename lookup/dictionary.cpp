@@ -51,7 +51,8 @@ size_t normalize(OrderCode order, const char* key, char* out, size_t cap) {
 
 uint64_t hashOf(const char* bytes, size_t length) {
   uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
+  for (size_t i = 0; i < length; ++i)
+    h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
   return h ^ (h >> 29);
 }
 
@@ -106,7 +107,9 @@ OrderCode orderForName(std::string_view path, OrderCode fallback) {
   return fallback;
 }
 
-bool keyMatches(OrderCode order, const char* a, const char* b) { return keycmpFor(order)(a, b) == 0; }
+bool keyMatches(OrderCode order, const char* a, const char* b) {
+  return keycmpFor(order)(a, b) == 0;
+}
 
 bool keyBeginsWith(OrderCode order, const char* a, const char* b) {
   const KeyCompare compare = keycmpFor(order);
@@ -164,8 +167,8 @@ bool Dictionary::load(const std::string& path, OrderCode order, std::string* rea
       if (got == bytes.size()) break;
     }
     struct stat after;
-    if (problem.empty() && (got != static_cast<size_t>(before.st_size) || ::fstat(fd, &after) != 0 ||
-                            !(stampOf(after) == stampOf(before))))
+    if (problem.empty() && (got != static_cast<size_t>(before.st_size) ||
+                            ::fstat(fd, &after) != 0 || !(stampOf(after) == stampOf(before))))
       problem = "the file changed while it was read";
     bytes.resize(got);
   }
@@ -212,8 +215,9 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
   std::vector<char> normals(count * kWidth);
   std::vector<uint8_t> lengths(count);
   for (size_t i = 0; i < count; ++i)
-    lengths[i] = static_cast<uint8_t>(normalize(
-        order, reinterpret_cast<const char*>(bytes.data() + entries[i]), &normals[i * kWidth], kWidth));
+    lengths[i] = static_cast<uint8_t>(
+        normalize(order, reinterpret_cast<const char*>(bytes.data() + entries[i]),
+                  &normals[i * kWidth], kWidth));
   std::vector<uint32_t> index(count);
   for (size_t i = 0; i < count; ++i) index[i] = static_cast<uint32_t>(i);
   std::sort(index.begin(), index.end(), [&](uint32_t x, uint32_t y) {
@@ -291,9 +295,10 @@ Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) con
   };
   const auto first = std::partition_point(index_.begin(), index_.end(),
                                           [&](uint32_t entry) { return cut(entry) < 0; });
-  const auto last = std::partition_point(first, index_.end(),
-                                         [&](uint32_t entry) { return cut(entry) == 0; });
-  return {static_cast<uint32_t>(first - index_.begin()), static_cast<uint32_t>(last - index_.begin())};
+  const auto last =
+      std::partition_point(first, index_.end(), [&](uint32_t entry) { return cut(entry) == 0; });
+  return {static_cast<uint32_t>(first - index_.begin()),
+          static_cast<uint32_t>(last - index_.begin())};
 }
 
 uint32_t Dictionary::groupOf(const char* normal, size_t length) const {
@@ -332,7 +337,8 @@ void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const
   }
 }
 
-void Dictionary::completions(std::string_view typed, size_t limit, std::vector<uint32_t>& out) const {
+void Dictionary::completions(std::string_view typed, size_t limit,
+                             std::vector<uint32_t>& out) const {
   if (entries_.empty() || limit == 0) return;
   char buffer[256];
   std::string spill;

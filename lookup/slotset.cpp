@@ -170,8 +170,10 @@ bool SlotSet::refresh() {
     problems_.clear();
     for (int n = 1; n <= kLookupSlots; ++n) {
       const Slot& slot = slots_[n - 1];
-      if (!slot.dictionary.empty()) sources_.push_back({&slot.dictionary, n});
-      else if (!slot.problem.empty()) problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
+      if (!slot.dictionary.empty())
+        sources_.push_back({&slot.dictionary, n});
+      else if (!slot.problem.empty())
+        problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
     }
   }
   return changed;
@@ -179,7 +181,8 @@ bool SlotSet::refresh() {
 
 size_t SlotSet::lookup(std::string_view typed, size_t limit, bool withCompletions,
                        std::vector<Candidate>& out, std::vector<Dropped>* dropped) {
-  return finder_.find(sources_.data(), sources_.size(), typed, limit, withCompletions, out, dropped);
+  return finder_.find(sources_.data(), sources_.size(), typed, limit, withCompletions, out,
+                      dropped);
 }
 
 const Dictionary& SlotSet::dictionary(int slot) const {

@@ -50,10 +50,14 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 bool parseOrder(std::string_view value, char* order) {
-  if (value == "qs" || value == "1") *order = '1';
-  else if (value == "py" || value == "2") *order = '2';
-  else if (value == "ib" || value == "3") *order = '3';
-  else return false;
+  if (value == "qs" || value == "1")
+    *order = '1';
+  else if (value == "py" || value == "2")
+    *order = '2';
+  else if (value == "ib" || value == "3")
+    *order = '3';
+  else
+    return false;
   return true;
 }
 
@@ -85,7 +89,8 @@ const char* parse(int argc, char** argv, Options* o) {
   if (o->help) return nullptr;
   if (o->slots && o->order) return "--order does not go with --slots";
   const size_t want = o->slots ? 1 : 2;
-  if (o->operands.size() != want) return o->slots ? "expected one key" : "expected a file and a key";
+  if (o->operands.size() != want)
+    return o->slots ? "expected one key" : "expected a file and a key";
   return nullptr;
 }
 

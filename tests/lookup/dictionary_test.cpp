@@ -40,8 +40,8 @@ Scan linearScan(OrderCode order, const std::vector<std::string>& keys, const std
 // a leading h, h after a digit, Big5 pairs (some with a trail byte "c" or "h").
 std::string randomKey(std::mt19937& random, size_t maxLength) {
   static const std::vector<std::string> pieces = {
-      "-", "-", "-", "1", "2", "5", "8", "c", "ch", "chh", "h", "h", "a", "k", "t", "s", "o",
-      "i", "ng", "\xa4\x40", "\xa4\x63", "\xa4\x68", "\xb0\x5d", "1h", "A"};
+      "-", "-", "-", "1", "2", "5",  "8",        "c",        "ch",       "chh",      "h",  "h", "a",
+      "k", "t", "s", "o", "i", "ng", "\xa4\x40", "\xa4\x63", "\xa4\x68", "\xb0\x5d", "1h", "A"};
   std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<size_t> length(1, maxLength);
   std::string key;
@@ -94,7 +94,7 @@ TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
       std::vector<std::string> typed;
       for (int i = 0; i < 20; ++i) typed.push_back(randomKey(random, 8));
       typed.push_back("");
-      for (size_t k = 0; k < keys.size(); k += keys.size() > 100 ? 37 : 1)
+      for (size_t k = 0; k<keys.size(); k += keys.size()> 100 ? 37 : 1)
         for (const std::string& form : typedForms(keys[k], random)) typed.push_back(form);
       for (const std::string& key : typed) {
         SCOPED_TRACE(std::string("order ") + order + ", typed \"" + key + "\"");
@@ -108,7 +108,8 @@ TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
         std::vector<uint32_t> first;
         dictionary.completions(key, 2, first);
         const std::vector<uint32_t> expected(
-            scan.completions.begin(), scan.completions.begin() + std::min<size_t>(2, scan.completions.size()));
+            scan.completions.begin(),
+            scan.completions.begin() + std::min<size_t>(2, scan.completions.size()));
         ASSERT_EQ(first, expected);
       }
     }
@@ -171,9 +172,14 @@ TEST(Dictionary, OrderFromTheFileName) {
     OrderCode fallback;
     OrderCode order;
   } cases[] = {
-      {"/x/lkt-qs1.zd", '2', '1'}, {"/x/lkt-py0.zd", '1', '2'}, {"C:\\qisong\\LKT-IB3.ZD", '1', '3'},
-      {"lkt-ibx", '1', '3'},       {"/x/other.zd", '1', '1'},  {"/x/other.zd", '2', '2'},
-      {"/lkt-py/x.zd", '1', '1'},  {"lkt-", '3', '3'},
+      {"/x/lkt-qs1.zd", '2', '1'},
+      {"/x/lkt-py0.zd", '1', '2'},
+      {"C:\\qisong\\LKT-IB3.ZD", '1', '3'},
+      {"lkt-ibx", '1', '3'},
+      {"/x/other.zd", '1', '1'},
+      {"/x/other.zd", '2', '2'},
+      {"/lkt-py/x.zd", '1', '1'},
+      {"lkt-", '3', '3'},
   };
   for (const auto& c : cases) EXPECT_EQ(orderForName(c.name, c.fallback), c.order) << c.name;
 }
