@@ -5,9 +5,14 @@
 // as operand B) gives 0: tone digits may be left out (qs, py), "c" stands
 // for "ch" (qs), the stored key's hyphens may be left out (all orders).
 // Hyphens make that comparison asymmetric, so the file's own order cannot be
-// searched; the index sorts the entries by a normal form of their keys in
-// which every match of a typed key falls in that key's range, and lookup
-// keeps those of the range that the comparison says match.
+// searched. The index works on a normal form of each key, the bytes the
+// comparison sets against each other (no hyphens; no tone digits in qs and
+// py; no "h" right after "c" in qs): keys that compare 0 have the same normal
+// form, and a key that begins with another has a normal form that begins
+// with the other's. So the matches of a typed key are among the entries of
+// its normal form (found through a hash table), its completions among the
+// entries whose normal form begins with it (a range of the entries sorted by
+// normal form), and lookup keeps those that the comparison itself accepts.
 //
 // Plain data and no framework: this runs inside the user's input-method
 // daemon, so nothing read from a file may crash or hang it, and a lookup
