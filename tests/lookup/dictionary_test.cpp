@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "builder/builder.h"
 #include "builder/collation.h"
 #include "tests/lookup/zdbytes.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -210,5 +213,36 @@ TEST(Dictionary, RefusesMalformedBytesWithAReason) {
     EXPECT_FALSE(dictionary.loadBytes(asBytes(c.bytes), '1', &reason));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     EXPECT_TRUE(dictionary.empty());
+  }
+}
+
+// The sample table as the builder writes it, in the qs and py orders: each
+// key is found as stored, without its hyphens, and without hyphens or digits
+// (a search of the file's own order misses some of these).
+TEST(Dictionary, EveryFormOfTheSampleKeys) {
+  for (OrderCode order : {'1', '2'}) {
+    SCOPED_TRACE(order);
+    TempDir dir;
+    ZdReset(0);
+    ASSERT_GT(ZdAddFile(EXAMPLES_DIR "/lkt-qs1.txt"), 0);
+    ZdSort(order);
+    ASSERT_NE(ZdWrite(dir.file("t.zd").c_str(), nullptr), 0);
+    Dictionary dictionary;
+    std::string reason;
+    ASSERT_TRUE(dictionary.load(dir.file("t.zd"), order, &reason)) << reason;
+    ASSERT_GT(dictionary.size(), 20u);
+    for (uint32_t i = 0; i < dictionary.size(); ++i) {
+      const std::string key(dictionary.key(i));
+      std::string noHyphens, bare;
+      for (char c : key) {
+        if (c != '-') noHyphens += c;
+        if (c != '-' && !(c >= '0' && c <= '9')) bare += c;
+      }
+      for (const std::string& form : {key, noHyphens, bare}) {
+        std::vector<uint32_t> exact;
+        dictionary.exact(form, exact);
+        EXPECT_NE(std::find(exact.begin(), exact.end(), i), exact.end()) << form;
+      }
+    }
   }
 }
