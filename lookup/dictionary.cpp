@@ -61,6 +61,14 @@ uint32_t fingerprint(uint64_t hash, int positionBits) {
   return positionBits >= 32 ? 0 : static_cast<uint32_t>(hash >> 32) << positionBits;
 }
 
+// The first eight bytes of a normal form as a number that sorts as they do.
+uint64_t headOf(const char* normal, size_t length) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < 8; ++i)
+    head = (head << 8) | (i < length ? static_cast<unsigned char>(normal[i]) : 0u);
+  return head;
+}
+
 int compareBytes(const char* a, size_t na, const char* b, size_t nb) {
   const int c = std::memcmp(a, b, std::min(na, nb));
   if (c != 0) return c;
@@ -247,11 +255,18 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
     groups[at] = fingerprint(hash, positionBits) | static_cast<uint32_t>(i + 1);
   }
 
+  std::vector<uint64_t> samples((count + kSampleStride - 1) / kSampleStride);
+  for (size_t j = 0; j < samples.size(); ++j) {
+    const uint32_t entry = index[j * kSampleStride] & ~kLastOfGroup;
+    samples[j] = headOf(&normals[entry * kWidth], lengths[entry]);
+  }
+
   order_ = order;
   bytes_ = std::move(bytes);
   entries_ = std::move(entries);
   index_ = std::move(index);
   groups_ = std::move(groups);
+  samples_ = std::move(samples);
   return true;
 }
 
@@ -265,6 +280,8 @@ void Dictionary::clear() {
   index_.shrink_to_fit();
   groups_.clear();
   groups_.shrink_to_fit();
+  samples_.clear();
+  samples_.shrink_to_fit();
 }
 
 std::string_view Dictionary::key(uint32_t entry) const {
@@ -281,7 +298,8 @@ std::string_view Dictionary::output(uint32_t entry) const {
 
 size_t Dictionary::memoryBytes() const {
   return sizeof *this + bytes_.capacity() +
-         (entries_.capacity() + index_.capacity() + groups_.capacity()) * sizeof(uint32_t);
+         (entries_.capacity() + index_.capacity() + groups_.capacity()) * sizeof(uint32_t) +
+         samples_.capacity() * sizeof(uint64_t);
 }
 
 Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) const {
@@ -293,12 +311,34 @@ Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) con
     const size_t n = std::min(normalize(order_, key, mine, kMaxNormal), kMaxNormal);
     return compareBytes(mine, std::min(n, length), normal, length);
   };
-  const auto first = std::partition_point(index_.begin(), index_.end(),
-                                          [&](uint32_t entry) { return cut(entry) < 0; });
-  const auto last =
-      std::partition_point(first, index_.end(), [&](uint32_t entry) { return cut(entry) == 0; });
-  return {static_cast<uint32_t>(first - index_.begin()),
-          static_cast<uint32_t>(last - index_.begin())};
+  // The samples narrow both ends to a stretch between two of them, cheaply:
+  // they are few and hold the first bytes of the form themselves.
+  const size_t shown = std::min<size_t>(length, 8);
+  const uint64_t mask = shown == 0 ? 0 : ~0ull << (8 * (8 - shown));
+  const uint64_t head = headOf(normal, length);
+  const auto below = std::partition_point(samples_.begin(), samples_.end(),
+                                          [&](uint64_t s) { return (s & mask) < head; });
+  const auto upTo =
+      std::partition_point(below, samples_.end(), [&](uint64_t s) { return (s & mask) == head; });
+  const size_t n = index_.size();
+  auto position = [&](std::vector<uint64_t>::const_iterator sample) {
+    return std::min(n, static_cast<size_t>(sample - samples_.begin()) * kSampleStride);
+  };
+  // Every entry before the sample ahead of below lies before the range, and
+  // every entry from upTo's sample on lies behind it; when the samples show
+  // the whole form, so does the entry at below's sample.
+  const size_t from = below == samples_.begin() ? 0 : position(below - 1);
+  const size_t firstTo = length <= 8 ? position(below) : position(upTo);
+  const size_t lastFrom = length <= 8 && upTo != samples_.begin() ? position(upTo - 1) : from;
+  const size_t to = position(upTo);
+  const auto begin = index_.begin();
+  const auto first = std::partition_point(begin + static_cast<std::ptrdiff_t>(from),
+                                          begin + static_cast<std::ptrdiff_t>(firstTo),
+                                          [&](uint32_t at) { return cut(at) < 0; });
+  const auto last = std::partition_point(
+      std::max(first, begin + static_cast<std::ptrdiff_t>(lastFrom)),
+      begin + static_cast<std::ptrdiff_t>(to), [&](uint32_t at) { return cut(at) <= 0; });
+  return {static_cast<uint32_t>(first - begin), static_cast<uint32_t>(last - begin)};
 }
 
 uint32_t Dictionary::groupOf(const char* normal, size_t length) const {

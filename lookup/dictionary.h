@@ -107,4 +107,8 @@ class Dictionary {
   // normal form's entries begin, 0 for a free place; a power of two long.
   // Matches need one probe, not a binary search's many cache misses.
   std::vector<uint32_t> groups_;
+  // The first eight bytes of the normal form of every kSampleStride-th
+  // entry of index_, so that a range search reads few keys.
+  static constexpr size_t kSampleStride = 32;
+  std::vector<uint64_t> samples_;
 };

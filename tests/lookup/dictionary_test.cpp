@@ -79,10 +79,10 @@ std::vector<std::string> typedForms(const std::string& key, std::mt19937& random
 TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
   std::mt19937 random(20261223);
   for (OrderCode order : {'1', '2', '3'}) {
-    for (int round = 0; round < 61; ++round) {
+    for (int round = 0; round < 62; ++round) {
       // Many small files, and one large enough for the index's table to
       // hold many forms.
-      std::uniform_int_distribution<int> size(0, round == 60 ? 5000 : 60);
+      std::uniform_int_distribution<int> size(0, round >= 60 ? 3000 : 60);
       std::vector<std::pair<std::string, std::string>> entries;
       std::vector<std::string> keys;
       const int n = size(random);
