@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@
 #include "lookup/slotset.h"
 
 extern char** environ;
+
+// Counts the allocations, to show that a lookup makes none once warm.
+static size_t allocations = 0;
+void* operator new(size_t n) {
+  ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -161,12 +172,19 @@ int main(int argc, char** argv) {
 
   std::vector<Candidate> out;
   size_t sink = 0;
+  for (const std::string& key : typed) sink += slots.lookup(key, 9, true, out);
+  size_t lookupAllocations = 0;
   for (bool completions : {false, true}) {
     const int rounds = 5;
+    const size_t allocationsBefore = allocations;
     const auto start = Clock::now();
     for (int r = 0; r < rounds; ++r)
       for (const std::string& key : typed) sink += slots.lookup(key, 9, completions, out);
     const double indexUs = secondsSince(start) * 1e6 / (rounds * typed.size());
+    lookupAllocations += allocations - allocationsBefore;
+    if (completions)
+      std::printf("allocations in %zu warm lookups: %zu\n", 2 * rounds * typed.size(),
+                  lookupAllocations);
 
     const size_t scans = 30;
     const auto scanStart = Clock::now();

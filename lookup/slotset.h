@@ -73,6 +73,7 @@ class CandidateFinder {
 
  private:
   std::vector<uint32_t> entries_;
+  std::vector<Candidate> spare_;
   std::vector<std::string_view> offered_;
   std::unordered_set<std::string_view> seen_;
   std::string utf8_;
