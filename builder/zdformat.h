@@ -1,4 +1,5 @@
-// Reading the .zd dictionary format (see builder/zd-format.md).
+// Reading the .zd dictionary format (see zd-format.md beside it): the
+// reader that zddump and the input method share.
 #pragma once
 
 #include <cstddef>

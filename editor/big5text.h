@@ -5,11 +5,13 @@
 // same two bytes; every other byte, and the control bytes a text document
 // would not keep, become the private code point U+F0000 plus the byte, and
 // encode back to that byte. Line breaks are the text area's "\n" and CR LF
-// in the file.
+// in the file. The table is big5/big5.h's, the one the input method uses.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include "big5/big5.h"
 
 // The file's bytes as the text area's text: CR LF, a lone CR and a lone LF
 // each become one line break.
@@ -27,6 +29,3 @@ Big5Bytes encodeBig5(const QString& text);
 // The same into bytes (emptied first), for callers that encode line after
 // line; unencodable, when given, gets the characters written as "?".
 void encodeBig5(const QString& text, QByteArray& bytes, QString* unencodable);
-
-// The private code point that stands for an undecodable byte.
-constexpr char32_t kRawBytePlane = 0xF0000;

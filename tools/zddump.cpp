@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
 #include "builder/zdformat.h"
+#include "platform/paths.h"
 
 namespace {
 

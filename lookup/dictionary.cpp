@@ -1,0 +1,408 @@
+#include "lookup/dictionary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "builder/zdformat.h"
+
+namespace {
+
+// A key is at most 32 bytes, so a normal form longer than that matches nothing.
+constexpr size_t kMaxNormal = 32;
+// Larger files are refused rather than held in the daemon's memory.
+constexpr unsigned long long kMaxFileBytes = 256ull << 20;
+
+// index_ marks the last entry of each normal form with this bit.
+constexpr uint32_t kLastOfGroup = 0x80000000u;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isQs(OrderCode order) { return order != '2' && order != '3'; }
+
+// Whether the order's walk passes over the byte at p of a key beginning at
+// start, on its own or as a hyphen of operand B. Only the byte before p
+// decides, so the normal form of a leading part of a key is a leading part
+// of the key's normal form.
+bool dropped(OrderCode order, const char* p, const char* start) {
+  if (*p == '-') return true;
+  if (order == '3') return false;
+  if (isDigit(*p)) return true;
+  return isQs(order) && *p == 'h' && p > start && p[-1] == 'c';
+}
+
+// The normal form: the bytes that the walk compares pairwise. Two keys that
+// compare 0 have the same normal form in every order (the qs order's opening
+// check only adds conditions). Writes at most cap bytes; returns the full
+// length, which may exceed cap.
+size_t normalize(OrderCode order, const char* key, char* out, size_t cap) {
+  size_t n = 0;
+  for (const char* p = key; *p; ++p) {
+    if (dropped(order, p, key)) continue;
+    if (n < cap) out[n] = *p;
+    ++n;
+  }
+  return n;
+}
+
+uint64_t hashOf(const char* bytes, size_t length) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < length; ++i)
+    h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
+  return h ^ (h >> 29);
+}
+
+// The hash bits a table place keeps above a position of positionBits bits.
+uint32_t fingerprint(uint64_t hash, int positionBits) {
+  return positionBits >= 32 ? 0 : static_cast<uint32_t>(hash >> 32) << positionBits;
+}
+
+// The first eight bytes of a normal form as a number that sorts as they do.
+uint64_t headOf(const char* normal, size_t length) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < 8; ++i)
+    head = (head << 8) | (i < length ? static_cast<unsigned char>(normal[i]) : 0u);
+  return head;
+}
+
+int compareBytes(const char* a, size_t na, const char* b, size_t nb) {
+  const int c = std::memcmp(a, b, std::min(na, nb));
+  if (c != 0) return c;
+  return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+FileStamp stampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+// The typed key as a C string, in a buffer of the caller's, or nullptr when
+// it holds a NUL byte.
+const char* terminated(std::string_view typed, char* buffer, size_t size, std::string& spill) {
+  if (typed.find('\0') != std::string_view::npos) return nullptr;
+  if (typed.size() < size) {
+    std::memcpy(buffer, typed.data(), typed.size());
+    buffer[typed.size()] = '\0';
+    return buffer;
+  }
+  spill.assign(typed);
+  return spill.c_str();
+}
+
+}  // namespace
+
+OrderCode orderForName(std::string_view path, OrderCode fallback) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() < 6) return fallback;
+  char head[6];
+  for (int i = 0; i < 6; ++i) {
+    const char c = name[i];
+    head[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (std::memcmp(head, "lkt-", 4) != 0) return fallback;
+  if (head[4] == 'q' && head[5] == 's') return '1';
+  if (head[4] == 'p' && head[5] == 'y') return '2';
+  if (head[4] == 'i' && head[5] == 'b') return '3';
+  return fallback;
+}
+
+bool keyMatches(OrderCode order, const char* a, const char* b) {
+  return keycmpFor(order)(a, b) == 0;
+}
+
+bool keyBeginsWith(OrderCode order, const char* a, const char* b) {
+  const KeyCompare compare = keycmpFor(order);
+  const size_t want = normalize(order, a, nullptr, 0);
+  // Only a leading part with as many compared bytes as a can match it: try
+  // each cut at which the count is right.
+  char small[64];
+  std::string large;
+  size_t count = 0;
+  for (size_t cut = 0;; ++cut) {
+    if (count == want) {
+      char* part = small;
+      if (cut >= sizeof small) {
+        large.assign(b, cut);
+        part = large.data();
+      } else {
+        std::memcpy(small, b, cut);
+      }
+      part[cut] = '\0';
+      if (compare(a, part) == 0) return true;
+    }
+    if (!b[cut] || count > want) return false;
+    if (!dropped(order, b + cut, b)) ++count;
+  }
+}
+
+bool Dictionary::load(const std::string& path, OrderCode order, std::string* reason) {
+  clear();
+  // Non-blocking, so that a FIFO cannot stall the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  struct stat before;
+  std::vector<unsigned char> bytes;
+  std::string problem;
+  if (::fstat(fd, &before) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(before.st_mode)) {
+    problem = S_ISDIR(before.st_mode) ? "a directory, not a file" : "not a regular file";
+  } else if (static_cast<unsigned long long>(before.st_size) > kMaxFileBytes) {
+    problem = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+  } else {
+    // Read into memory, never mapped: a builder writing the file in place
+    // truncates it, which would turn a mapping's pages into SIGBUS.
+    bytes.resize(static_cast<size_t>(before.st_size) + 1);
+    size_t got = 0;
+    while (problem.empty()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) problem = std::strerror(errno);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      if (got == bytes.size()) break;
+    }
+    struct stat after;
+    if (problem.empty() && (got != static_cast<size_t>(before.st_size) ||
+                            ::fstat(fd, &after) != 0 || !(stampOf(after) == stampOf(before))))
+      problem = "the file changed while it was read";
+    bytes.resize(got);
+  }
+  ::close(fd);
+  if (!problem.empty()) {
+    *reason = problem;
+    return false;
+  }
+  if (!loadBytes(std::move(bytes), order, reason)) return false;
+  stamp_ = stampOf(before);
+  return true;
+}
+
+bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, std::string* reason) {
+  clear();
+  ZdFileView view;
+  const std::string problem = parseZd(bytes.data(), bytes.size(), &view);
+  if (!problem.empty()) {
+    *reason = problem;
+    return false;
+  }
+  const size_t count = view.entries.size();
+  std::vector<uint32_t> entries(count);
+  for (size_t i = 0; i < count; ++i) {
+    const ZdEntryView& entry = view.entries[i];
+    if (std::memchr(entry.key, 0, entry.keyLength)) {
+      *reason = "key of entry " + std::to_string(i) + " holds a NUL byte";
+      return false;
+    }
+    entries[i] = static_cast<uint32_t>(entry.key - 1 - bytes.data());
+  }
+  // Each key moves one byte forward over its length byte and ends in a NUL
+  // where its last byte was: the comparisons take C strings.
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char* at = bytes.data() + entries[i];
+    const size_t length = at[0];
+    std::memmove(at, at + 1, length);
+    at[length] = '\0';
+  }
+
+  // The index: entries by normal form, ties in file order. The normal forms
+  // are kept only while sorting.
+  constexpr size_t kWidth = kMaxNormal + 1;
+  std::vector<char> normals(count * kWidth);
+  std::vector<uint8_t> lengths(count);
+  for (size_t i = 0; i < count; ++i)
+    lengths[i] = static_cast<uint8_t>(
+        normalize(order, reinterpret_cast<const char*>(bytes.data() + entries[i]),
+                  &normals[i * kWidth], kWidth));
+  std::vector<uint32_t> index(count);
+  for (size_t i = 0; i < count; ++i) index[i] = static_cast<uint32_t>(i);
+  std::sort(index.begin(), index.end(), [&](uint32_t x, uint32_t y) {
+    const int c = compareBytes(&normals[x * kWidth], lengths[x], &normals[y * kWidth], lengths[y]);
+    return c != 0 ? c < 0 : x < y;
+  });
+
+  // One place in the table for each normal form, at most three quarters
+  // full. A place holds 1 + the position in index_ in its low bits and some
+  // bits of the hash above them, so a probe seldom reads a key in vain.
+  auto sameNormal = [&](uint32_t x, uint32_t y) {
+    return compareBytes(&normals[x * kWidth], lengths[x], &normals[y * kWidth], lengths[y]) == 0;
+  };
+  size_t groupCount = 0;
+  for (size_t i = 0; i < count; ++i) groupCount += i == 0 || !sameNormal(index[i], index[i - 1]);
+  size_t tableSize = 1;
+  while (tableSize * 3 < groupCount * 4) tableSize *= 2;
+  const int positionBits = std::bit_width(count);
+  std::vector<uint32_t> groups(groupCount ? tableSize : 0, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t entry = index[i];
+    if (i + 1 == count || !sameNormal(index[i + 1], entry)) index[i] |= kLastOfGroup;
+    if (i > 0 && sameNormal(entry, index[i - 1] & ~kLastOfGroup)) continue;
+    const uint64_t hash = hashOf(&normals[entry * kWidth], lengths[entry]);
+    size_t at = hash & (tableSize - 1);
+    while (groups[at]) at = (at + 1) & (tableSize - 1);
+    groups[at] = fingerprint(hash, positionBits) | static_cast<uint32_t>(i + 1);
+  }
+
+  std::vector<uint64_t> samples((count + kSampleStride - 1) / kSampleStride);
+  for (size_t j = 0; j < samples.size(); ++j) {
+    const uint32_t entry = index[j * kSampleStride] & ~kLastOfGroup;
+    samples[j] = headOf(&normals[entry * kWidth], lengths[entry]);
+  }
+
+  order_ = order;
+  bytes_ = std::move(bytes);
+  entries_ = std::move(entries);
+  index_ = std::move(index);
+  groups_ = std::move(groups);
+  samples_ = std::move(samples);
+  return true;
+}
+
+void Dictionary::clear() {
+  stamp_ = {};
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  entries_.clear();
+  entries_.shrink_to_fit();
+  index_.clear();
+  index_.shrink_to_fit();
+  groups_.clear();
+  groups_.shrink_to_fit();
+  samples_.clear();
+  samples_.shrink_to_fit();
+}
+
+std::string_view Dictionary::key(uint32_t entry) const {
+  const char* at = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
+  return std::string_view(at, std::strlen(at));
+}
+
+std::string_view Dictionary::output(uint32_t entry) const {
+  const unsigned char* at = bytes_.data() + entries_[entry];
+  const size_t keyLength = std::strlen(reinterpret_cast<const char*>(at));
+  const unsigned char* output = at + keyLength + 1;
+  return std::string_view(reinterpret_cast<const char*>(output + 1), output[0]);
+}
+
+size_t Dictionary::memoryBytes() const {
+  return sizeof *this + bytes_.capacity() +
+         (entries_.capacity() + index_.capacity() + groups_.capacity()) * sizeof(uint32_t) +
+         samples_.capacity() * sizeof(uint64_t);
+}
+
+Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) const {
+  // Compares an entry's normal form, cut to length bytes, with normal.
+  auto cut = [&](uint32_t at) {
+    const uint32_t entry = at & ~kLastOfGroup;
+    char mine[kMaxNormal];
+    const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
+    const size_t n = std::min(normalize(order_, key, mine, kMaxNormal), kMaxNormal);
+    return compareBytes(mine, std::min(n, length), normal, length);
+  };
+  // The samples narrow both ends to a stretch between two of them, cheaply:
+  // they are few and hold the first bytes of the form themselves.
+  const size_t shown = std::min<size_t>(length, 8);
+  const uint64_t mask = shown == 0 ? 0 : ~0ull << (8 * (8 - shown));
+  const uint64_t head = headOf(normal, length);
+  const auto below = std::partition_point(samples_.begin(), samples_.end(),
+                                          [&](uint64_t s) { return (s & mask) < head; });
+  const auto upTo =
+      std::partition_point(below, samples_.end(), [&](uint64_t s) { return (s & mask) == head; });
+  const size_t n = index_.size();
+  auto position = [&](std::vector<uint64_t>::const_iterator sample) {
+    return std::min(n, static_cast<size_t>(sample - samples_.begin()) * kSampleStride);
+  };
+  // Every entry before the sample ahead of below lies before the range, and
+  // every entry from upTo's sample on lies behind it; when the samples show
+  // the whole form, so does the entry at below's sample.
+  const size_t from = below == samples_.begin() ? 0 : position(below - 1);
+  const size_t firstTo = length <= 8 ? position(below) : position(upTo);
+  const size_t lastFrom = length <= 8 && upTo != samples_.begin() ? position(upTo - 1) : from;
+  const size_t to = position(upTo);
+  const auto begin = index_.begin();
+  const auto first = std::partition_point(begin + static_cast<std::ptrdiff_t>(from),
+                                          begin + static_cast<std::ptrdiff_t>(firstTo),
+                                          [&](uint32_t at) { return cut(at) < 0; });
+  const auto last = std::partition_point(
+      std::max(first, begin + static_cast<std::ptrdiff_t>(lastFrom)),
+      begin + static_cast<std::ptrdiff_t>(to), [&](uint32_t at) { return cut(at) <= 0; });
+  return {static_cast<uint32_t>(first - begin), static_cast<uint32_t>(last - begin)};
+}
+
+uint32_t Dictionary::groupOf(const char* normal, size_t length) const {
+  const size_t mask = groups_.size() - 1;
+  const int positionBits = std::bit_width(entries_.size());
+  const uint32_t positionMask = positionBits >= 32 ? ~0u : (1u << positionBits) - 1;
+  const uint64_t hash = hashOf(normal, length);
+  const uint32_t mark = fingerprint(hash, positionBits);
+  for (size_t at = hash & mask; groups_[at]; at = (at + 1) & mask) {
+    if ((groups_[at] & ~positionMask) != mark) continue;
+    const uint32_t position = (groups_[at] & positionMask) - 1;
+    char mine[kMaxNormal];
+    const char* key =
+        reinterpret_cast<const char*>(bytes_.data() + entries_[index_[position] & ~kLastOfGroup]);
+    const size_t n = normalize(order_, key, mine, kMaxNormal);
+    if (compareBytes(mine, n, normal, length) == 0) return position;
+  }
+  return size();
+}
+
+void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const {
+  if (entries_.empty()) return;
+  char buffer[256];
+  std::string spill;
+  const char* a = terminated(typed, buffer, sizeof buffer, spill);
+  if (!a) return;
+  char normal[kMaxNormal];
+  const size_t length = normalize(order_, a, normal, kMaxNormal);
+  if (length > kMaxNormal) return;
+  // The entries of one normal form lie together in index_, in file order.
+  for (uint32_t i = groupOf(normal, length); i < size(); ++i) {
+    const uint32_t entry = index_[i] & ~kLastOfGroup;
+    const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
+    if (keyMatches(order_, a, key)) out.push_back(entry);
+    if (index_[i] & kLastOfGroup) break;
+  }
+}
+
+void Dictionary::completions(std::string_view typed, size_t limit,
+                             std::vector<uint32_t>& out) const {
+  if (entries_.empty() || limit == 0) return;
+  char buffer[256];
+  std::string spill;
+  const char* a = terminated(typed, buffer, sizeof buffer, spill);
+  if (!a) return;
+  char normal[kMaxNormal];
+  const size_t length = normalize(order_, a, normal, kMaxNormal);
+  if (length > kMaxNormal) return;
+  const Range range = prefixRange(normal, length);
+  // The limit smallest entry numbers that qualify, kept as a max-heap at the
+  // end of out; an entry past the heap's largest is not even looked at.
+  const size_t start = out.size();
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    const uint32_t entry = index_[i] & ~kLastOfGroup;
+    const size_t held = out.size() - start;
+    if (held == limit && entry > out[start]) continue;
+    const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
+    if (keyMatches(order_, a, key) || !keyBeginsWith(order_, a, key)) continue;
+    out.push_back(entry);
+    std::push_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    if (held + 1 > limit) {
+      std::pop_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+      out.pop_back();
+    }
+  }
+  std::sort_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+}

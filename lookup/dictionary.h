@@ -1,0 +1,114 @@
+// One .zd dictionary held in memory with an index for lookup.
+//
+// A typed key matches a stored key when the dictionary's own comparison
+// (keycmp_qs, keycmp_py or keycmp_code, typed key as operand A, stored key
+// as operand B) gives 0: tone digits may be left out (qs, py), "c" stands
+// for "ch" (qs), the stored key's hyphens may be left out (all orders).
+// Hyphens make that comparison asymmetric, so the file's own order cannot be
+// searched. The index works on a normal form of each key, the bytes the
+// comparison sets against each other (no hyphens; no tone digits in qs and
+// py; no "h" right after "c" in qs): keys that compare 0 have the same normal
+// form, and a key that begins with another has a normal form that begins
+// with the other's. So the matches of a typed key are among the entries of
+// its normal form (found through a hash table), its completions among the
+// entries whose normal form begins with it (a range of the entries sorted by
+// normal form), and lookup keeps those that the comparison itself accepts.
+//
+// Plain data and no framework: this runs inside the user's input-method
+// daemon, so nothing read from a file may crash or hang it, and a lookup
+// allocates only when its output vector must grow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/collation.h"
+
+// The order a dictionary's name gives: the last component beginning with
+// "lkt-qs" is '1', "lkt-py" '2', "lkt-ib" '3' (letters in any case); any
+// other name gives fallback. The magic is never consulted: an id option can
+// change it.
+OrderCode orderForName(std::string_view path, OrderCode fallback = '1');
+
+// What tells one state of a file from another without reading it.
+struct FileStamp {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  unsigned long long size = 0;
+  long long mtimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Typed key a matches stored key b in order: the comparison gives 0.
+bool keyMatches(OrderCode order, const char* a, const char* b);
+// Stored key b begins with typed key a in order: some leading part of b
+// (cut at any byte, possibly all of it) matches a.
+bool keyBeginsWith(OrderCode order, const char* a, const char* b);
+
+class Dictionary {
+ public:
+  Dictionary() = default;
+  Dictionary(Dictionary&&) noexcept = default;
+  Dictionary& operator=(Dictionary&&) noexcept = default;
+  Dictionary(const Dictionary&) = delete;
+  Dictionary& operator=(const Dictionary&) = delete;
+
+  // Reads the regular file at host path whole into memory, checks every rule
+  // of the format and builds the index. Directories, FIFOs and devices are
+  // refused without blocking; a file that changes while it is read is
+  // refused. Returns false with the reason in *reason (the dictionary is
+  // then empty); never throws on bad input.
+  bool load(const std::string& path, OrderCode order, std::string* reason);
+  // The same for a file's bytes already in memory (stamp stays zero).
+  bool loadBytes(std::vector<unsigned char> bytes, OrderCode order, std::string* reason);
+  void clear();
+
+  OrderCode order() const { return order_; }
+  // Number of entries.
+  uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
+  // The file as it was when read.
+  const FileStamp& stamp() const { return stamp_; }
+  // Entry i (0 .. size()-1, in file order): its key, NUL-terminated behind
+  // the view, and its output bytes (Big5, as stored).
+  std::string_view key(uint32_t entry) const;
+  std::string_view output(uint32_t entry) const;
+  // Bytes of memory held, the file's bytes included.
+  size_t memoryBytes() const;
+
+  // Appends to out, in file order, every entry whose key typed matches.
+  // A typed key with a NUL byte matches nothing.
+  void exact(std::string_view typed, std::vector<uint32_t>& out) const;
+  // Appends to out, in file order, the first limit entries whose key begins
+  // with typed but does not match it.
+  void completions(std::string_view typed, size_t limit, std::vector<uint32_t>& out) const;
+
+ private:
+  struct Range {
+    uint32_t begin, end;  // positions in index_
+  };
+  Range prefixRange(const char* normal, size_t length) const;
+  // Where in index_ the entries of this normal form begin, or size() when
+  // no key has it.
+  uint32_t groupOf(const char* normal, size_t length) const;
+
+  OrderCode order_ = '1';
+  FileStamp stamp_;
+  // The file's bytes, rewritten in place: each key moved one byte forward
+  // over its length byte and NUL-terminated where its last byte was, so the
+  // output length byte and the output follow unchanged.
+  std::vector<unsigned char> bytes_;
+  std::vector<uint32_t> entries_;  // offset of each entry's key in bytes_
+  std::vector<uint32_t> index_;    // entries sorted by normal form, then file order
+  // Open addressing on the normal form: 1 + the position in index_ where a
+  // normal form's entries begin, 0 for a free place; a power of two long.
+  // Matches need one probe, not a binary search's many cache misses.
+  std::vector<uint32_t> groups_;
+  // The first eight bytes of the normal form of every kSampleStride-th
+  // entry of index_, so that a range search reads few keys.
+  static constexpr size_t kSampleStride = 32;
+  std::vector<uint64_t> samples_;
+};

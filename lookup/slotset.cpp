@@ -1,0 +1,207 @@
+#include "lookup/slotset.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "big5/big5.h"
+#include "editor/slotnames.h"
+#include "platform/paths.h"
+
+namespace {
+
+// Decodes a candidate's output; false when a byte has no character, or is a
+// control byte that committed text must not carry.
+bool decodeOutput(std::string_view big5, std::string& utf8, size_t* badAt) {
+  const auto* p = reinterpret_cast<const unsigned char*>(big5.data());
+  utf8.clear();
+  for (size_t i = 0; i < big5.size();) {
+    const Big5Step step = big5Step(p + i, big5.size() - i);
+    if (step.raw || step.point < 0x20 || step.point == 0x7F) {
+      *badAt = i;
+      return false;
+    }
+    appendUtf8(step.point, utf8);
+    i += static_cast<size_t>(step.length);
+  }
+  return true;
+}
+
+std::string hexByte(unsigned char c) {
+  static const char digits[] = "0123456789ABCDEF";
+  return {digits[c >> 4], digits[c & 15]};
+}
+
+}  // namespace
+
+size_t CandidateFinder::find(const Source* sources, size_t count, std::string_view typed,
+                             size_t limit, bool withCompletions, std::vector<Candidate>& out,
+                             std::vector<Dropped>* dropped) {
+  size_t used = 0;
+  offered_.clear();
+  seen_.clear();
+  // A short list is searched; a long one (a tool asking for everything) is
+  // hashed.
+  constexpr size_t kShortList = 32;
+  auto offeredBefore = [&](std::string_view output) {
+    if (offered_.size() <= kShortList)
+      return std::find(offered_.begin(), offered_.end(), output) != offered_.end();
+    if (seen_.empty()) seen_.insert(offered_.begin(), offered_.end());
+    return seen_.count(output) != 0;
+  };
+  // Takes one matched entry; false once the limit is reached.
+  auto take = [&](const Dictionary& dictionary, uint32_t entry, int slot, bool completion) {
+    const std::string_view output = dictionary.output(entry);
+    const bool repeated = offeredBefore(output);
+    size_t badAt = 0;
+    if (repeated || !decodeOutput(output, utf8_, &badAt)) {
+      // The reason is put in words only for a caller that asks for it.
+      if (dropped) {
+        const std::string_view key = dictionary.key(entry);
+        dropped->push_back({std::string(key), std::string(output), slot, completion,
+                            repeated ? std::string("output already offered")
+                                     : "output byte " + std::to_string(badAt) + " (" +
+                                           hexByte(static_cast<unsigned char>(output[badAt])) +
+                                           ") does not decode as Big5"});
+      }
+      return true;
+    }
+    if (used == out.size()) {
+      if (spare_.empty()) {
+        out.emplace_back();
+      } else {
+        out.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
+    }
+    Candidate& c = out[used++];
+    const std::string_view key = dictionary.key(entry);
+    c.key.assign(key.data(), key.size());
+    c.big5.assign(output.data(), output.size());
+    c.utf8.swap(utf8_);
+    c.slot = slot;
+    c.completion = completion;
+    offered_.push_back(output);
+    if (!seen_.empty()) seen_.insert(output);
+    return used < limit;
+  };
+
+  bool more = limit > 0;
+  for (size_t s = 0; more && s < count; ++s) {
+    entries_.clear();
+    sources[s].dictionary->exact(typed, entries_);
+    for (const uint32_t entry : entries_)
+      if (!(more = take(*sources[s].dictionary, entry, sources[s].slot, false))) break;
+  }
+  for (size_t s = 0; more && withCompletions && s < count; ++s) {
+    const Dictionary& dictionary = *sources[s].dictionary;
+    // Ask for a few more than still fit, since some may be dropped; ask
+    // again for more while the answer was full and the limit is not reached.
+    size_t taken = 0;
+    const size_t left = limit - used;
+    for (size_t want = left > SIZE_MAX - 8 ? SIZE_MAX : left + 8;;
+         want = want > SIZE_MAX / 4 ? SIZE_MAX : want * 4) {
+      entries_.clear();
+      dictionary.completions(typed, want, entries_);
+      for (; more && taken < entries_.size(); ++taken)
+        more = take(dictionary, entries_[taken], sources[s].slot, true);
+      if (!more || entries_.size() < want) break;
+    }
+  }
+  // Candidates no longer needed keep their strings' storage for later calls.
+  while (out.size() > used) {
+    spare_.push_back(std::move(out.back()));
+    out.pop_back();
+  }
+  return used;
+}
+
+std::string SlotSet::defaultInstallDir() {
+  chars name = ofn4slot(1, systemDriveLetter());
+  std::string path = hostPath(name.text());
+  return path.substr(0, path.find_last_of('/'));
+}
+
+std::string SlotSet::slotPath(const std::string& dir, int slot) {
+  const chars name = ofn4slot(slot, 'c');
+  const char* text = name.text();
+  const char* base = std::strrchr(text, '\\');
+  return dir + "/" + (base ? base + 1 : text);
+}
+
+SlotSet::SlotSet(std::string installDir) : dir_(std::move(installDir)), slots_(kLookupSlots) {
+  refresh();
+}
+
+bool SlotSet::refresh() {
+  bool changed = false;
+  for (int n = 1; n <= kLookupSlots; ++n) {
+    Slot& slot = slots_[n - 1];
+    const std::string path = slotPath(dir_, n);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      const int error = errno;
+      const std::string problem = std::strerror(error);
+      if (!slot.dictionary.empty() || !slot.looked || slot.problem != problem) changed = true;
+      slot.dictionary.clear();
+      // No file has a zero stamp, so the file is read when it comes back.
+      slot.stamp = {};
+      slot.looked = true;
+      slot.missing = error == ENOENT || error == ENOTDIR;
+      slot.problem = problem;
+      continue;
+    }
+    FileStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (slot.looked && slot.stamp == stamp) continue;
+    changed = true;
+    slot.missing = false;
+    slot.problem.clear();
+    Dictionary fresh;
+    std::string reason;
+    if (fresh.load(path, order4slot(n), &reason)) {
+      slot.dictionary = std::move(fresh);
+      slot.stamp = slot.dictionary.stamp();
+    } else {
+      slot.dictionary.clear();
+      slot.problem = reason;
+      slot.stamp = stamp;
+    }
+    slot.looked = true;
+  }
+  if (changed) {
+    sources_.clear();
+    problems_.clear();
+    for (int n = 1; n <= kLookupSlots; ++n) {
+      const Slot& slot = slots_[n - 1];
+      if (!slot.dictionary.empty())
+        sources_.push_back({&slot.dictionary, n});
+      else if (!slot.problem.empty())
+        problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
+    }
+  }
+  return changed;
+}
+
+size_t SlotSet::lookup(std::string_view typed, size_t limit, bool withCompletions,
+                       std::vector<Candidate>& out, std::vector<Dropped>* dropped) {
+  return finder_.find(sources_.data(), sources_.size(), typed, limit, withCompletions, out,
+                      dropped);
+}
+
+const Dictionary& SlotSet::dictionary(int slot) const {
+  static const Dictionary none;
+  if (slot < 1 || slot > kLookupSlots) return none;
+  return slots_[slot - 1].dictionary;
+}
+
+size_t SlotSet::memoryBytes() const {
+  size_t bytes = sizeof *this;
+  for (const Slot& slot : slots_) bytes += slot.dictionary.memoryBytes();
+  return bytes;
+}

@@ -1,0 +1,127 @@
+// The thirty slot dictionaries of the install directory as one candidate
+// set, for the input method.
+//
+// Candidates come in this order: the entries whose key matches the typed key
+// (see lookup/dictionary.h), slot 1 to 30 and in file order within a slot;
+// then, when asked for, the completions (keys that begin with the typed
+// key) in the same order. An output already offered for the typed key is
+// not offered again, and an output with a byte that does not decode as Big5
+// is never offered.
+//
+// Typical use, in the engine:
+//
+//   SlotSet slots;                        // reads the thirty dictionaries
+//   std::vector<Candidate> list;          // kept, so its strings are reused
+//   slots.lookup(typed, 9, true, list);   // on every key press
+//   if (isZDchanged()) slots.refresh();   // after a build
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "lookup/dictionary.h"
+
+constexpr int kLookupSlots = 30;
+
+struct Candidate {
+  std::string key;          // the stored key, bytes as in the dictionary
+  std::string big5;         // the output, Big5 bytes as stored
+  std::string utf8;         // the output decoded
+  int slot = 0;             // 1..30; for a dictionary of its own, the number it was given
+  bool completion = false;  // false: the key matches; true: it only begins with the typed key
+};
+
+// An entry that matched but gave no candidate, for explaining lookups.
+struct Dropped {
+  std::string key;
+  std::string big5;
+  int slot = 0;
+  bool completion = false;
+  std::string reason;
+};
+
+// A slot dictionary that could not be used.
+struct SlotProblem {
+  int slot = 0;
+  std::string path;  // host path
+  std::string reason;
+  bool missing = false;  // no file of that name (a slot never built)
+};
+
+// One dictionary with the slot number its candidates carry.
+struct Source {
+  const Dictionary* dictionary;
+  int slot;
+};
+
+// Gathers candidates from dictionaries taken in the order given; keeps its
+// working storage from call to call.
+class CandidateFinder {
+ public:
+  // Fills out (resized; its elements' strings are reused) with at most limit
+  // candidates, in candidate order, exact matches first, completions after
+  // them only when withCompletions. Each entry that matched but was not
+  // offered is appended to *dropped when given (never on the key path).
+  // Returns out.size().
+  size_t find(const Source* sources, size_t count, std::string_view typed, size_t limit,
+              bool withCompletions, std::vector<Candidate>& out,
+              std::vector<Dropped>* dropped = nullptr);
+
+ private:
+  std::vector<uint32_t> entries_;
+  std::vector<Candidate> spare_;
+  std::vector<std::string_view> offered_;
+  std::unordered_set<std::string_view> seen_;
+  std::string utf8_;
+};
+
+class SlotSet {
+ public:
+  // The host path of the install directory, C:\qisong on the system drive.
+  static std::string defaultInstallDir();
+  // The host path of slot n's dictionary (lkt-qs1.zd .. lkt-ib0.zd) in dir.
+  static std::string slotPath(const std::string& dir, int slot);
+
+  // Reads every slot dictionary of installDir (a host path) at once.
+  explicit SlotSet(std::string installDir = defaultInstallDir());
+  SlotSet(const SlotSet&) = delete;
+  SlotSet& operator=(const SlotSet&) = delete;
+
+  // Looks at each slot's file again and rereads only those whose identity
+  // (device, inode, size, modification time) changed: a file replaced by a
+  // build is read anew, one that is gone or malformed drops out with a
+  // reason and the others stay. Returns true when any slot's content changed.
+  bool refresh();
+
+  // Candidates for typed, as CandidateFinder::find over slots 1..30.
+  size_t lookup(std::string_view typed, size_t limit, bool withCompletions,
+                std::vector<Candidate>& out, std::vector<Dropped>* dropped = nullptr);
+
+  const std::string& installDir() const { return dir_; }
+  // Slot n's dictionary (1..30); empty when it is not loaded.
+  const Dictionary& dictionary(int slot) const;
+  // The slots that could not be used, in slot order, with the reason; a
+  // missing file is listed with missing set.
+  const std::vector<SlotProblem>& problems() const { return problems_; }
+  // Bytes of memory the dictionaries hold.
+  size_t memoryBytes() const;
+
+ private:
+  struct Slot {
+    Dictionary dictionary;
+    FileStamp stamp;      // of the file last looked at
+    bool looked = false;  // stamp is valid
+    std::string problem;
+    bool missing = false;
+  };
+
+  std::string dir_;
+  std::vector<Slot> slots_;
+  std::vector<Source> sources_;  // the loaded slots, in slot order
+  std::vector<SlotProblem> problems_;
+  CandidateFinder finder_;
+};

@@ -1,0 +1,139 @@
+// zdlookup through its entry point, in process.
+#include "tools/zdlookup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/lookup/zdbytes.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string drain(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  std::fclose(file);
+  return text;
+}
+
+Outcome zdlookup(std::vector<std::string> args, const std::string& input = "") {
+  args.insert(args.begin(), "zdlookup");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::rewind(in);
+  const int status = runZdlookup(static_cast<int>(args.size()), argv.data(), in, out, err);
+  std::fclose(in);
+  return {status, drain(out), drain(err)};
+}
+
+const std::string kDictionary = zdOf({{"tai5-oan5", "\xa5\x78\xc6\x57"},
+                                      {"tai5-oan5-lang5", "\xa5\x78\xc6\x57\xa4\x48"},
+                                      {"tai5-gi2", "\xa5\x78\xbb\x79"},
+                                      {"tai5-bun5", "\xa4\x20"}});
+
+}  // namespace
+
+TEST(Zdlookup, Arguments) {
+  TempDir dir;
+  writeFile(dir.file("t.zd"), kDictionary);
+  writeFile(dir.file("lkt-ib1.zd"), kDictionary);
+  writeFile(dir.file("bad.zd"), kDictionary.substr(0, 40));
+  const std::string t = dir.file("t.zd");
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {"match", {t, "taioan"}, 0, "tai5-oan5\t台灣\n", ""},
+      {"nothing", {t, "taioa"}, 1, "", ""},
+      {"completions after the matches",
+       {"--prefix", t, "taioan"},
+       0,
+       "tai5-oan5\t台灣\ntai5-oan5-lang5\t台灣人\n",
+       ""},
+      {"raw bytes", {"--big5", t, "taigi"}, 0, "tai5-gi2\t\xa5\x78\xbb\x79\n", ""},
+      {"the order from the name", {dir.file("lkt-ib1.zd"), "taioan"}, 1, "", ""},
+      {"the order given", {"--order=ib", t, "taioan"}, 1, "", ""},
+      {"the order given wins over the name",
+       {"--order=qs", dir.file("lkt-ib1.zd"), "taioan"},
+       0,
+       "tai5-oan5\t台灣\n",
+       ""},
+      {"an undecodable output explained",
+       {"--explain", t, "taibun"},
+       1,
+       "",
+       "tai5-bun5: not offered: output byte 0 (A4) does not decode as Big5"},
+      {"standard input", {"-", "taigi"}, 0, "tai5-gi2\t台語\n", ""},
+      {"malformed", {dir.file("bad.zd"), "a"}, 2, "", "bad.zd: file ends before its entry area"},
+      {"missing", {dir.file("none.zd"), "a"}, 2, "", "No such file"},
+      {"a directory", {dir.path(), "a"}, 2, "", "a directory"},
+      {"no key", {t}, 2, "", "expected a file and a key"},
+      {"unknown option", {"--fast", t, "a"}, 2, "", "unknown option"},
+      {"unknown order", {"--order=zh", t, "a"}, 2, "", "unknown order"},
+      {"order with slots", {"--slots", "--order=qs", "a"}, 2, "", "does not go with --slots"},
+      {"help", {"--help"}, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = zdlookup(c.args, kDictionary);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (std::string(c.name) == "help")
+      EXPECT_NE(r.out.find("usage: zdlookup"), std::string::npos);
+    else
+      EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+TEST(Zdlookup, Slots) {
+  TempDir dir;
+  const std::string qisong = dir.qisong();
+  writeFile(qisong + "/lkt-qs1.zd", kDictionary);
+  writeFile(qisong + "/lkt-py0.zd", zdOf({{"tai-oan", "\xae\x61"}}));
+  Outcome r = zdlookup({"--slots", "taioan"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "tai5-oan5\t台灣\tlkt-qs1\ntai-oan\t家\tlkt-py0\n");
+  EXPECT_EQ(r.err, "");
+
+  // A malformed slot is named and the others still answer.
+  writeFile(qisong + "/lkt-ib5.zd", "nonsense");
+  r = zdlookup({"--slots", "taioan"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "tai5-oan5\t台灣\tlkt-qs1\ntai-oan\t家\tlkt-py0\n");
+  EXPECT_NE(r.err.find("lkt-ib5.zd: header size word"), std::string::npos) << r.err;
+
+  writeFile(qisong + "/lkt-py9.zd", zdOf({{"tai5oan5", "\xa5\x78\xc6\x57"}}));
+  r = zdlookup({"--slots", "--explain", "taioan"});
+  EXPECT_EQ(r.out, "tai5-oan5\t台灣\tlkt-qs1\ntai-oan\t家\tlkt-py0\n");
+  EXPECT_NE(r.err.find("zdlookup: lkt-py9: tai5oan5: not offered: output already offered"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(Zdlookup, NoInstallDirectory) {
+  TempDir dir;
+  const Outcome r = zdlookup({"--slots", "a"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("install directory"), std::string::npos) << r.err;
+}
