@@ -4,11 +4,12 @@
 #
 #   zdbuild_identical.sh LINUX_ZDBUILD LINUX_ZDDUMP ZDBUILD_EXE ZDDUMP_EXE WORK EXAMPLES [DATA]
 #
-# Wine is $QISONG_WINE (else wine); its standard streams always go to
-# files, so that no Wine service it starts holds CTest's pipe.
+# Wine's standard streams always go to files, so that no Wine service it
+# starts holds CTest's pipe.
 set -euo pipefail
 linux_build=$1 linux_dump=$2 win_build=$3 win_dump=$4 work=$5 examples=$6 data=${7:-}
-wine=${QISONG_WINE:-wine}
+# The emulator CTest names ($QISONG_WINE: wine, or empty on Windows).
+wine=${QISONG_WINE-wine}
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 
@@ -28,7 +29,7 @@ printf 'more1 \xa5\x40\r\nmore2 \xa5\x41\r\n// skipped\r\n' > more.txt
 
 # Runs one Windows program with its streams in files; prints nothing.
 wine_run() {
-  "$wine" "$@" < /dev/null > wine.out 2> wine.err
+  ${wine:+"$wine"} "$@" < /dev/null > wine.out 2> wine.err
 }
 
 # Both programs get the same relative names: a host path means nothing to
@@ -57,7 +58,7 @@ done
 
 # An id of one's own, and the table on standard input.
 "$linux_build" --order=py --id=abcd --output=linux-id.zd - < hard.txt > /dev/null
-"$wine" "$win_build" --order=py --id=abcd --output=win-id.zd - < hard.txt > wine.out 2> wine.err
+${wine:+"$wine"} "$win_build" --order=py --id=abcd --output=win-id.zd - < hard.txt > wine.out 2> wine.err
 cmp linux-id.zd win-id.zd
 compared=$((compared + 1))
 

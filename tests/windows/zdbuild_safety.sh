@@ -6,7 +6,8 @@
 #   zdbuild_safety.sh ZDBUILD_EXE WORK
 set -euo pipefail
 win_build=$1 work=$2
-wine=${QISONG_WINE:-wine}
+# The emulator CTest names ($QISONG_WINE: wine, or empty on Windows).
+wine=${QISONG_WINE-wine}
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 failures=0
@@ -18,7 +19,7 @@ fail() {
 # Runs zdbuild.exe with its streams in files; its exit status in $status.
 zdbuild() {
   status=0
-  timeout 60 "$wine" "$win_build" "$@" < /dev/null > out.txt 2> err.txt || status=$?
+  timeout 60 ${wine:+"$wine"} "$win_build" "$@" < /dev/null > out.txt 2> err.txt || status=$?
 }
 
 # An o= line naming a text file: refused, the file unchanged, nothing else written.
