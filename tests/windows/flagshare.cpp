@@ -45,7 +45,8 @@ Flag load(const std::string& dll) {
 DWORD runPeer(const std::string& arguments) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string command = "\"" + std::string(self) + "\" " + arguments;
+  std::string command = "\"";
+  command.append(self).append("\" ").append(arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
