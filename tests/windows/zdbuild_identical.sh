@@ -62,4 +62,18 @@ ${wine:+"$wine"} "$win_build" --order=py --id=abcd --output=win-id.zd - < hard.t
 cmp linux-id.zd win-id.zd
 compared=$((compared + 1))
 
+# A slot by its number: the same file names, order and id from the system
+# drive (C: in both; on Linux a drive folder of the test's own).
+if [ -n "${WINEPREFIX:-}" ]; then
+  mkdir -p drives/c/qisong "$WINEPREFIX/drive_c/qisong"
+  cp hard.txt drives/c/qisong/lkt-py3.txt
+  cp hard.txt "$WINEPREFIX/drive_c/qisong/lkt-py3.txt"
+  rm -f "$WINEPREFIX/drive_c/qisong/lkt-py3.zd"
+  QISONG_DRIVES=$PWD/drives QISONG_SYSTEM_DIR= "$linux_build" --slot=13 > /dev/null
+  wine_run "$win_build" --slot=13
+  cmp drives/c/qisong/lkt-py3.zd "$WINEPREFIX/drive_c/qisong/lkt-py3.zd"
+  rm -f "$WINEPREFIX/drive_c/qisong/lkt-py3.txt" "$WINEPREFIX/drive_c/qisong/lkt-py3.zd"
+  compared=$((compared + 1))
+fi
+
 echo "$compared dictionaries byte-identical"
