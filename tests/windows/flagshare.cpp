@@ -61,6 +61,33 @@ DWORD runPeer(const std::string& arguments) {
   return code;
 }
 
+// The library's image: its export directory names it "qs32zd.dll" and
+// holds exactly the two exports from ordinal 1, and the flag's section
+// "shared" is 4 bytes of initialized data, readable, writable and shared.
+void checkImage(HMODULE module) {
+  const auto base = reinterpret_cast<const BYTE*>(module);
+  const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  const auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+  CHECK("module name", std::string(reinterpret_cast<const char*>(base + exports->Name)) == "qs32zd.dll");
+  CHECK("ordinal base 1", exports->Base == 1);
+  CHECK("two exports", exports->NumberOfFunctions == 2 && exports->NumberOfNames == 2);
+
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  const IMAGE_SECTION_HEADER* shared = nullptr;
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+    if (std::string(reinterpret_cast<const char*>(section->Name), 6) == "shared" &&
+        section->Name[6] == 0)
+      shared = section;
+  CHECK("a section \"shared\"", shared != nullptr);
+  if (!shared) return;
+  const DWORD wanted = IMAGE_SCN_CNT_INITIALIZED_DATA | IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE |
+                       IMAGE_SCN_MEM_SHARED;
+  CHECK("section flags", (shared->Characteristics & wanted) == wanted);
+  CHECK("section of 4 bytes", shared->Misc.VirtualSize == 4);
+}
+
 int peer(const std::string& dll, int32_t expect, int32_t store) {
   const Flag flag = load(dll);
   if (!flag.is || !flag.set) return checkResult("flagshare peer");
@@ -81,6 +108,7 @@ int main(int argc, char** argv) {
 
   const Flag flag = load(dll);
   if (!flag.is || !flag.set) return checkResult("flagshare");
+  checkImage(flag.module);
   // The decorated names are the same two functions.
   CHECK("export _isZDchanged@0",
         bind<IsChanged>(flag.module, "_isZDchanged@0") == flag.is);
