@@ -26,6 +26,8 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
   printf 'kiat4-ho2 \xb5\xb2\xa6\x6e\r\nkiat8 \xb5\xb2\r\n'
 } > hard.txt
 printf 'more1 \xa5\x40\r\nmore2 \xa5\x41\r\n// skipped\r\n' > more.txt
+# A file that includes itself: read again once, then the cycle is seen.
+printf 'self1 \xa5\x42\r\n#include <self.txt>\r\nself2 \xa5\x43\r\n' > self.txt
 
 # Runs one Windows program with its streams in files; prints nothing.
 wine_run() {
@@ -35,7 +37,7 @@ wine_run() {
 # Both programs get the same relative names: a host path means nothing to
 # the Windows one.
 cp "$examples/lkt-qs1.txt" "$examples/lkt-food.txt" .
-tables=("hard:hard.txt" "examples:lkt-qs1.txt lkt-food.txt")
+tables=("hard:hard.txt self.txt" "examples:lkt-qs1.txt lkt-food.txt")
 if [ -n "$data" ] && [ -f "$data/taigi-words.txt" ]; then
   cp "$data/taigi-words.txt" .
   tables+=("words:taigi-words.txt")
