@@ -17,7 +17,9 @@ __attribute__((section("shared"), shared, aligned(4))) int32_t zdChanged = 0;
 }  // namespace
 
 // Single aligned loads and stores: a reader sees the old or the new value.
-extern "C" int32_t WINAPI isZDchanged(void) { return __atomic_load_n(&zdChanged, __ATOMIC_ACQUIRE); }
+extern "C" int32_t WINAPI isZDchanged(void) {
+  return __atomic_load_n(&zdChanged, __ATOMIC_ACQUIRE);
+}
 
 extern "C" int32_t WINAPI setZDchanged(int32_t value) {
   __atomic_store_n(&zdChanged, value, __ATOMIC_RELEASE);

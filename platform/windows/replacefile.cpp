@@ -7,13 +7,14 @@
 // program that opened it with _lopen, as an input method reading its
 // dictionary may) makes the rename fail; the staged content is then copied
 // into the target in place, as a plain create would have written it.
+#include "platform/replacefile.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <random>
 #include <string>
 
-#include "platform/replacefile.h"
 #include "platform/windows/win32.h"
 
 namespace {
@@ -73,7 +74,8 @@ class TemporaryNames {
     if (search == INVALID_HANDLE_VALUE) return;
     do {
       const std::string name = found.cFileName;
-      if (name.size() != prefix_.size() + kRandomLetters || name.compare(0, prefix_.size(), prefix_))
+      if (name.size() != prefix_.size() + kRandomLetters ||
+          name.compare(0, prefix_.size(), prefix_))
         continue;
       if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         continue;
@@ -110,8 +112,9 @@ bool sameFile(HANDLE handle, const std::string& path) {
 
 // The file a symbolic link or junction finally names.
 bool resolveLink(std::string* target) {
-  HANDLE file = CreateFileA(target->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      CreateFileA(target->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed();
   char buffer[MAX_PATH * 4];
   const DWORD length = GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);

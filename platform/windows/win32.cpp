@@ -1,6 +1,7 @@
 #include "platform/windows/win32.h"
 
 #include <windows.h>
+// imm.h needs the types of windows.h.
 #include <imm.h>
 
 #include <cerrno>
@@ -132,8 +133,8 @@ bool freeLibrary(void* module) { return FreeLibrary(static_cast<HMODULE>(module)
 
 uint32_t installIme(const char* imeFileName, const char* layoutText) {
   // The keyboard-layout handle is a 32-bit value in a pointer's clothes.
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(
-      ImmInstallIMEA(imeFileName, layoutText)));
+  return static_cast<uint32_t>(
+      reinterpret_cast<uintptr_t>(ImmInstallIMEA(imeFileName, layoutText)));
 }
 
 }  // namespace win32

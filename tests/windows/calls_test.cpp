@@ -31,7 +31,8 @@ int main() {
   const unsigned length = GetSystemDirectoryA(system, sizeof system);
   CHECK("system directory", length > 3 && system[1] == ':' && std::strlen(system) == length);
   CHECK("system directory: size asked for", GetSystemDirectoryA(nullptr, 0) > length);
-  CHECK("paths stay Windows paths", hostPath("C:\\qisong\\lkt-qs1.txt") == "C:\\qisong\\lkt-qs1.txt");
+  CHECK("paths stay Windows paths",
+        hostPath("C:\\qisong\\lkt-qs1.txt") == "C:\\qisong\\lkt-qs1.txt");
 
   const std::string path = std::string(system, 3) + "qisong-calls-test.txt";
   // Create, write, read back through the handles of the _lopen family.

@@ -10,10 +10,10 @@ inline int& checkFailures() {
   return failures;
 }
 
-#define CHECK(what, condition)                                                             \
-  ((condition) ? (void)0                                                                   \
-               : (void)(std::fprintf(stderr, "%s:%d: %s: check failed: %s\n", __FILE__, \
-                                     __LINE__, std::string(what).c_str(), #condition),     \
+#define CHECK(what, condition)                                                                    \
+  ((condition) ? (void)0                                                                          \
+               : (void)(std::fprintf(stderr, "%s:%d: %s: check failed: %s\n", __FILE__, __LINE__, \
+                                     std::string(what).c_str(), #condition),                      \
                         ++checkFailures()))
 
 inline int checkResult(const char* program) {

@@ -68,9 +68,11 @@ void checkImage(HMODULE module) {
   const auto base = reinterpret_cast<const BYTE*>(module);
   const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  const IMAGE_DATA_DIRECTORY& entry =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   const auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
-  CHECK("module name", std::string(reinterpret_cast<const char*>(base + exports->Name)) == "qs32zd.dll");
+  CHECK("module name",
+        std::string(reinterpret_cast<const char*>(base + exports->Name)) == "qs32zd.dll");
   CHECK("ordinal base 1", exports->Base == 1);
   CHECK("two exports", exports->NumberOfFunctions == 2 && exports->NumberOfNames == 2);
 
@@ -110,10 +112,8 @@ int main(int argc, char** argv) {
   if (!flag.is || !flag.set) return checkResult("flagshare");
   checkImage(flag.module);
   // The decorated names are the same two functions.
-  CHECK("export _isZDchanged@0",
-        bind<IsChanged>(flag.module, "_isZDchanged@0") == flag.is);
-  CHECK("export _setZDchanged@4",
-        bind<SetChanged>(flag.module, "_setZDchanged@4") == flag.set);
+  CHECK("export _isZDchanged@0", bind<IsChanged>(flag.module, "_isZDchanged@0") == flag.is);
+  CHECK("export _setZDchanged@4", bind<SetChanged>(flag.module, "_setZDchanged@4") == flag.set);
   CHECK("no ordinal 3", GetProcAddress(flag.module, MAKEINTRESOURCEA(3)) == nullptr);
 
   CHECK("first load reads 0", flag.is() == 0);

@@ -31,9 +31,9 @@ bool writeFile(const std::string& path, const std::string& bytes) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   CloseHandle(file);
   return ok;
 }
@@ -92,8 +92,8 @@ Registration registrationOf(DWORD handle) {
   std::snprintf(name, sizeof name, "%08lX", static_cast<unsigned long>(handle));
   Registration found;
   HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kLayouts) + "\\" + name).c_str(), 0,
-                    KEY_READ, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kLayouts) + "\\" + name).c_str(), 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
     return found;
   found.imeFile = stringValue(key, "Ime File");
   found.layoutText = stringValue(key, "Layout Text");

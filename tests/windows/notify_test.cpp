@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
   bindZdLibrary(system.c_str());
   CHECK("loaded", hZdLib != nullptr);
   CHECK("ordinal 2 bound", pSetZDchanged != nullptr);
-  const auto isChanged =
-      reinterpret_cast<IsZDchanged>(GetProcAddress(hZdLib, MAKEINTRESOURCEA(1)));
+  const auto isChanged = reinterpret_cast<IsZDchanged>(GetProcAddress(hZdLib, MAKEINTRESOURCEA(1)));
   CHECK("ordinal 1", isChanged != nullptr);
   if (!hZdLib || !pSetZDchanged || !isChanged) return checkResult("notify_test");
 

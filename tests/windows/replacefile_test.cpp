@@ -1,13 +1,14 @@
 // The replace-file routine on Windows: a failure never costs the old file
 // and leaves no temporary behind; the file handed to the writer and to the
 // check of an existing file is a file handle the system's calls accept.
+#include "platform/replacefile.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "platform/replacefile.h"
 #include "tests/windows/check.h"
 
 namespace {
@@ -34,8 +35,8 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string readFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes;
   char buffer[4096];
@@ -58,7 +59,9 @@ std::vector<std::string> filesIn(const std::string& folder) {
   return names;
 }
 
-bool writes(const std::string& bytes, int fd) { return writeAllBytes(fd, bytes.data(), bytes.size()); }
+bool writes(const std::string& bytes, int fd) {
+  return writeAllBytes(fd, bytes.data(), bytes.size());
+}
 
 // Writes part of the content, then gives up, as a writer does on a full disk.
 bool failsHalfWay(int fd) {
@@ -92,8 +95,8 @@ int main() {
   // Failures keep the old file and leave no temporary.
   struct Refusal {
     const char* name;
-    DWORD share;     // a reader holding the target open with this sharing, or none
-    bool readOnly;   // the target is read-only
+    DWORD share;    // a reader holding the target open with this sharing, or none
+    bool readOnly;  // the target is read-only
     bool writerFails;
   };
   const Refusal refusals[] = {
