@@ -11,7 +11,7 @@
 
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
-#include "editor/memoedit.h"
+#include "editor/memo.h"
 #include "editor/mmDirty.h"
 #include "tests/editor/editorrun.h"
 
@@ -277,8 +277,10 @@ class MainWindowTest : public QObject {
     QVERIFY(form.SpeedButton[25]->isChecked());
     QCOMPARE(form.ed4ifn1->text(), QStringLiteral("C:\\qisong\\lkt-ib5.txt"));
     QCOMPARE(form.caretOffset(), 40);
-    QCOMPARE(form.mm4indata1->caret(), (MemoEdit::Cursor{4, 4}));  // four CR LF before it
-    QVERIFY(!form.mm4indata1->hasSelection());
+    const QTextCursor caret = form.mm4indata1->textCursor();  // four CR LF before it
+    QCOMPARE(caret.blockNumber(), 4);
+    QCOMPARE(caret.positionInBlock(), 4);
+    QVERIFY(!caret.hasSelection());
   }
 
   void caretBeyondTheEndStopsThere() {
@@ -376,11 +378,13 @@ class MainWindowTest : public QObject {
     run.write("lkt-qs1.txt", "abc\r\ndef\r\nghi");
     TForm1& form = run.form();
     form.FormActivate();
-    form.mm4indata1->setCaret({1, 1});
-    form.mm4indata1->setCaret({2, 1}, true);
+    QTextCursor selection = form.mm4indata1->textCursor();
+    selection.setPosition(9);
+    selection.setPosition(5, QTextCursor::KeepAnchor);
+    form.mm4indata1->setTextCursor(selection);
     QVERIFY(form.bn4saveClick());
     QCOMPARE(form.caretOffset(), 6);
-    QVERIFY(!form.mm4indata1->hasSelection());
+    QVERIFY(!form.mm4indata1->textCursor().hasSelection());
   }
 
   void layoutOfTheSlotButtons() {
