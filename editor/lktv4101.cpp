@@ -75,15 +75,16 @@ class PathEdit : public QLineEdit {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(2, 0, -2, 0);
+    const QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(3, 0, -3, 0);
     QFont shown = font();
-    while (QFontMetrics(shown).horizontalAdvance(text()) > room.width() && shown.pixelSize() > kSmallest) {
+    QString fitted = QFontMetrics(shown).elidedText(text(), Qt::ElideMiddle, room.width());
+    while (fitted != text() && shown.pixelSize() > kSmallest) {
       shown.setPixelSize(shown.pixelSize() - 1);
+      fitted = QFontMetrics(shown).elidedText(text(), Qt::ElideMiddle, room.width());
     }
     painter.setFont(shown);
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(shown).elidedText(text(), Qt::ElideMiddle, room.width()));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fitted);
   }
 
  private:
