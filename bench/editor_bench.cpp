@@ -58,13 +58,15 @@ double perKey(TForm1& form) {
 }
 
 void row(const char* what, double editor, double peer, double unit = 1, const char* suffix = "s") {
-  std::printf("%-34s %9.3f%-2s %9.3f%-2s %8.2f\n", what, editor * unit, suffix, peer * unit, suffix, editor / peer);
+  std::printf("%-34s %9.3f%-2s %9.3f%-2s %8.2f\n", what, editor * unit, suffix, peer * unit, suffix,
+              editor / peer);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication application(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr, "usage: editor_bench ZDBUILD TABLE...\n");
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
   if (!smallFile.open(QIODevice::WriteOnly) || smallFile.write(small) != small.size()) return 1;
   smallFile.close();
   setUpApplication();
-  setExceptionHook([](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
+  setExceptionHook(
+      [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
 
   createForms();
   TForm1& form = *forms().Form1;
@@ -103,11 +106,12 @@ int main(int argc, char** argv) {
     const double build = bestSeconds(nothing, [&] {
       QProcess::execute(zdbuild, {"--output=" + drives.filePath("out.zd"), table});
     });
-    const double load = bestSeconds([&] { form.SelectSlot(1); }, [&] {
-      form.SelectSlot(slot);
-      form.repaint();
-      QApplication::processEvents();
-    });
+    const double load = bestSeconds([&] { form.SelectSlot(1); },
+                                    [&] {
+                                      form.SelectSlot(slot);
+                                      form.repaint();
+                                      QApplication::processEvents();
+                                    });
     const double save = bestSeconds(nothing, [&] { form.mn4save1Click(); });
     const double jejok = bestSeconds(nothing, [&] { form.Jejok(0); });
     const int lines = form.lineCount();
@@ -126,12 +130,15 @@ int main(int argc, char** argv) {
 
   // The sort of 8000 lines beside a library sort of them with the same collator.
   const QString sortText = first.join(QLatin1Char('\n'));
-  const double sort = bestSeconds([&] { form.mm4indata1->setPlainText(sortText); }, [&] { form.bnSort1Click(); });
+  const double sort =
+      bestSeconds([&] { form.mm4indata1->setPlainText(sortText); }, [&] { form.bnSort1Click(); });
   QCollator collator{QLocale()};
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   const double librarySort = bestSeconds(nothing, [&] {
     QStringList copy = first;
-    std::stable_sort(copy.begin(), copy.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(copy.begin(), copy.end(), [&](const QString& a, const QString& b) {
+      return collator.compare(a, b) < 0;
+    });
   });
   form.SetDirty(false);
   destroyForms();

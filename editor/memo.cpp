@@ -18,7 +18,8 @@ namespace {
 // Bytes the text takes in the saved file; ASCII, the common case, without
 // encoding.
 long long big5Length(const QString& text) {
-  const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+  const bool ascii =
+      std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
   if (ascii) return text.size();
   QByteArray bytes;
   encodeBig5(text, bytes, nullptr);
@@ -31,7 +32,10 @@ int columnAt(const QString& line, long long offset) {
   long long bytes = 0;
   int column = 0;
   while (column < line.size()) {
-    const int units = line[column].isHighSurrogate() && column + 1 < line.size() && line[column + 1].isLowSurrogate() ? 2 : 1;
+    const int units = line[column].isHighSurrogate() && column + 1 < line.size() &&
+                              line[column + 1].isLowSurrogate()
+                          ? 2
+                          : 1;
     const long long width = big5Length(line.mid(column, units));
     if (bytes + width > offset) break;
     bytes += width;
@@ -46,11 +50,14 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setTabChangesFocus(false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the view still follows the caret sideways
+  setHorizontalScrollBarPolicy(
+      Qt::ScrollBarAlwaysOff);  // the view still follows the caret sideways
   setTabStopDistance(8 * fontMetrics().averageCharWidth());
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (composing_) changedWhileComposing_ = true;
-    else emit Change();
+    if (composing_)
+      changedWhileComposing_ = true;
+    else
+      emit Change();
   });
 }
 
@@ -91,7 +98,8 @@ long long TMemo::offsetOf(int position) const {
   position = std::clamp(position, 0, doc->characterCount() - 1);
   const QTextBlock at = doc->findBlock(position);
   long long offset = 0;
-  for (QTextBlock block = doc->begin(); block != at; block = block.next()) offset += big5Length(block.text()) + 2;
+  for (QTextBlock block = doc->begin(); block != at; block = block.next())
+    offset += big5Length(block.text()) + 2;
   return offset + big5Length(at.text().left(position - at.position()));
 }
 
@@ -103,7 +111,8 @@ int TMemo::positionOf(long long offset) const {
     if (offset <= length) return block.position() + columnAt(line, offset);
     offset -= length;
     // Between CR and LF, or beyond the end: the end of the line.
-    if (offset < 2 || !block.next().isValid()) return block.position() + static_cast<int>(line.size());
+    if (offset < 2 || !block.next().isValid())
+      return block.position() + static_cast<int>(line.size());
     offset -= 2;
   }
   return 0;
@@ -121,15 +130,16 @@ void TMemo::setSelStart(int offset) {
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Y && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+  if (event->key() == Qt::Key_Y &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
     redo();
     event->accept();
     return;
   }
   if (event->matches(QKeySequence::InsertLineSeparator)) {
     // Qt would break the line inside one line of the text; the text is lines.
-    QKeyEvent plain(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), event->isAutoRepeat(),
-                    event->count());
+    QKeyEvent plain(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                    event->isAutoRepeat(), event->count());
     QPlainTextEdit::keyPressEvent(&plain);
     event->setAccepted(plain.isAccepted());
     return;
@@ -144,14 +154,16 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty() || event->replacementLength() != 0) return QPlainTextEdit::inputMethodEvent(event);
+  if (!event->commitString().isEmpty() || event->replacementLength() != 0)
+    return QPlainTextEdit::inputMethodEvent(event);
   // Only composing. Showing the composed text marks its line as changed,
   // with the same length; only a selection it replaces changes the text.
   composing_ = true;
   changedWhileComposing_ = false;
   bool shortened = false;
-  const QMetaObject::Connection watch = connect(document(), &QTextDocument::contentsChange, this,
-                                                [&shortened](int, int removed, int added) { shortened |= removed != added; });
+  const QMetaObject::Connection watch =
+      connect(document(), &QTextDocument::contentsChange, this,
+              [&shortened](int, int removed, int added) { shortened |= removed != added; });
   QPlainTextEdit::inputMethodEvent(event);
   disconnect(watch);
   composing_ = false;

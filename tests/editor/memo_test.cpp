@@ -1,5 +1,7 @@
 // The text area: editing keys, undo, offsets in the original's units, the
 // input method.
+#include "editor/memo.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -14,7 +16,6 @@
 #include <QTextLayout>
 
 #include "editor/looks.h"
-#include "editor/memo.h"
 
 namespace {
 
@@ -86,37 +87,46 @@ class MemoTest : public QObject {
     QTest::addColumn<QString>("after");
     QTest::newRow("typing") << "|" << QStringList{"=ka1 家"} << "ka1 家|";
     QTest::newRow("enter splits a line") << "ab|cd" << QStringList{"Return"} << "ab\n|cd";
-    QTest::newRow("shift+enter splits it the same") << "ab|cd" << QStringList{"Shift+Return"} << "ab\n|cd";
+    QTest::newRow("shift+enter splits it the same")
+        << "ab|cd" << QStringList{"Shift+Return"} << "ab\n|cd";
     QTest::newRow("tab types a tab") << "a|b" << QStringList{"Tab"} << "a\t|b";
     QTest::newRow("backspace joins lines") << "ab\n|cd" << QStringList{"Backspace"} << "ab|cd";
     QTest::newRow("backspace at the start") << "|ab" << QStringList{"Backspace"} << "|ab";
     QTest::newRow("delete joins lines") << "ab|\ncd" << QStringList{"Delete"} << "ab|cd";
     QTest::newRow("delete at the end") << "ab|" << QStringList{"Delete"} << "ab|";
-    QTest::newRow("backspace takes a pair whole") << "a\U0001F600|" << QStringList{"Backspace"} << "a|";
+    QTest::newRow("backspace takes a pair whole")
+        << "a\U0001F600|" << QStringList{"Backspace"} << "a|";
     QTest::newRow("delete takes a pair whole") << "a|\U000F0081b" << QStringList{"Delete"} << "a|b";
-    QTest::newRow("left steps over a pair") << "a\U0001F600|" << QStringList{"Left", "=x"} << "ax|\U0001F600";
-    QTest::newRow("ctrl+backspace takes a word") << "ka1 ka|" << QStringList{"Ctrl+Backspace"} << "ka1 |";
+    QTest::newRow("left steps over a pair")
+        << "a\U0001F600|" << QStringList{"Left", "=x"} << "ax|\U0001F600";
+    QTest::newRow("ctrl+backspace takes a word")
+        << "ka1 ka|" << QStringList{"Ctrl+Backspace"} << "ka1 |";
     QTest::newRow("ctrl+delete takes a word") << "|ka1 ka" << QStringList{"Ctrl+Delete"} << "|ka";
     QTest::newRow("left goes up a line") << "ab\n|cd" << QStringList{"Left"} << "ab|\ncd";
     QTest::newRow("right goes down a line") << "ab|\ncd" << QStringList{"Right"} << "ab\n|cd";
     QTest::newRow("home and end") << "ab|cd" << QStringList{"Home", "=x", "End", "=y"} << "xabcdy|";
-    QTest::newRow("document start and end") << "a\nb|\nc" << QStringList{"Ctrl+Home", "=x", "Ctrl+End", "=y"}
-                                            << "xa\nb\ncy|";
-    QTest::newRow("up and down") << "abc\nab|c\nabc" << QStringList{"Up", "=x", "Down", "Down", "=y"}
+    QTest::newRow("document start and end")
+        << "a\nb|\nc" << QStringList{"Ctrl+Home", "=x", "Ctrl+End", "=y"} << "xa\nb\ncy|";
+    QTest::newRow("up and down") << "abc\nab|c\nabc"
+                                 << QStringList{"Up", "=x", "Down", "Down", "=y"}
                                  << "abxc\nabc\nabcy|";
-    QTest::newRow("typing replaces a selection") << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "=x"}
-                                                 << "ax|d";
+    QTest::newRow("typing replaces a selection")
+        << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "=x"} << "ax|d";
     QTest::newRow("backspace removes lines selected")
         << "a|b\ncd\nef" << QStringList{"Shift+Down", "Shift+Down", "Backspace"} << "a|f";
-    QTest::newRow("control keys type nothing") << "a|" << QStringList{"Ctrl+Q", "Ctrl+B", "F2", "F5"} << "a|";
+    QTest::newRow("control keys type nothing")
+        << "a|" << QStringList{"Ctrl+Q", "Ctrl+B", "F2", "F5"} << "a|";
     QTest::newRow("select all and type") << "a\nb|" << QStringList{"Ctrl+A", "=z"} << "z|";
     QTest::newRow("undo typing") << "k|" << QStringList{"=abc", "Ctrl+Z"} << "k|";
     QTest::newRow("undo a line break") << "ab|cd" << QStringList{"Return", "Ctrl+Z"} << "ab|cd";
-    QTest::newRow("undo backspace over lines") << "ab\n|cd" << QStringList{"Backspace", "Ctrl+Z"} << "ab\n|cd";
-    QTest::newRow("undo a replaced selection") << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "=x", "Ctrl+Z"}
-                                               << "abc|d";
-    QTest::newRow("undo a deleted word") << "ka1 ka|" << QStringList{"Ctrl+Backspace", "Ctrl+Z"} << "ka1 ka|";
-    QTest::newRow("redo with ctrl+shift+z") << "|" << QStringList{"=ab", "Ctrl+Z", "Ctrl+Shift+Z"} << "ab|";
+    QTest::newRow("undo backspace over lines")
+        << "ab\n|cd" << QStringList{"Backspace", "Ctrl+Z"} << "ab\n|cd";
+    QTest::newRow("undo a replaced selection")
+        << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "=x", "Ctrl+Z"} << "abc|d";
+    QTest::newRow("undo a deleted word")
+        << "ka1 ka|" << QStringList{"Ctrl+Backspace", "Ctrl+Z"} << "ka1 ka|";
+    QTest::newRow("redo with ctrl+shift+z")
+        << "|" << QStringList{"=ab", "Ctrl+Z", "Ctrl+Shift+Z"} << "ab|";
     QTest::newRow("redo with ctrl+y") << "|" << QStringList{"=ab", "Ctrl+Z", "Ctrl+Y"} << "ab|";
     QTest::newRow("undo with nothing to undo") << "a|" << QStringList{"Ctrl+Z", "Ctrl+Y"} << "a|";
   }
@@ -131,7 +141,9 @@ class MemoTest : public QObject {
 
   void pasteSplitsLines() {
     setMarked(*memo, "a|b");
-    QApplication::clipboard()->setText(QStringLiteral("1\r\n2\r3\n4\u2028" "5"));
+    QApplication::clipboard()->setText(
+        QStringLiteral("1\r\n2\r3\n4\u2028"
+                       "5"));
     memo->paste();
     QCOMPARE(marked(*memo), QStringLiteral("a1\n2\n3\n4\n5|b"));
     QCOMPARE(memo->document()->blockCount(), 5);
@@ -150,16 +162,23 @@ class MemoTest : public QObject {
   void randomEditingUndoesToTheStart() {
     const QString start = QStringLiteral("ka1 家\na1-kong1\t阿公\n\n\U0001F600 x");
     memo->setPlainText(start);
-    const QStringList commands = {"Left", "Right", "Up", "Down", "Home", "End", "Ctrl+Home", "Ctrl+End",
-                                  "Shift+Left", "Shift+Right", "Shift+Up", "Shift+Down", "Ctrl+Left",
-                                  "Ctrl+Right", "Backspace", "Delete", "Return", "Shift+Return", "Tab",
-                                  "PgDown", "PgUp", "=a", "= ", "=\u9752", "Shift+End", "Ctrl+A",
-                                  "Ctrl+Backspace", "Ctrl+Delete"};
+    const QStringList commands = {"Left",        "Right",      "Up",
+                                  "Down",        "Home",       "End",
+                                  "Ctrl+Home",   "Ctrl+End",   "Shift+Left",
+                                  "Shift+Right", "Shift+Up",   "Shift+Down",
+                                  "Ctrl+Left",   "Ctrl+Right", "Backspace",
+                                  "Delete",      "Return",     "Shift+Return",
+                                  "Tab",         "PgDown",     "PgUp",
+                                  "=a",          "= ",         "=\u9752",
+                                  "Shift+End",   "Ctrl+A",     "Ctrl+Backspace",
+                                  "Ctrl+Delete"};
     QRandomGenerator random(410);
     for (int i = 0; i < 600; ++i) {
       const int pick = random.bounded(static_cast<int>(commands.size()) + 1);
-      if (pick == commands.size()) memo->insertPlainText(QStringLiteral("p\r\nq\rr"));
-      else run(*memo, {commands[pick]});
+      if (pick == commands.size())
+        memo->insertPlainText(QStringLiteral("p\r\nq\rr"));
+      else
+        run(*memo, {commands[pick]});
     }
     const QString end = memo->text();
     QVERIFY(!end.contains(QChar::LineSeparator));
@@ -196,12 +215,21 @@ class MemoTest : public QObject {
     QTest::addColumn<QString>("loaded");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lines");
-    QTest::newRow("empty") << "" << "" << 0;
-    QTest::newRow("one line") << "a" << "a" << 1;
-    QTest::newRow("a break at the end") << "a\n" << "a\n" << 1;
-    QTest::newRow("one break") << "\n" << "\n" << 1;
-    QTest::newRow("every kind of break") << "a\r\nb\rc\nd\n" << "a\nb\nc\nd\n" << 4;
-    QTest::newRow("no-break space kept") << "a\u00a0b" << "a\u00a0b" << 1;
+    QTest::newRow("empty") << ""
+                           << "" << 0;
+    QTest::newRow("one line") << "a"
+                              << "a" << 1;
+    QTest::newRow("a break at the end") << "a\n"
+                                        << "a\n"
+                                        << 1;
+    QTest::newRow("one break") << "\n"
+                               << "\n"
+                               << 1;
+    QTest::newRow("every kind of break") << "a\r\nb\rc\nd\n"
+                                         << "a\nb\nc\nd\n"
+                                         << 4;
+    QTest::newRow("no-break space kept") << "a\u00a0b"
+                                         << "a\u00a0b" << 1;
   }
   void lineEndsAndLineCount() {
     QFETCH(QString, loaded);
@@ -285,7 +313,8 @@ class MemoTest : public QObject {
     run(*memo, {"Down", "Down", "End"});
     const QRect third = memo->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     const int line = memo->fontMetrics().lineSpacing();
-    QVERIFY2(third.top() >= top.top() + 2 * line - 1, qPrintable(QString("%1 %2").arg(top.top()).arg(third.top())));
+    QVERIFY2(third.top() >= top.top() + 2 * line - 1,
+             qPrintable(QString("%1 %2").arg(top.top()).arg(third.top())));
     QVERIFY(third.left() > top.left());
     QCOMPARE(memo->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("third"));
     QCOMPARE(memo->inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
@@ -316,12 +345,14 @@ class MemoTest : public QObject {
     QCOMPARE(memo->text(), text);
     QCOMPARE(changes.count(), 0);
     for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
-      QCOMPARE(block.layout()->preeditAreaText(), block.blockNumber() == 1 ? QStringLiteral("臺灣") : QString());
+      QCOMPARE(block.layout()->preeditAreaText(),
+               block.blockNumber() == 1 ? QStringLiteral("臺灣") : QString());
     QVERIFY(rowsFrom(*memo, 2) == belowBefore);
     QVERIFY(rowsAbove(*memo, 1) == aboveBefore);
     // The caret stands where the engine puts it, inside the composed text.
     const int caretInside = memo->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-    QInputMethodEvent atEnd(QStringLiteral("臺灣"), {{QInputMethodEvent::Cursor, 2, 1, QVariant()}});
+    QInputMethodEvent atEnd(QStringLiteral("臺灣"),
+                            {{QInputMethodEvent::Cursor, 2, 1, QVariant()}});
     QApplication::sendEvent(memo, &atEnd);
     QVERIFY(memo->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > caretInside);
 
@@ -341,7 +372,8 @@ class MemoTest : public QObject {
     run(*memo, {"End"});
     const int before = memo->horizontalScrollBar()->value();
     QVERIFY(before > 0);  // the view follows the caret, with no bar shown
-    QInputMethodEvent composing(QString(20, QChar(0x81fa)), {{QInputMethodEvent::Cursor, 20, 1, QVariant()}});
+    QInputMethodEvent composing(QString(20, QChar(0x81fa)),
+                                {{QInputMethodEvent::Cursor, 20, 1, QVariant()}});
     QApplication::sendEvent(memo, &composing);
     QVERIFY(memo->horizontalScrollBar()->value() > before);
     QVERIFY(memo->cursorRect().right() <= memo->viewport()->width());
