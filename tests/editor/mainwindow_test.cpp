@@ -482,6 +482,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.text(), QStringLiteral("ka1 ka"));
   }
 
+  void loadingASlotForgetsTheUndo() {
+    EditorRun run;
+    run.write("lkt-qs1.txt", "ka1 ka");
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(!form.mnUndo1->isEnabled());
+    QTest::keyClicks(form.mm4indata1, "x");
+    QVERIFY(form.mnUndo1->isEnabled());
+    QVERIFY(form.mn4save1Click());
+    form.SpeedButton[1]->click();  // the same slot, again from the disk
+    QVERIFY(!form.mnUndo1->isEnabled());
+    QTest::keyClick(form.mm4indata1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.text(), QStringLiteral("xka1 ka"));
+    QVERIFY(!modified());
+  }
+
   void contextMenuHasTheEditCommands() {
     EditorRun run;
     TForm1& form = run.form();
