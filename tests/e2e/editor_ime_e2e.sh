@@ -105,22 +105,41 @@ editor=$!
 pids+=($editor)
 window=$(timeout 20 xdotool search --sync --limit 1 --name "^lktv410  " 2>/dev/null) || true
 [ -n "$window" ] || fail "no editor window"
+ask() {  # ask METHOD: the daemon's answer
+  dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller "org.fcitx.Fcitx.Controller1.$1" 2>/dev/null
+}
+# The editor's input context, focused, before the trigger key is pressed. A
+# focus that came before the context was made is not seen: focus again.
+focused() {
+  [[ $(ask DebugInfo) == *"program:lktv410 frontend:dbus"*"focus:1"* ]] && return 0
+  xdotool windowfocus --sync "$root"
+  xdotool windowfocus --sync "$window"
+  return 1
+}
+root=$(xdotool search --maxdepth 0 --name "" 2>/dev/null | head -1) || true  # the root window
 xdotool windowfocus --sync "$window"
-sleep 1
+until_true 50 focused || fail "the editor has no focused input context: $(ask DebugInfo)"
 xdotool key ctrl+Home Down End
 xdotool key ctrl+space
-sleep 0.5
+chewing() { [[ $(ask CurrentInputMethod) == *'"chewing"'* ]]; }
+until_true 50 chewing || fail "the trigger key did not turn chewing on: $(ask CurrentInputMethod)"
+sleep 0.3
 
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null >"$work/$1.ppm"; }
 shot before
 xdotool type --delay 80 "w96j0 "
-sleep 0.8
-shot composing
 # The rows that changed while composing: one band, the caret line's.
-pamarith -difference "$work/before.ppm" "$work/composing.ppm" >"$work/difference.ppm"
-pnmcrop -black "$work/difference.ppm" >"$work/changed.ppm" 2>/dev/null || true
-band=$(pamfile "$work/changed.ppm" 2>/dev/null | sed -n 's/.* by \([0-9]*\) .*/\1/p')
-[ -n "$band" ] || fail "nothing was composed on the screen"
+changed_rows() {
+  shot composing
+  pamarith -difference "$work/before.ppm" "$work/composing.ppm" >"$work/difference.ppm"
+  pnmcrop -black "$work/difference.ppm" >"$work/changed.ppm" 2>/dev/null || return 1
+  band=$(pamfile "$work/changed.ppm" 2>/dev/null | sed -n 's/.* by \([0-9]*\) .*/\1/p')
+  [ -n "$band" ]
+}
+band=""
+until_true 30 changed_rows || fail "nothing was composed on the screen"
+sleep 0.3
+changed_rows || fail "the composed text went away"
 [ "$band" -le 24 ] || fail "composing changed $band rows of the screen, more than the caret line"
 
 # The phrase's candidates (台灣, 臺灣), the second chosen, Enter commits.
@@ -131,11 +150,10 @@ sleep 0.3
 xdotool key Return
 sleep 0.3
 xdotool key F2
-sleep 0.5
-kill -0 "$editor" 2>/dev/null || fail "the editor ended: $(cat "$work/editor.log")"
 
 expected="$work/expected.txt"
 printf 'ka1 \xae\x61\r\ntai5-oan5 \xbb\x4f\xc6\x57\r\n' >"$expected"
 for i in 3 4 5 6 7 8 9 10 11 12; do printf 'line%d \xae\x61\r\n' "$i" >>"$expected"; done
-cmp "$expected" "$qisong/lkt-qs1.txt" || fail "data file: $(od -An -tx1 "$qisong/lkt-qs1.txt" | head -3)"
+saved() { cmp -s "$expected" "$qisong/lkt-qs1.txt"; }
+until_true 50 saved || fail "data file: $(od -An -tx1 "$qisong/lkt-qs1.txt" | head -3)"
 echo "PASS"
