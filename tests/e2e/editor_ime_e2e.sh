@@ -8,7 +8,6 @@
 #
 #   editor_ime_e2e.sh LKTV410
 set -euo pipefail
-lktv410="$(realpath "$1")"
 skip() { echo "SKIP: $*"; exit 77; }
 for tool in Xvfb xdotool fcitx5 dbus-daemon dbus-send xwd xwdtopnm pamarith pnmcrop pamfile; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -16,6 +15,7 @@ done
 compgen -G "/usr/lib/*/fcitx5/libchewing.so" >/dev/null || skip "fcitx5-chewing is not installed"
 compgen -G "/usr/lib/*/qt6/plugins/platforminputcontexts/libfcitx5platforminputcontextplugin.so" >/dev/null ||
   skip "fcitx5-frontend-qt6 is not installed"
+lktv410="$(realpath "$1")"
 
 work="$(mktemp -d)"
 pids=()
