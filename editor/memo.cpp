@@ -32,10 +32,9 @@ int columnAt(const QString& line, long long offset) {
   long long bytes = 0;
   int column = 0;
   while (column < line.size()) {
-    const int units = line[column].isHighSurrogate() && column + 1 < line.size() &&
-                              line[column + 1].isLowSurrogate()
-                          ? 2
-                          : 1;
+    const bool pair = line[column].isHighSurrogate() && column + 1 < line.size() &&
+                      line[column + 1].isLowSurrogate();
+    const int units = pair ? 2 : 1;
     const long long width = big5Length(line.mid(column, units));
     if (bytes + width > offset) break;
     bytes += width;
@@ -50,8 +49,8 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setTabChangesFocus(false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(
-      Qt::ScrollBarAlwaysOff);  // the view still follows the caret sideways
+  // No horizontal bar; the view still follows the caret sideways.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTabStopDistance(8 * fontMetrics().averageCharWidth());
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (composing_)
