@@ -40,21 +40,22 @@ double bestSeconds(const std::function<void()>& before, const std::function<void
   return best;
 }
 
-// Seconds per keystroke, typed and shown, over many keys, in the middle of
-// the text.
+// Seconds per keystroke, typed and shown, in the middle of the text: the
+// best of a few rounds of many keys, so that a busy machine counts less.
 double perKey(TForm1& form) {
-  constexpr int kKeys = 300;
+  constexpr int kKeys = 60;
   TMemo* memo = form.mm4indata1;
   QTextCursor middle(memo->document()->findBlockByNumber(memo->document()->blockCount() / 2));
   memo->setTextCursor(middle);
   QApplication::processEvents();
-  QElapsedTimer timer;
-  timer.start();
-  for (int i = 0; i < kKeys; ++i) {
-    QTest::keyClick(memo, Qt::Key_A);
-    QApplication::processEvents();
-  }
-  return timer.nsecsElapsed() / 1e9 / kKeys;
+  return bestSeconds([] {},
+                     [&] {
+                       for (int i = 0; i < kKeys; ++i) {
+                         QTest::keyClick(memo, Qt::Key_A);
+                         QApplication::processEvents();
+                       }
+                     }) /
+         kKeys;
 }
 
 void row(const char* what, double editor, double peer, double unit = 1, const char* suffix = "s") {
@@ -90,11 +91,16 @@ int main(int argc, char** argv) {
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   form.FormActivate();  // slot 1, 100 lines
-  const double keySmall = perKey(form);
-  form.SetDirty(false);
+  // A keystroke in slot 1, just now.
+  const auto keyInSmallSlot = [&] {
+    form.SetDirty(false);
+    form.SelectSlot(1);
+    const double seconds = perKey(form);
+    form.SetDirty(false);
+    return seconds;
+  };
 
   std::printf("%-34s %11s %11s %8s\n", "", "editor", "peer", "ratio");
-  std::printf("%-34s %9.3fms\n", "keystroke in 100 lines", keySmall * 1e3);
   const auto nothing = [] {};
   QStringList first;
   for (int t = 2; t < argc; ++t) {
@@ -120,12 +126,12 @@ int main(int argc, char** argv) {
       for (int i = 0; i < std::min(8000, lines); ++i, line = line.next()) first.append(line.text());
     }
     const double key = perKey(form);
-    form.SetDirty(false);
+    const double keySmall = keyInSmallSlot();
     std::printf("table: %d lines\n", lines);
     row("  switch to the slot / zdbuild", load, build);
     row("  save / zdbuild", save, build);
     row("  build (F5's Jejok) / zdbuild", jejok, build);
-    row("  keystroke / in 100 lines", key, keySmall, 1e3, "ms");
+    row("  keystroke / one in 100 lines", key, keySmall, 1e3, "ms");
   }
 
   // The sort of 8000 lines beside a library sort of them with the same collator.
