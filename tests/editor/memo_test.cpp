@@ -110,6 +110,10 @@ class MemoTest : public QObject {
     QTest::newRow("up and down") << "abc\nab|c\nabc"
                                  << QStringList{"Up", "=x", "Down", "Down", "=y"}
                                  << "abxc\nabc\nabcy|";
+    QTest::newRow("down to a shorter line")
+        << "abcdef|\nab" << QStringList{"Down"} << "abcdef\nab|";
+    QTest::newRow("left ends a selection at its start")
+        << "ab|cd" << QStringList{"Shift+Right", "Left", "=x"} << "abx|cd";
     QTest::newRow("typing replaces a selection")
         << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "=x"} << "ax|d";
     QTest::newRow("backspace removes lines selected")
@@ -377,6 +381,31 @@ class MemoTest : public QObject {
     QApplication::sendEvent(memo, &composing);
     QVERIFY(memo->horizontalScrollBar()->value() > before);
     QVERIFY(memo->cursorRect().right() <= memo->viewport()->width());
+  }
+
+  void clickPlacesTheCaret() {
+    memo->setPlainText(QStringLiteral("first\nsecond\nthird"));
+    const QRect third = memo->cursorRect(QTextCursor(memo->document()->findBlockByNumber(2)));
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(1, third.center().y()));
+    QCOMPARE(memo->textCursor().position(), 13);
+    const QRect first = memo->cursorRect(QTextCursor(memo->document()));
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(280, first.center().y()), 500);
+    QCOMPARE(memo->textCursor().position(), 5);
+    const QRect second = memo->cursorRect(QTextCursor(memo->document()->findBlockByNumber(1)));
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, QPoint(8, second.center().y()), 500);
+    QCOMPARE(memo->textCursor().selectedText(), QStringLiteral("second"));
+  }
+
+  void caretFollowsIntoAScrolledView() {
+    QString text;
+    for (int i = 0; i < 1000; ++i) text += QString::number(i) + QLatin1Char('\n');
+    memo->setPlainText(text);
+    run(*memo, {"Ctrl+End"});
+    QVERIFY(memo->verticalScrollBar()->value() > 900);
+    run(*memo, {"PgUp"});
+    QVERIFY(memo->textCursor().blockNumber() < 1000);
+    QVERIFY(memo->cursorRect().top() >= 0);
+    QVERIFY(memo->cursorRect().bottom() <= memo->viewport()->height());
   }
 
   void longLinesDoNotWrap() {
