@@ -109,16 +109,21 @@ ask() {  # ask METHOD: the daemon's answer
   dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller "org.fcitx.Fcitx.Controller1.$1" 2>/dev/null
 }
 # The editor's input context, focused, before the trigger key is pressed. A
-# focus that came before the context was made is not seen: focus again.
+# focus that came before the context was made is not seen: take the focus
+# away, long enough for the editor to lose it (the pointer outside, so that
+# it does not keep it), and give it back.
 focused() {
   [[ $(ask DebugInfo) == *"program:lktv410 frontend:dbus"*"focus:1"* ]] && return 0
-  xdotool windowfocus --sync "$root"
+  xdotool mousemove 1000 750
+  xdotool windowfocus --sync "$root" 2>/dev/null || true
+  sleep 0.6
   xdotool windowfocus --sync "$window"
+  sleep 0.3
   return 1
 }
 root=$(xdotool search --maxdepth 0 --name "" 2>/dev/null | head -1) || true  # the root window
 xdotool windowfocus --sync "$window"
-until_true 50 focused || fail "the editor has no focused input context: $(ask DebugInfo)"
+until_true 15 focused || fail "the editor has no focused input context: $(ask DebugInfo)"
 xdotool key ctrl+Home Down End
 xdotool key ctrl+space
 chewing() { [[ $(ask CurrentInputMethod) == *'"chewing"'* ]]; }
