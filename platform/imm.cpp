@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fcitx5register.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -139,5 +140,7 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
     if (!handle) return 0;
     entries.push_back({handle, key, layout});
   }
-  return writeRegistry(registry, entries) ? handle : 0;
+  if (!writeRegistry(registry, entries)) return 0;
+  // The registration proper: fcitx5 learns of the module.
+  return RegisterWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle : 0;
 }
