@@ -35,7 +35,8 @@ struct Big5Table {
         char again[8];
         status = U_ZERO_ERROR;
         const int32_t length = ucnv_fromUChars(converter, again, 8, units, count, &status);
-        if (U_FAILURE(status) || length != 2 || again[0] != pair[0] || again[1] != pair[1]) continue;
+        if (U_FAILURE(status) || length != 2 || again[0] != pair[0] || again[1] != pair[1])
+          continue;
         const uint16_t code = static_cast<uint16_t>((lead << 8) | trail);
         decode[code] = point;
         if (point < 0x10000) encode[point] = code;

@@ -48,8 +48,10 @@ void encodeBig5(const QString& text, QByteArray& bytes, QString* unencodable) {
   for (qsizetype i = 0; i < n; ++i) {
     char32_t point = p[i].unicode();
     if (point < 0x80) {
-      if (point == '\n') *out++ = '\r', *out++ = '\n';
-      else *out++ = static_cast<char>(point);
+      if (point == '\n')
+        *out++ = '\r', *out++ = '\n';
+      else
+        *out++ = static_cast<char>(point);
       continue;
     }
     if (QChar::isHighSurrogate(point) && i + 1 < n && p[i + 1].isLowSurrogate()) {

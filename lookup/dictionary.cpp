@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,9 @@ namespace {
 constexpr size_t kMaxNormal = 32;
 // Larger files are refused rather than held in the daemon's memory.
 constexpr unsigned long long kMaxFileBytes = 256ull << 20;
+
+// index_ marks the last entry of each normal form with this bit.
+constexpr uint32_t kLastOfGroup = 0x80000000u;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isQs(OrderCode order) { return order != '2' && order != '3'; }
@@ -43,6 +47,26 @@ size_t normalize(OrderCode order, const char* key, char* out, size_t cap) {
     ++n;
   }
   return n;
+}
+
+uint64_t hashOf(const char* bytes, size_t length) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < length; ++i)
+    h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
+  return h ^ (h >> 29);
+}
+
+// The hash bits a table place keeps above a position of positionBits bits.
+uint32_t fingerprint(uint64_t hash, int positionBits) {
+  return positionBits >= 32 ? 0 : static_cast<uint32_t>(hash >> 32) << positionBits;
+}
+
+// The first eight bytes of a normal form as a number that sorts as they do.
+uint64_t headOf(const char* normal, size_t length) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < 8; ++i)
+    head = (head << 8) | (i < length ? static_cast<unsigned char>(normal[i]) : 0u);
+  return head;
 }
 
 int compareBytes(const char* a, size_t na, const char* b, size_t nb) {
@@ -91,7 +115,9 @@ OrderCode orderForName(std::string_view path, OrderCode fallback) {
   return fallback;
 }
 
-bool keyMatches(OrderCode order, const char* a, const char* b) { return keycmpFor(order)(a, b) == 0; }
+bool keyMatches(OrderCode order, const char* a, const char* b) {
+  return keycmpFor(order)(a, b) == 0;
+}
 
 bool keyBeginsWith(OrderCode order, const char* a, const char* b) {
   const KeyCompare compare = keycmpFor(order);
@@ -149,8 +175,8 @@ bool Dictionary::load(const std::string& path, OrderCode order, std::string* rea
       if (got == bytes.size()) break;
     }
     struct stat after;
-    if (problem.empty() && (got != static_cast<size_t>(before.st_size) || ::fstat(fd, &after) != 0 ||
-                            !(stampOf(after) == stampOf(before))))
+    if (problem.empty() && (got != static_cast<size_t>(before.st_size) ||
+                            ::fstat(fd, &after) != 0 || !(stampOf(after) == stampOf(before))))
       problem = "the file changed while it was read";
     bytes.resize(got);
   }
@@ -197,8 +223,9 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
   std::vector<char> normals(count * kWidth);
   std::vector<uint8_t> lengths(count);
   for (size_t i = 0; i < count; ++i)
-    lengths[i] = static_cast<uint8_t>(normalize(
-        order, reinterpret_cast<const char*>(bytes.data() + entries[i]), &normals[i * kWidth], kWidth));
+    lengths[i] = static_cast<uint8_t>(
+        normalize(order, reinterpret_cast<const char*>(bytes.data() + entries[i]),
+                  &normals[i * kWidth], kWidth));
   std::vector<uint32_t> index(count);
   for (size_t i = 0; i < count; ++i) index[i] = static_cast<uint32_t>(i);
   std::sort(index.begin(), index.end(), [&](uint32_t x, uint32_t y) {
@@ -206,10 +233,40 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
     return c != 0 ? c < 0 : x < y;
   });
 
+  // One place in the table for each normal form, at most three quarters
+  // full. A place holds 1 + the position in index_ in its low bits and some
+  // bits of the hash above them, so a probe seldom reads a key in vain.
+  auto sameNormal = [&](uint32_t x, uint32_t y) {
+    return compareBytes(&normals[x * kWidth], lengths[x], &normals[y * kWidth], lengths[y]) == 0;
+  };
+  size_t groupCount = 0;
+  for (size_t i = 0; i < count; ++i) groupCount += i == 0 || !sameNormal(index[i], index[i - 1]);
+  size_t tableSize = 1;
+  while (tableSize * 3 < groupCount * 4) tableSize *= 2;
+  const int positionBits = std::bit_width(count);
+  std::vector<uint32_t> groups(groupCount ? tableSize : 0, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t entry = index[i];
+    if (i + 1 == count || !sameNormal(index[i + 1], entry)) index[i] |= kLastOfGroup;
+    if (i > 0 && sameNormal(entry, index[i - 1] & ~kLastOfGroup)) continue;
+    const uint64_t hash = hashOf(&normals[entry * kWidth], lengths[entry]);
+    size_t at = hash & (tableSize - 1);
+    while (groups[at]) at = (at + 1) & (tableSize - 1);
+    groups[at] = fingerprint(hash, positionBits) | static_cast<uint32_t>(i + 1);
+  }
+
+  std::vector<uint64_t> samples((count + kSampleStride - 1) / kSampleStride);
+  for (size_t j = 0; j < samples.size(); ++j) {
+    const uint32_t entry = index[j * kSampleStride] & ~kLastOfGroup;
+    samples[j] = headOf(&normals[entry * kWidth], lengths[entry]);
+  }
+
   order_ = order;
   bytes_ = std::move(bytes);
   entries_ = std::move(entries);
   index_ = std::move(index);
+  groups_ = std::move(groups);
+  samples_ = std::move(samples);
   return true;
 }
 
@@ -221,6 +278,10 @@ void Dictionary::clear() {
   entries_.shrink_to_fit();
   index_.clear();
   index_.shrink_to_fit();
+  groups_.clear();
+  groups_.shrink_to_fit();
+  samples_.clear();
+  samples_.shrink_to_fit();
 }
 
 std::string_view Dictionary::key(uint32_t entry) const {
@@ -236,22 +297,66 @@ std::string_view Dictionary::output(uint32_t entry) const {
 }
 
 size_t Dictionary::memoryBytes() const {
-  return sizeof *this + bytes_.capacity() + (entries_.capacity() + index_.capacity()) * sizeof(uint32_t);
+  return sizeof *this + bytes_.capacity() +
+         (entries_.capacity() + index_.capacity() + groups_.capacity()) * sizeof(uint32_t) +
+         samples_.capacity() * sizeof(uint64_t);
 }
 
 Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) const {
   // Compares an entry's normal form, cut to length bytes, with normal.
-  auto cut = [&](uint32_t entry) {
+  auto cut = [&](uint32_t at) {
+    const uint32_t entry = at & ~kLastOfGroup;
     char mine[kMaxNormal];
     const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
     const size_t n = std::min(normalize(order_, key, mine, kMaxNormal), kMaxNormal);
     return compareBytes(mine, std::min(n, length), normal, length);
   };
-  const auto first = std::partition_point(index_.begin(), index_.end(),
-                                          [&](uint32_t entry) { return cut(entry) < 0; });
-  const auto last = std::partition_point(first, index_.end(),
-                                         [&](uint32_t entry) { return cut(entry) == 0; });
-  return {static_cast<uint32_t>(first - index_.begin()), static_cast<uint32_t>(last - index_.begin())};
+  // The samples narrow both ends to a stretch between two of them, cheaply:
+  // they are few and hold the first bytes of the form themselves.
+  const size_t shown = std::min<size_t>(length, 8);
+  const uint64_t mask = shown == 0 ? 0 : ~0ull << (8 * (8 - shown));
+  const uint64_t head = headOf(normal, length);
+  const auto below = std::partition_point(samples_.begin(), samples_.end(),
+                                          [&](uint64_t s) { return (s & mask) < head; });
+  const auto upTo =
+      std::partition_point(below, samples_.end(), [&](uint64_t s) { return (s & mask) == head; });
+  const size_t n = index_.size();
+  auto position = [&](std::vector<uint64_t>::const_iterator sample) {
+    return std::min(n, static_cast<size_t>(sample - samples_.begin()) * kSampleStride);
+  };
+  // Every entry before the sample ahead of below lies before the range, and
+  // every entry from upTo's sample on lies behind it; when the samples show
+  // the whole form, so does the entry at below's sample.
+  const size_t from = below == samples_.begin() ? 0 : position(below - 1);
+  const size_t firstTo = length <= 8 ? position(below) : position(upTo);
+  const size_t lastFrom = length <= 8 && upTo != samples_.begin() ? position(upTo - 1) : from;
+  const size_t to = position(upTo);
+  const auto begin = index_.begin();
+  const auto first = std::partition_point(begin + static_cast<std::ptrdiff_t>(from),
+                                          begin + static_cast<std::ptrdiff_t>(firstTo),
+                                          [&](uint32_t at) { return cut(at) < 0; });
+  const auto last = std::partition_point(
+      std::max(first, begin + static_cast<std::ptrdiff_t>(lastFrom)),
+      begin + static_cast<std::ptrdiff_t>(to), [&](uint32_t at) { return cut(at) <= 0; });
+  return {static_cast<uint32_t>(first - begin), static_cast<uint32_t>(last - begin)};
+}
+
+uint32_t Dictionary::groupOf(const char* normal, size_t length) const {
+  const size_t mask = groups_.size() - 1;
+  const int positionBits = std::bit_width(entries_.size());
+  const uint32_t positionMask = positionBits >= 32 ? ~0u : (1u << positionBits) - 1;
+  const uint64_t hash = hashOf(normal, length);
+  const uint32_t mark = fingerprint(hash, positionBits);
+  for (size_t at = hash & mask; groups_[at]; at = (at + 1) & mask) {
+    if ((groups_[at] & ~positionMask) != mark) continue;
+    const uint32_t position = (groups_[at] & positionMask) - 1;
+    char mine[kMaxNormal];
+    const char* key =
+        reinterpret_cast<const char*>(bytes_.data() + entries_[index_[position] & ~kLastOfGroup]);
+    const size_t n = normalize(order_, key, mine, kMaxNormal);
+    if (compareBytes(mine, n, normal, length) == 0) return position;
+  }
+  return size();
 }
 
 void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const {
@@ -263,18 +368,17 @@ void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const
   char normal[kMaxNormal];
   const size_t length = normalize(order_, a, normal, kMaxNormal);
   if (length > kMaxNormal) return;
-  const Range range = prefixRange(normal, length);
-  // The entries whose normal form is exactly the typed one come first in
-  // the range, in file order.
-  for (uint32_t i = range.begin; i < range.end; ++i) {
-    const uint32_t entry = index_[i];
+  // The entries of one normal form lie together in index_, in file order.
+  for (uint32_t i = groupOf(normal, length); i < size(); ++i) {
+    const uint32_t entry = index_[i] & ~kLastOfGroup;
     const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
-    if (normalize(order_, key, nullptr, 0) != length) break;
     if (keyMatches(order_, a, key)) out.push_back(entry);
+    if (index_[i] & kLastOfGroup) break;
   }
 }
 
-void Dictionary::completions(std::string_view typed, size_t limit, std::vector<uint32_t>& out) const {
+void Dictionary::completions(std::string_view typed, size_t limit,
+                             std::vector<uint32_t>& out) const {
   if (entries_.empty() || limit == 0) return;
   char buffer[256];
   std::string spill;
@@ -288,7 +392,7 @@ void Dictionary::completions(std::string_view typed, size_t limit, std::vector<u
   // end of out; an entry past the heap's largest is not even looked at.
   const size_t start = out.size();
   for (uint32_t i = range.begin; i < range.end; ++i) {
-    const uint32_t entry = index_[i];
+    const uint32_t entry = index_[i] & ~kLastOfGroup;
     const size_t held = out.size() - start;
     if (held == limit && entry > out[start]) continue;
     const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);

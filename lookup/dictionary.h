@@ -5,9 +5,14 @@
 // as operand B) gives 0: tone digits may be left out (qs, py), "c" stands
 // for "ch" (qs), the stored key's hyphens may be left out (all orders).
 // Hyphens make that comparison asymmetric, so the file's own order cannot be
-// searched; the index sorts the entries by a normal form of their keys in
-// which every match of a typed key falls in that key's range, and lookup
-// keeps those of the range that the comparison says match.
+// searched. The index works on a normal form of each key, the bytes the
+// comparison sets against each other (no hyphens; no tone digits in qs and
+// py; no "h" right after "c" in qs): keys that compare 0 have the same normal
+// form, and a key that begins with another has a normal form that begins
+// with the other's. So the matches of a typed key are among the entries of
+// its normal form (found through a hash table), its completions among the
+// entries whose normal form begins with it (a range of the entries sorted by
+// normal form), and lookup keeps those that the comparison itself accepts.
 //
 // Plain data and no framework: this runs inside the user's input-method
 // daemon, so nothing read from a file may crash or hang it, and a lookup
@@ -86,6 +91,9 @@ class Dictionary {
     uint32_t begin, end;  // positions in index_
   };
   Range prefixRange(const char* normal, size_t length) const;
+  // Where in index_ the entries of this normal form begin, or size() when
+  // no key has it.
+  uint32_t groupOf(const char* normal, size_t length) const;
 
   OrderCode order_ = '1';
   FileStamp stamp_;
@@ -95,4 +103,12 @@ class Dictionary {
   std::vector<unsigned char> bytes_;
   std::vector<uint32_t> entries_;  // offset of each entry's key in bytes_
   std::vector<uint32_t> index_;    // entries sorted by normal form, then file order
+  // Open addressing on the normal form: 1 + the position in index_ where a
+  // normal form's entries begin, 0 for a free place; a power of two long.
+  // Matches need one probe, not a binary search's many cache misses.
+  std::vector<uint32_t> groups_;
+  // The first eight bytes of the normal form of every kSampleStride-th
+  // entry of index_, so that a range search reads few keys.
+  static constexpr size_t kSampleStride = 32;
+  std::vector<uint64_t> samples_;
 };

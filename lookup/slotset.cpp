@@ -54,33 +54,38 @@ size_t CandidateFinder::find(const Source* sources, size_t count, std::string_vi
   // Takes one matched entry; false once the limit is reached.
   auto take = [&](const Dictionary& dictionary, uint32_t entry, int slot, bool completion) {
     const std::string_view output = dictionary.output(entry);
-    const char* why = nullptr;
-    std::string detail;
+    const bool repeated = offeredBefore(output);
     size_t badAt = 0;
-    if (offeredBefore(output)) {
-      why = "output already offered";
-    } else if (!decodeOutput(output, utf8_, &badAt)) {
-      detail = "output byte " + std::to_string(badAt) + " (" +
-               hexByte(static_cast<unsigned char>(output[badAt])) + ") does not decode as Big5";
-    } else {
-      if (used == out.size()) out.emplace_back();
-      Candidate& c = out[used++];
-      const std::string_view key = dictionary.key(entry);
-      c.key.assign(key.data(), key.size());
-      c.big5.assign(output.data(), output.size());
-      c.utf8.swap(utf8_);
-      c.slot = slot;
-      c.completion = completion;
-      offered_.push_back(output);
-      if (!seen_.empty()) seen_.insert(output);
-      return used < limit;
+    if (repeated || !decodeOutput(output, utf8_, &badAt)) {
+      // The reason is put in words only for a caller that asks for it.
+      if (dropped) {
+        const std::string_view key = dictionary.key(entry);
+        dropped->push_back({std::string(key), std::string(output), slot, completion,
+                            repeated ? std::string("output already offered")
+                                     : "output byte " + std::to_string(badAt) + " (" +
+                                           hexByte(static_cast<unsigned char>(output[badAt])) +
+                                           ") does not decode as Big5"});
+      }
+      return true;
     }
-    if (dropped) {
-      const std::string_view key = dictionary.key(entry);
-      dropped->push_back({std::string(key), std::string(output), slot, completion,
-                          why ? std::string(why) : detail});
+    if (used == out.size()) {
+      if (spare_.empty()) {
+        out.emplace_back();
+      } else {
+        out.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
     }
-    return true;
+    Candidate& c = out[used++];
+    const std::string_view key = dictionary.key(entry);
+    c.key.assign(key.data(), key.size());
+    c.big5.assign(output.data(), output.size());
+    c.utf8.swap(utf8_);
+    c.slot = slot;
+    c.completion = completion;
+    offered_.push_back(output);
+    if (!seen_.empty()) seen_.insert(output);
+    return used < limit;
   };
 
   bool more = limit > 0;
@@ -105,7 +110,11 @@ size_t CandidateFinder::find(const Source* sources, size_t count, std::string_vi
       if (!more || entries_.size() < want) break;
     }
   }
-  out.resize(used);
+  // Candidates no longer needed keep their strings' storage for later calls.
+  while (out.size() > used) {
+    spare_.push_back(std::move(out.back()));
+    out.pop_back();
+  }
   return used;
 }
 
@@ -170,8 +179,10 @@ bool SlotSet::refresh() {
     problems_.clear();
     for (int n = 1; n <= kLookupSlots; ++n) {
       const Slot& slot = slots_[n - 1];
-      if (!slot.dictionary.empty()) sources_.push_back({&slot.dictionary, n});
-      else if (!slot.problem.empty()) problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
+      if (!slot.dictionary.empty())
+        sources_.push_back({&slot.dictionary, n});
+      else if (!slot.problem.empty())
+        problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
     }
   }
   return changed;
@@ -179,7 +190,8 @@ bool SlotSet::refresh() {
 
 size_t SlotSet::lookup(std::string_view typed, size_t limit, bool withCompletions,
                        std::vector<Candidate>& out, std::vector<Dropped>* dropped) {
-  return finder_.find(sources_.data(), sources_.size(), typed, limit, withCompletions, out, dropped);
+  return finder_.find(sources_.data(), sources_.size(), typed, limit, withCompletions, out,
+                      dropped);
 }
 
 const Dictionary& SlotSet::dictionary(int slot) const {

@@ -28,10 +28,10 @@
 constexpr int kLookupSlots = 30;
 
 struct Candidate {
-  std::string key;   // the stored key, bytes as in the dictionary
-  std::string big5;  // the output, Big5 bytes as stored
-  std::string utf8;  // the output decoded
-  int slot = 0;      // 1..30; for a dictionary of its own, the number it was given
+  std::string key;          // the stored key, bytes as in the dictionary
+  std::string big5;         // the output, Big5 bytes as stored
+  std::string utf8;         // the output decoded
+  int slot = 0;             // 1..30; for a dictionary of its own, the number it was given
   bool completion = false;  // false: the key matches; true: it only begins with the typed key
 };
 
@@ -47,7 +47,7 @@ struct Dropped {
 // A slot dictionary that could not be used.
 struct SlotProblem {
   int slot = 0;
-  std::string path;    // host path
+  std::string path;  // host path
   std::string reason;
   bool missing = false;  // no file of that name (a slot never built)
 };
@@ -73,6 +73,7 @@ class CandidateFinder {
 
  private:
   std::vector<uint32_t> entries_;
+  std::vector<Candidate> spare_;
   std::vector<std::string_view> offered_;
   std::unordered_set<std::string_view> seen_;
   std::string utf8_;
@@ -112,8 +113,8 @@ class SlotSet {
  private:
   struct Slot {
     Dictionary dictionary;
-    FileStamp stamp;     // of the file last looked at
-    bool looked = false; // stamp is valid
+    FileStamp stamp;      // of the file last looked at
+    bool looked = false;  // stamp is valid
     std::string problem;
     bool missing = false;
   };

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6svg6 fonts-arphic-uming fonts-dejavu-core xvfb xdotool
+  qt6-base-dev libqt6svg6 libicu-dev fonts-arphic-uming fonts-dejavu-core xvfb xdotool
   fcitx5 libfcitx5core-dev fcitx5-modules-dev libfcitx5utils-dev libfcitx5config-dev
   fcitx5-frontend-qt6 dbus libdbus-1-dev)
 missing=()

@@ -21,8 +21,9 @@ const char kHelp[] =
     "Prints what the input method offers for a typed key: one candidate a line,\n"
     "key, tab, output (UTF-8), the matches first, in candidate order.\n"
     "\n"
-    "  --order=ORDER   the dictionary's order when its name does not give one\n"
-    "                  (lkt-qs*, lkt-py*, lkt-ib*): qs (1, the default), py (2), ib (3)\n"
+    "  --order=ORDER   read the dictionary in qs (1), py (2) or ib (3) order; without\n"
+    "                  it the name gives the order (lkt-qs*, lkt-py*, lkt-ib*), qs for\n"
+    "                  any other name\n"
     "  --slots         the thirty slot dictionaries of the install directory, in\n"
     "                  slot order; a third column names the slot\n"
     "  --prefix        also the completions: keys that begin with KEY\n"
@@ -49,10 +50,14 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 bool parseOrder(std::string_view value, char* order) {
-  if (value == "qs" || value == "1") *order = '1';
-  else if (value == "py" || value == "2") *order = '2';
-  else if (value == "ib" || value == "3") *order = '3';
-  else return false;
+  if (value == "qs" || value == "1")
+    *order = '1';
+  else if (value == "py" || value == "2")
+    *order = '2';
+  else if (value == "ib" || value == "3")
+    *order = '3';
+  else
+    return false;
   return true;
 }
 
@@ -84,7 +89,8 @@ const char* parse(int argc, char** argv, Options* o) {
   if (o->help) return nullptr;
   if (o->slots && o->order) return "--order does not go with --slots";
   const size_t want = o->slots ? 1 : 2;
-  if (o->operands.size() != want) return o->slots ? "expected one key" : "expected a file and a key";
+  if (o->operands.size() != want)
+    return o->slots ? "expected one key" : "expected a file and a key";
   return nullptr;
 }
 

@@ -31,7 +31,8 @@ TEST(ZdFormat, WhatTheWriterWritesReadsBack) {
     TempDir dir;
     wlkt8_ table;
     table.setorder(order);
-    for (const auto& [key, output] : entries) ASSERT_NE(table.store(key.c_str(), output.c_str()), 0);
+    for (const auto& [key, output] : entries)
+      ASSERT_NE(table.store(key.c_str(), output.c_str()), 0);
     table.sort();
     ASSERT_NE(table.write(dir.file("t.zd").c_str(), nullptr), 0);
     const std::string file = readFile(dir.file("t.zd"));
@@ -40,7 +41,10 @@ TEST(ZdFormat, WhatTheWriterWritesReadsBack) {
     const std::string problem =
         parseZd(reinterpret_cast<const unsigned char*>(file.data()), file.size(), &view);
     ASSERT_EQ(problem, "");
-    EXPECT_EQ(text(view.magic, 4), std::string(order == '2' ? "dpy" : order == '3' ? "lkt" : "dqs") + '\0');
+    EXPECT_EQ(text(view.magic, 4), std::string(order == '2'   ? "dpy"
+                                               : order == '3' ? "lkt"
+                                                              : "dqs") +
+                                       '\0');
     ASSERT_EQ(view.count, table.count());
     EXPECT_EQ(view.areaSize + 32, static_cast<int>(file.size()));
     for (int i = 0; i < table.count(); ++i) {
@@ -51,6 +55,7 @@ TEST(ZdFormat, WhatTheWriterWritesReadsBack) {
     }
     // Every cut of the file is refused.
     for (size_t cut = 0; cut < file.size(); ++cut)
-      EXPECT_NE(parseZd(reinterpret_cast<const unsigned char*>(file.data()), cut, &view), "") << cut;
+      EXPECT_NE(parseZd(reinterpret_cast<const unsigned char*>(file.data()), cut, &view), "")
+          << cut;
   }
 }

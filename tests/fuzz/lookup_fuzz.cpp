@@ -11,10 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const OrderCode order = "123"[data[0] % 3];
   const size_t typedLength = std::min<size_t>((data[0] / 3) % 12, size - 1);
-  const std::string_view typed(reinterpret_cast<const char*>(data + size - typedLength), typedLength);
+  const std::string_view typed(reinterpret_cast<const char*>(data + size - typedLength),
+                               typedLength);
   Dictionary dictionary;
   std::string reason;
-  if (!dictionary.loadBytes(std::vector<unsigned char>(data + 1, data + size), order, &reason)) return 0;
+  if (!dictionary.loadBytes(std::vector<unsigned char>(data + 1, data + size), order, &reason))
+    return 0;
   // What the index gives must match the comparison, and stay in range.
   std::vector<uint32_t> exact, completions;
   dictionary.exact(typed, exact);
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (entry >= dictionary.size() || !keyMatches(order, key.c_str(), dictionary.key(entry).data()))
       __builtin_trap();
   for (uint32_t entry : completions)
-    if (entry >= dictionary.size() || !keyBeginsWith(order, key.c_str(), dictionary.key(entry).data()))
+    if (entry >= dictionary.size() ||
+        !keyBeginsWith(order, key.c_str(), dictionary.key(entry).data()))
       __builtin_trap();
   std::vector<Candidate> candidates;
   std::vector<Dropped> dropped;

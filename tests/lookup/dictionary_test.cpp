@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "builder/builder.h"
 #include "builder/collation.h"
 #include "tests/lookup/zdbytes.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -40,8 +43,8 @@ Scan linearScan(OrderCode order, const std::vector<std::string>& keys, const std
 // a leading h, h after a digit, Big5 pairs (some with a trail byte "c" or "h").
 std::string randomKey(std::mt19937& random, size_t maxLength) {
   static const std::vector<std::string> pieces = {
-      "-", "-", "-", "1", "2", "5", "8", "c", "ch", "chh", "h", "h", "a", "k", "t", "s", "o",
-      "i", "ng", "\xa4\x40", "\xa4\x63", "\xa4\x68", "\xb0\x5d", "1h", "A"};
+      "-", "-", "-", "1", "2", "5",  "8",        "c",        "ch",       "chh",      "h",  "h", "a",
+      "k", "t", "s", "o", "i", "ng", "\xa4\x40", "\xa4\x63", "\xa4\x68", "\xb0\x5d", "1h", "A"};
   std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<size_t> length(1, maxLength);
   std::string key;
@@ -76,8 +79,10 @@ std::vector<std::string> typedForms(const std::string& key, std::mt19937& random
 TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
   std::mt19937 random(20261223);
   for (OrderCode order : {'1', '2', '3'}) {
-    for (int round = 0; round < 60; ++round) {
-      std::uniform_int_distribution<int> size(0, 60);
+    for (int round = 0; round < 62; ++round) {
+      // Many small files, and one large enough for the index's table to
+      // hold many forms.
+      std::uniform_int_distribution<int> size(0, round >= 60 ? 3000 : 60);
       std::vector<std::pair<std::string, std::string>> entries;
       std::vector<std::string> keys;
       const int n = size(random);
@@ -92,8 +97,8 @@ TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
       std::vector<std::string> typed;
       for (int i = 0; i < 20; ++i) typed.push_back(randomKey(random, 8));
       typed.push_back("");
-      for (const std::string& key : keys)
-        for (const std::string& form : typedForms(key, random)) typed.push_back(form);
+      for (size_t k = 0; k<keys.size(); k += keys.size()> 100 ? 37 : 1)
+        for (const std::string& form : typedForms(keys[k], random)) typed.push_back(form);
       for (const std::string& key : typed) {
         SCOPED_TRACE(std::string("order ") + order + ", typed \"" + key + "\"");
         const Scan scan = linearScan(order, keys, key);
@@ -106,7 +111,8 @@ TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
         std::vector<uint32_t> first;
         dictionary.completions(key, 2, first);
         const std::vector<uint32_t> expected(
-            scan.completions.begin(), scan.completions.begin() + std::min<size_t>(2, scan.completions.size()));
+            scan.completions.begin(),
+            scan.completions.begin() + std::min<size_t>(2, scan.completions.size()));
         ASSERT_EQ(first, expected);
       }
     }
@@ -169,9 +175,14 @@ TEST(Dictionary, OrderFromTheFileName) {
     OrderCode fallback;
     OrderCode order;
   } cases[] = {
-      {"/x/lkt-qs1.zd", '2', '1'}, {"/x/lkt-py0.zd", '1', '2'}, {"C:\\qisong\\LKT-IB3.ZD", '1', '3'},
-      {"lkt-ibx", '1', '3'},       {"/x/other.zd", '1', '1'},  {"/x/other.zd", '2', '2'},
-      {"/lkt-py/x.zd", '1', '1'},  {"lkt-", '3', '3'},
+      {"/x/lkt-qs1.zd", '2', '1'},
+      {"/x/lkt-py0.zd", '1', '2'},
+      {"C:\\qisong\\LKT-IB3.ZD", '1', '3'},
+      {"lkt-ibx", '1', '3'},
+      {"/x/other.zd", '1', '1'},
+      {"/x/other.zd", '2', '2'},
+      {"/lkt-py/x.zd", '1', '1'},
+      {"lkt-", '3', '3'},
   };
   for (const auto& c : cases) EXPECT_EQ(orderForName(c.name, c.fallback), c.order) << c.name;
 }
@@ -202,5 +213,36 @@ TEST(Dictionary, RefusesMalformedBytesWithAReason) {
     EXPECT_FALSE(dictionary.loadBytes(asBytes(c.bytes), '1', &reason));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     EXPECT_TRUE(dictionary.empty());
+  }
+}
+
+// The sample table as the builder writes it, in the qs and py orders: each
+// key is found as stored, without its hyphens, and without hyphens or digits
+// (a search of the file's own order misses some of these).
+TEST(Dictionary, EveryFormOfTheSampleKeys) {
+  for (OrderCode order : {'1', '2'}) {
+    SCOPED_TRACE(order);
+    TempDir dir;
+    ZdReset(0);
+    ASSERT_GT(ZdAddFile(EXAMPLES_DIR "/lkt-qs1.txt"), 0);
+    ZdSort(order);
+    ASSERT_NE(ZdWrite(dir.file("t.zd").c_str(), nullptr), 0);
+    Dictionary dictionary;
+    std::string reason;
+    ASSERT_TRUE(dictionary.load(dir.file("t.zd"), order, &reason)) << reason;
+    ASSERT_GT(dictionary.size(), 20u);
+    for (uint32_t i = 0; i < dictionary.size(); ++i) {
+      const std::string key(dictionary.key(i));
+      std::string noHyphens, bare;
+      for (char c : key) {
+        if (c != '-') noHyphens += c;
+        if (c != '-' && !(c >= '0' && c <= '9')) bare += c;
+      }
+      for (const std::string& form : {key, noHyphens, bare}) {
+        std::vector<uint32_t> exact;
+        dictionary.exact(form, exact);
+        EXPECT_NE(std::find(exact.begin(), exact.end(), i), exact.end()) << form;
+      }
+    }
   }
 }

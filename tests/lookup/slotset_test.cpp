@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "big5/big5.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
 
@@ -16,9 +19,9 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-const char kHome[] = "\xae\x61";    // 家
-const char kTaiwan[] = "\xa5\x78\xc6\x57";  // 台灣
-const char kTaigi[] = "\xa5\x78\xbb\x79";   // 台語
+const char kHome[] = "\xae\x61";                       // 家
+const char kTaiwan[] = "\xa5\x78\xc6\x57";             // 台灣
+const char kTaigi[] = "\xa5\x78\xbb\x79";              // 台語
 const char kTaiwanese[] = "\xa5\x78\xc6\x57\xa4\x48";  // 台灣人
 
 std::string slot(TempDir& dir, int n) { return SlotSet::slotPath(dir.qisong(), n); }
@@ -66,8 +69,8 @@ TEST(SlotSet, SlotNames) {
 TEST(SlotSet, CandidatesInSlotOrderThenFileOrderEachOutputOnce) {
   TempDir dir;
   writeFile(slot(dir, 12), zdOf({{"tai5-oan5", kTaiwan}, {"tai5-gi2", kTaigi}}));
-  writeFile(slot(dir, 1), zdOf({{"tai5-oan5", kTaiwan}, {"tai5-oan5-lang5", kTaiwanese},
-                                {"tai-oan", kHome}}));
+  writeFile(slot(dir, 1),
+            zdOf({{"tai5-oan5", kTaiwan}, {"tai5-oan5-lang5", kTaiwanese}, {"tai-oan", kHome}}));
   writeFile(slot(dir, 21), zdOf({{"taioan", "X"}, {"taioanlang", "Y"}}));
   SlotSet slots(dir.qisong());
   // Slot 12's 台灣 was offered by slot 1; the matches of every slot come
@@ -90,8 +93,12 @@ TEST(SlotSet, UndecodableOutputsAndRepeatsAreExplained) {
   TempDir dir;
   // A lead byte before a byte that is no trail byte, a repeat, a pair with no
   // character, the second pair of a character that has two, a control byte.
-  writeFile(slot(dir, 1), zdOf({{"a", "\xa4\x20"}, {"a", kHome}, {"a", kHome}, {"a", "\xa4\x40\xa3\xc0"},
-                                {"a", "\xa2\xcc"}, {"a", std::string("x\ty")}}));
+  writeFile(slot(dir, 1), zdOf({{"a", "\xa4\x20"},
+                                {"a", kHome},
+                                {"a", kHome},
+                                {"a", "\xa4\x40\xa3\xc0"},
+                                {"a", "\xa2\xcc"},
+                                {"a", std::string("x\ty")}}));
   SlotSet slots(dir.qisong());
   std::vector<Candidate> out;
   std::vector<Dropped> dropped;
@@ -204,4 +211,62 @@ TEST(SlotSet, MissingInstallDirectory) {
   ASSERT_EQ(slots.problems().size(), 30u);
   EXPECT_TRUE(slots.problems()[29].missing);
   EXPECT_FALSE(slots.refresh());
+}
+
+// The candidate list against a scan of every slot in turn: matches of every
+// slot before completions of any, each output once, undecodable ones left
+// out, and a limit that keeps the head of the list.
+TEST(SlotSet, CandidatesAreWhatAScanOfTheSlotsGives) {
+  std::mt19937 random(1223);
+  const std::vector<std::string> syllables = {"ta", "tai", "chh", "ch", "c",
+                                              "h",  "a",   "-",   "1",  "5"};
+  const std::vector<std::string> outputs = {"\xa4\x40", "\xa4\x41", "\xa4\x42", "\xa3\xc0",
+                                            "\xae\x61"};
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 8; ++round) {
+    TempDir dir;
+    for (int n = 1; n <= kLookupSlots; n += 1 + static_cast<int>(random() % 4)) {
+      Entries entries;
+      for (int i = 0, count = static_cast<int>(random() % 40); i < count; ++i) {
+        std::string key;
+        for (int s = 0, length = 1 + static_cast<int>(random() % 4); s < length; ++s)
+          key += pick(syllables);
+        entries.push_back({key, pick(outputs) + (random() % 2 ? pick(outputs) : "")});
+      }
+      writeFile(slot(dir, n), zdOf(entries));
+    }
+    SlotSet slots(dir.qisong());
+    for (int t = 0; t < 40; ++t) {
+      std::string typed;
+      for (int s = 0, length = static_cast<int>(random() % 3); s < length; ++s)
+        typed += pick(syllables);
+      SCOPED_TRACE("typed \"" + typed + "\"");
+      std::vector<std::string> expected;
+      std::vector<std::string> offered;
+      for (bool completion : {false, true}) {
+        for (int n = 1; n <= kLookupSlots; ++n) {
+          const Dictionary& d = slots.dictionary(n);
+          for (uint32_t i = 0; i < d.size(); ++i) {
+            const std::string key(d.key(i)), output(d.output(i));
+            const bool exact = keyMatches(d.order(), typed.c_str(), key.c_str());
+            if (completion ? exact || !keyBeginsWith(d.order(), typed.c_str(), key.c_str())
+                           : !exact)
+              continue;
+            if (output.find("\xa3\xc0") != std::string::npos) continue;
+            if (std::find(offered.begin(), offered.end(), output) != offered.end()) continue;
+            offered.push_back(output);
+            std::string utf8;
+            big5ToUtf8(output.data(), output.size(), utf8);
+            expected.push_back(std::to_string(n) + (completion ? "+" : ":") + key + "=" + utf8);
+          }
+        }
+      }
+      ASSERT_EQ(lookup(slots, typed), expected);
+      for (size_t limit : {1, 2, 5}) {
+        const std::vector<std::string> head(expected.begin(),
+                                            expected.begin() + std::min(limit, expected.size()));
+        ASSERT_EQ(lookup(slots, typed, limit), head) << "limit " << limit;
+      }
+    }
+  }
 }

@@ -66,12 +66,23 @@ TEST(Zdlookup, Arguments) {
   } cases[] = {
       {"match", {t, "taioan"}, 0, "tai5-oan5\t台灣\n", ""},
       {"nothing", {t, "taioa"}, 1, "", ""},
-      {"completions after the matches", {"--prefix", t, "taioan"}, 0,
-       "tai5-oan5\t台灣\ntai5-oan5-lang5\t台灣人\n", ""},
+      {"completions after the matches",
+       {"--prefix", t, "taioan"},
+       0,
+       "tai5-oan5\t台灣\ntai5-oan5-lang5\t台灣人\n",
+       ""},
       {"raw bytes", {"--big5", t, "taigi"}, 0, "tai5-gi2\t\xa5\x78\xbb\x79\n", ""},
       {"the order from the name", {dir.file("lkt-ib1.zd"), "taioan"}, 1, "", ""},
-      {"the order given", {"--order=ib", t, "tai5oan5"}, 0, "tai5-oan5\t台灣\n", ""},
-      {"an undecodable output explained", {"--explain", t, "taibun"}, 1, "",
+      {"the order given", {"--order=ib", t, "taioan"}, 1, "", ""},
+      {"the order given wins over the name",
+       {"--order=qs", dir.file("lkt-ib1.zd"), "taioan"},
+       0,
+       "tai5-oan5\t台灣\n",
+       ""},
+      {"an undecodable output explained",
+       {"--explain", t, "taibun"},
+       1,
+       "",
        "tai5-bun5: not offered: output byte 0 (A4) does not decode as Big5"},
       {"standard input", {"-", "taigi"}, 0, "tai5-gi2\t台語\n", ""},
       {"malformed", {dir.file("bad.zd"), "a"}, 2, "", "bad.zd: file ends before its entry area"},
@@ -87,8 +98,10 @@ TEST(Zdlookup, Arguments) {
     SCOPED_TRACE(c.name);
     const Outcome r = zdlookup(c.args, kDictionary);
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (std::string(c.name) == "help") EXPECT_NE(r.out.find("usage: zdlookup"), std::string::npos);
-    else EXPECT_EQ(r.out, c.out);
+    if (std::string(c.name) == "help")
+      EXPECT_NE(r.out.find("usage: zdlookup"), std::string::npos);
+    else
+      EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
 }
