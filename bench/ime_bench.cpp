@@ -132,11 +132,13 @@ void BM_ReloadAfterOneBuild(benchmark::State& state) {
 }
 
 
-// The peer under the same conditions: the file just written by a build,
-// the old dictionary still held (a reload keeps it until the new one
-// proved good).
+// The peer under the reload's conditions: the file just written by a
+// build, the old dictionary still held (a reload keeps it until the new one
+// proved good) and the other slots' dictionaries in memory, as in the
+// daemon.
 void BM_LoadOneDictionary(benchmark::State& state) {
   const std::string builds[2] = {makeDictionary(7, nullptr), makeDictionary(77, nullptr)};
+  SlotSet others(root + "/drives/c/qisong");
   Dictionary held;
   std::string reason;
   int turn = 0;
