@@ -58,6 +58,16 @@ pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
 
+# waitfor SECONDS COMMAND...: until the command succeeds, or false.
+waitfor() {
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+holds() { cmp -s "$1" "$2"; }
+current() { [ "$(controller CurrentInputMethod 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p')" = "$1" ]; }
+
 owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q 'boolean true'
@@ -71,8 +81,7 @@ controller() {
 
 fcitx5 -D --verbose='*=4' --disable=wayland,waylandim,notificationitem,kimpanel >"$work/fcitx5.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 150); do owned && break; sleep 0.1; done
-owned || fail "fcitx5 did not take its bus name"
+waitfor 15 owned || fail "fcitx5 did not take its bus name"
 
 # 1. Registration while fcitx5 runs; a second run gives the same handle.
 status=0
@@ -94,29 +103,26 @@ window=$(xdotool search --sync --limit 1 --name "^lktv410  " 2>/dev/null | head 
 xdotool windowfocus --sync "$window"
 sleep 1
 xdotool key F5
-sleep 1
-[ -s "$qisong/lkt-qs1.zd" ] || fail "slot 1 was not built"
+waitfor 10 test -s "$qisong/lkt-qs1.zd" || fail "slot 1 was not built"
 
 # 3. The input method on, the key typed, Space commits.
 xdotool key ctrl+space
-sleep 0.5
-[ "$(controller CurrentInputMethod | sed -n 's/.*string "\(.*\)"/\1/p')" = qisong ] ||
-  fail "the input method is not on: $(controller CurrentInputMethod 2>&1)"
+waitfor 5 current qisong || fail "the input method is not on: $(controller CurrentInputMethod 2>&1)"
 xdotool key ctrl+End Return
 xdotool type --delay 40 taioan
 sleep 0.3
 xdotool key space
 sleep 0.3
 xdotool key F2
-sleep 0.5
+printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n\xa5\x78\xc6\x57' >"$work/step3"
+waitfor 10 holds "$work/step3" "$qisong/lkt-qs1.txt" || fail "after taioan, slot 1 holds: $(od -c "$qisong/lkt-qs1.txt")"
 grep -q "Loaded addon qisong" "$work/fcitx5.log" || fail "fcitx5 did not load qs32.ime"
 
 # 4. Slot 2 built now (its button; F5), then its key typed into slot 1.
 xdotool mousemove --window "$window" 112 34 click 1
 sleep 0.7
 xdotool key F5
-sleep 1
-[ -s "$qisong/lkt-qs2.zd" ] || fail "slot 2 was not built"
+waitfor 10 test -s "$qisong/lkt-qs2.zd" || fail "slot 2 was not built"
 xdotool mousemove --window "$window" 96 34 click 1
 sleep 0.7
 xdotool key ctrl+End Return
@@ -127,8 +133,6 @@ sleep 0.3
 
 # 5. F2 saves the Big5 bytes.
 xdotool key F2
-sleep 0.7
-expected="$work/expected"
-printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n\xa5\x78\xc6\x57\r\n\xab\x43\xaa\x51' >"$expected"
-cmp "$expected" "$qisong/lkt-qs1.txt" || fail "slot 1 holds: $(od -c "$qisong/lkt-qs1.txt")"
+printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n\xa5\x78\xc6\x57\r\n\xab\x43\xaa\x51' >"$work/step5"
+waitfor 10 holds "$work/step5" "$qisong/lkt-qs1.txt" || fail "slot 1 holds: $(od -c "$qisong/lkt-qs1.txt")"
 echo "PASS"
