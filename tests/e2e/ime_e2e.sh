@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end, the loop a user lives in: a real fcitx5 under Xvfb on a
 # session bus of its own, with a home of its own.
-#   1. qsinst copies qs32.ime and qs32zd.dll and registers the input method
-#      with the running fcitx5.
+#   1. qsinst copies qs32.ime and qs32zd.dll and registers the input method:
+#      before fcitx5 runs into its profile, which fcitx5 then starts with;
+#      with fcitx5 running (descriptions and profile entry gone again) by
+#      telling it over the bus.
 #   2. The editor (Qt's fcitx5 plugin) opens slot 1, which holds
 #      "tai5-oan5 台灣", and presses F5.
 #   3. The input method is switched on; "taioan" and Space put 台灣 into
@@ -79,20 +81,42 @@ controller() {
     "org.fcitx.Fcitx.Controller1.$method" "$@"
 }
 
-fcitx5 -D --verbose='*=4' --disable=wayland,waylandim,notificationitem,kimpanel >"$work/fcitx5.log" 2>&1 &
-pids+=($!)
-waitfor 15 owned || fail "fcitx5 did not take its bus name"
+fcitx=""
+start_fcitx5() {
+  fcitx5 -D --verbose='*=4' --disable=wayland,waylandim,notificationitem,kimpanel >>"$work/fcitx5.log" 2>&1 &
+  fcitx=$!
+  pids+=($fcitx)
+  waitfor 15 owned || fail "fcitx5 did not take its bus name"
+}
+in_group() {
+  controller InputMethodGroupInfo string:Default >"$work/group" 2>&1 &&
+    grep -q '"qisong"' "$work/group" && grep -q '"keyboard-us"' "$work/group"
+}
+profile="$XDG_CONFIG_HOME/fcitx5/profile"
 
-# 1. Registration while fcitx5 runs; a second run gives the same handle.
+# 1. Registration before fcitx5 runs goes into its profile.
 status=0
 "$qsinst" || status=$?
 [ "$status" -eq 4 ] || fail "qsinst exit status $status"
+grep -q '^Name=qisong$' "$profile" || fail "profile: $(cat "$profile" 2>&1)"
+start_fcitx5
+in_group || fail "fcitx5 started without qisong: $(cat "$work/group")"
+# fcitx5 writes its profile as it ends; then qisong goes out of it again.
+kill "$fcitx"
+wait "$fcitx" || true
+waitfor 10 eval '! owned' || fail "fcitx5 did not end"
+awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\nName=qisong\n/' "$profile" >"$work/profile" && mv "$work/profile" "$profile"
+rm "$XDG_DATA_HOME/fcitx5/addon/qisong.conf" "$XDG_DATA_HOME/fcitx5/inputmethod/qisong.conf"
+start_fcitx5
+in_group && fail "qisong is still in the group"
+# With fcitx5 running it is told; a second registration gives the same handle.
+status=0
+"$qsinst" || status=$?
+[ "$status" -eq 4 ] || fail "qsinst exit status $status with fcitx5 running"
 status=0
 "$qsinst" || status=$?
 [ "$status" -eq 4 ] || fail "second qsinst exit status $status"
-controller InputMethodGroupInfo string:Default >"$work/group" || fail "no group"
-grep -q '"qisong"' "$work/group" || fail "qisong not in the group: $(cat "$work/group")"
-grep -q '"keyboard-us"' "$work/group" || fail "the group lost its keyboard: $(cat "$work/group")"
+waitfor 5 in_group || fail "qisong not in the group: $(cat "$work/group")"
 
 # 2. The editor on slot 1, F5.
 (cd "$qisong" && QT_QPA_PLATFORM=xcb QT_IM_MODULE=fcitx exec "$lktv410") 2>"$work/editor.log" &
