@@ -45,11 +45,12 @@ void le32(std::string& out, unsigned v) {
 // A dictionary of romanized keys and Big5 outputs, as bench/gen-table.py
 // makes them.
 std::string makeDictionary(unsigned seed, std::vector<std::string>* keys) {
-  static const char* onsets[] = {"", "p", "ph", "b", "m", "t", "th", "n", "l", "k", "kh", "g",
-                                 "ng", "h", "ch", "chh", "j", "s"};
-  static const char* rimes[] = {"a", "i", "u", "e", "o", "oo", "ai", "au", "ia", "iu", "io", "ua",
-                                "ui", "ue", "an", "in", "un", "ang", "ing", "ong", "iong", "ian",
-                                "uan", "am", "im", "iam", "ap", "at", "ak", "ip", "it", "ik", "ok"};
+  static const char* onsets[] = {"",  "p",  "ph", "b",  "m", "t",  "th",  "n", "l",
+                                 "k", "kh", "g",  "ng", "h", "ch", "chh", "j", "s"};
+  static const char* rimes[] = {"a",   "i",   "u",    "e",   "o",   "oo", "ai", "au",  "ia",
+                                "iu",  "io",  "ua",   "ui",  "ue",  "an", "in", "un",  "ang",
+                                "ing", "ong", "iong", "ian", "uan", "am", "im", "iam", "ap",
+                                "at",  "ak",  "ip",   "it",  "ik",  "ok"};
   std::mt19937 rng(seed);
   std::string area;
   for (int n = 0; n < kEntries; ++n) {
@@ -111,7 +112,8 @@ void BM_LookupAlone(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& typed = typedKeys[which++ % typedKeys.size()];
     for (size_t length = 1; length <= typed.size(); ++length)
-      found += dictionaries.slots().lookup(std::string_view(typed).substr(0, length), 10, true, out);
+      found +=
+          dictionaries.slots().lookup(std::string_view(typed).substr(0, length), 10, true, out);
     keys += typed.size();
   }
   benchmark::DoNotOptimize(found);
@@ -130,7 +132,6 @@ void BM_ReloadAfterOneBuild(benchmark::State& state) {
     dictionaries.reload();
   }
 }
-
 
 // The peer under the reload's conditions: the file just written by a
 // build, the old dictionary still held (a reload keeps it until the new one
@@ -156,7 +157,8 @@ void BM_LoadOneDictionary(benchmark::State& state) {
 void BM_StatThirty(benchmark::State& state) {
   for (auto _ : state) {
     struct stat st;
-    for (int n = 1; n <= kLookupSlots; ++n) benchmark::DoNotOptimize(::stat(slotPath(n).c_str(), &st));
+    for (int n = 1; n <= kLookupSlots; ++n)
+      benchmark::DoNotOptimize(::stat(slotPath(n).c_str(), &st));
   }
 }
 
@@ -193,11 +195,14 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(data + "/inputmethod");
   const std::string addon = Fcitx5AddonDescription(QS32IME_PATH, "qisong");
   const std::string im = Fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
-  WriteFileReplacing((data + "/addon/qisong.conf").c_str(), addon.data(), static_cast<unsigned>(addon.size()));
-  WriteFileReplacing((data + "/inputmethod/qisong.conf").c_str(), im.data(), static_cast<unsigned>(im.size()));
+  WriteFileReplacing((data + "/addon/qisong.conf").c_str(), addon.data(),
+                     static_cast<unsigned>(addon.size()));
+  WriteFileReplacing((data + "/inputmethod/qisong.conf").c_str(), im.data(),
+                     static_cast<unsigned>(im.size()));
   fcitx::setupTestingEnvironment(root, {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
   fcitx::Log::setLogRule("default=2");
-  char arg0[] = "ime_bench", arg1[] = "--disable=all", arg2[] = "--enable=testim,testfrontend,qisong";
+  char arg0[] = "ime_bench", arg1[] = "--disable=all",
+       arg2[] = "--enable=testim,testfrontend,qisong";
   char* fcitxArgs[] = {arg0, arg1, arg2};
   fcitx::Instance instance(3, fcitxArgs);
   instance.addonManager().registerDefaultLoader(nullptr);

@@ -37,8 +37,10 @@ Composer::Outcome Composer::key(Key key, int value) {
       return taken;
     case Key::Backspace:
       typed_.pop_back();
-      if (composing()) search();
-      else reset();
+      if (composing())
+        search();
+      else
+        reset();
       return taken;
     case Key::Prev:
       if (cursor_ > 0) moveTo(cursor_ - 1);

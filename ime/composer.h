@@ -25,7 +25,19 @@ class Composer {
   static constexpr size_t kPageSize = 9;
   static constexpr size_t kMaxKey = 32;
 
-  enum class Key { Byte, Space, Enter, Escape, Backspace, Prev, Next, PrevPage, NextPage, Select, Other };
+  enum class Key {
+    Byte,
+    Space,
+    Enter,
+    Escape,
+    Backspace,
+    Prev,
+    Next,
+    PrevPage,
+    NextPage,
+    Select,
+    Other
+  };
 
   struct Outcome {
     bool taken = false;   // the key was used (or swallowed while composing)

@@ -30,7 +30,6 @@ bool guarded(Work&& work) {
   return false;
 }
 
-
 // The selection keys: Alt+1 .. Alt+9. Digits alone are tone digits and
 // belong to the typed key.
 const char* const kLabels[Composer::kPageSize] = {"Alt+1 ", "Alt+2 ", "Alt+3 ", "Alt+4 ", "Alt+5 ",
@@ -146,7 +145,8 @@ class QisongCandidateList : public fcitx::CandidateList,
     if (!c) return;
     const size_t start = c->pageStart();
     for (size_t i = 0; i < c->pageLength(); ++i)
-      words_.push_back(std::make_unique<QisongCandidate>(engine_, start + i, c->candidates()[start + i].utf8));
+      words_.push_back(
+          std::make_unique<QisongCandidate>(engine_, start + i, c->candidates()[start + i].utf8));
     cursor_ = words_.empty() ? -1 : static_cast<int>(c->cursor() - start);
     prev_ = c->hasPrevPage();
     next_ = c->hasNextPage();
@@ -163,13 +163,12 @@ class QisongCandidateList : public fcitx::CandidateList,
 }  // namespace
 
 QisongEngine::QisongEngine(fcitx::Instance* instance)
-    : instance_(instance), factory_([this](fcitx::InputContext&) {
-        return new QisongState(dictionaries_);
-      }) {
+    : instance_(instance),
+      factory_([this](fcitx::InputContext&) { return new QisongState(dictionaries_); }) {
   instance_->inputContextManager().registerProperty("qisongState", &factory_);
-  focusWatch_ = instance_->watchEvent(fcitx::EventType::InputContextFocusIn,
-                                      fcitx::EventWatcherPhase::Default,
-                                      [this](fcitx::Event&) { guarded([&] { dictionaries_.focusIn(); }); });
+  focusWatch_ = instance_->watchEvent(
+      fcitx::EventType::InputContextFocusIn, fcitx::EventWatcherPhase::Default,
+      [this](fcitx::Event&) { guarded([&] { dictionaries_.focusIn(); }); });
 }
 
 QisongEngine::~QisongEngine() = default;

@@ -3,13 +3,13 @@
 // commits. Everything else lives in Composer and Dictionaries.
 #pragma once
 
-#include <memory>
-
 #include <fcitx/addonfactory.h>
 #include <fcitx/addonmanager.h>
 #include <fcitx/inputcontextproperty.h>
 #include <fcitx/inputmethodengine.h>
 #include <fcitx/instance.h>
+
+#include <memory>
 
 #include "ime/composer.h"
 

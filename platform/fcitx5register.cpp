@@ -84,7 +84,8 @@ std::string decodeBig5(const char* text) {
 std::string firstCharacter(const std::string& text) {
   if (text.empty()) return text;
   size_t length = 1;
-  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) ++length;
+  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+    ++length;
   return text.substr(0, length);
 }
 
@@ -247,7 +248,8 @@ class SessionBus {
     if (!message) return nullptr;
     DBusError error;
     dbus_error_init(&error);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_, message, timeoutMs, &error);
+    DBusMessage* reply =
+        dbus_connection_send_with_reply_and_block(connection_, message, timeoutMs, &error);
     dbus_message_unref(message);
     dbus_error_free(&error);
     return reply;
@@ -281,7 +283,8 @@ bool fcitxRuns(SessionBus& bus) {
   DBusMessage* reply = bus.call(call, 5000);
   if (!reply) return false;
   dbus_bool_t owned = FALSE;
-  if (!dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID)) owned = FALSE;
+  if (!dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID))
+    owned = FALSE;
   dbus_message_unref(reply);
   return owned;
 }
@@ -297,7 +300,8 @@ bool tellFcitx(SessionBus& bus, const std::string& name) {
   if (!reply) return false;
   const char* groupText = nullptr;
   std::string group;
-  if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &groupText, DBUS_TYPE_INVALID)) group = groupText;
+  if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &groupText, DBUS_TYPE_INVALID))
+    group = groupText;
   dbus_message_unref(reply);
   if (group.empty()) return false;
 
@@ -313,7 +317,8 @@ bool tellFcitx(SessionBus& bus, const std::string& name) {
   std::string layout;
   std::vector<std::pair<std::string, std::string>> methods;
   DBusMessageIter it, array, item;
-  bool good = dbus_message_iter_init(reply, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING;
+  bool good =
+      dbus_message_iter_init(reply, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING;
   if (good) {
     const char* s = nullptr;
     dbus_message_iter_get_basic(&it, &s);
@@ -328,7 +333,8 @@ bool tellFcitx(SessionBus& bus, const std::string& name) {
       const char* imLayout = nullptr;
       good = dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
       if (good) dbus_message_iter_get_basic(&item, &im);
-      good = good && dbus_message_iter_next(&item) && dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
+      good = good && dbus_message_iter_next(&item) &&
+             dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
       if (good) {
         dbus_message_iter_get_basic(&item, &imLayout);
         methods.emplace_back(im, imLayout);
@@ -345,7 +351,8 @@ bool tellFcitx(SessionBus& bus, const std::string& name) {
   DBusMessage* set = controllerCall("SetInputMethodGroupInfo");
   if (!set) return false;
   const char* l = layout.c_str();
-  bool built = dbus_message_append_args(set, DBUS_TYPE_STRING, &g, DBUS_TYPE_STRING, &l, DBUS_TYPE_INVALID);
+  bool built =
+      dbus_message_append_args(set, DBUS_TYPE_STRING, &g, DBUS_TYPE_STRING, &l, DBUS_TYPE_INVALID);
   DBusMessageIter args, list, entry;
   dbus_message_iter_init_append(set, &args);
   built = built && dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(ss)", &list);
@@ -410,13 +417,15 @@ Fcitx5Registration RegisterWithFcitx5(const std::string& path, const char* layou
     result.name = Fcitx5NameForModule(modulePath);
     std::string display = decodeBig5(layoutText ? layoutText : "");
     // Descriptions are line-based: a line break in the name would add keys.
-    if (display.empty() || display.find_first_of("\r\n") != std::string::npos) display = result.name;
+    if (display.empty() || display.find_first_of("\r\n") != std::string::npos)
+      display = result.name;
     const std::string data = homeFolder("XDG_DATA_HOME", ".local/share");
     const std::string conf = result.name + ".conf";
     result.written =
         modulePath.size() > 1 && linkLibrary(modulePath) &&
         writeText(data + "/fcitx5/addon", conf, Fcitx5AddonDescription(modulePath, display)) &&
-        writeText(data + "/fcitx5/inputmethod", conf, Fcitx5InputMethodDescription(modulePath, display));
+        writeText(data + "/fcitx5/inputmethod", conf,
+                  Fcitx5InputMethodDescription(modulePath, display));
     if (!result.written) return result;
     // The icon is a nicety: the input method works without it.
     writeText(data + "/icons/hicolor/scalable/apps", std::string(kIconName) + ".svg", kFcitx5Icon);

@@ -22,10 +22,10 @@
 
 // What became of a registration.
 struct Fcitx5Registration {
-  bool written = false;     // descriptions and link in place: registered
-  bool told = false;        // a running fcitx5 took it at once
-  bool profile = false;     // the profile holds it for fcitx5's next start
-  std::string name;         // the input method's unique name
+  bool written = false;  // descriptions and link in place: registered
+  bool told = false;     // a running fcitx5 took it at once
+  bool profile = false;  // the profile holds it for fcitx5's next start
+  std::string name;      // the input method's unique name
 };
 
 // Registers the module at modulePath (an absolute host path) under

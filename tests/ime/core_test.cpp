@@ -21,10 +21,12 @@ class ImeCore : public testing::Test {
     std::filesystem::create_directories(system_);
     dir_.qisong();
   }
-  void build(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+  void build(const std::string& name,
+             const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::string bytes = zdOf(entries);
     const std::string path = dir_.qisong() + "/" + name;
-    ASSERT_TRUE(WriteFileReplacing(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
+    ASSERT_TRUE(
+        WriteFileReplacing(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
   }
   std::vector<std::string> candidates(Dictionaries& d, const std::string& typed) {
     Composer composer(d);
@@ -51,8 +53,10 @@ TEST_F(ImeCore, WhatIsNoFlagLibraryLeavesTheFlagUnbound) {
     SCOPED_TRACE(c.name);
     const std::string target = system_ + "/qs32zd.dll";
     std::filesystem::remove(target);
-    if (c.source == "text") writeFile(target, "MZ not a library");
-    else if (!c.source.empty() && std::filesystem::exists(c.source)) std::filesystem::copy_file(c.source, target);
+    if (c.source == "text")
+      writeFile(target, "MZ not a library");
+    else if (!c.source.empty() && std::filesystem::exists(c.source))
+      std::filesystem::copy_file(c.source, target);
     ChangeFlag flag;
     EXPECT_FALSE(flag.bound());
     EXPECT_FALSE(flag.takeRaised());
@@ -109,7 +113,8 @@ TEST_F(ImeCore, OnlyBytesThatBeginSomeKeyStartAComposition) {
   static const struct {
     char byte;
     bool starts;
-  } cases[] = {{'-', true}, {'9', true}, {'k', true}, {'Z', true}, {'1', false}, {',', false}, {'~', false}};
+  } cases[] = {{'-', true},  {'9', true},  {'k', true}, {'Z', true},
+               {'1', false}, {',', false}, {'~', false}};
   for (const auto& c : cases) {
     EXPECT_EQ(composer.key(Composer::Key::Byte, c.byte).taken, c.starts) << c.byte;
     composer.reset();

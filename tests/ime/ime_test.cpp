@@ -40,9 +40,11 @@ std::string installDir() { return home->qisong(); }
 std::string slotFile(const std::string& name) { return installDir() + "/" + name; }
 
 // Writes a dictionary as a build does: a new file renamed over the old.
-void build(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+void build(const std::string& name,
+           const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string bytes = zdOf(entries);
-  ASSERT_TRUE(WriteFileReplacing(slotFile(name).c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
+  ASSERT_TRUE(WriteFileReplacing(slotFile(name).c_str(), bytes.data(),
+                                 static_cast<unsigned>(bytes.size())));
 }
 
 using FlagRead = int32_t (*)();
@@ -71,7 +73,10 @@ class ImeTest : public ::testing::Test {
     commits.clear();
   }
   void TearDown() override {
-    if (ic_) instance->addonManager().addon("testfrontend")->call<fcitx::ITestFrontend::destroyInputContext>(uuid_);
+    if (ic_)
+      instance->addonManager()
+          .addon("testfrontend")
+          ->call<fcitx::ITestFrontend::destroyInputContext>(uuid_);
   }
 
   // Sends one key (in fcitx5's key-string form); returns whether the engine took it.
@@ -111,7 +116,8 @@ class ImeTest : public ::testing::Test {
 void standardSlots() {
   build("lkt-qs1.zd", {{"tai5-oan5", kTaiwan}, {"tai5-gi2", kTaigi}});
   build("lkt-qs2.zd", {{"tai5-oan5", kTaiwan2}, {"chheng1-chhiong5", kPine}});
-  for (const char* other : {"lkt-qs3.zd", "lkt-py1.zd", "lkt-ib1.zd"}) unlink(slotFile(other).c_str());
+  for (const char* other : {"lkt-qs3.zd", "lkt-py1.zd", "lkt-ib1.zd"})
+    unlink(slotFile(other).c_str());
 }
 
 TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
@@ -145,9 +151,13 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
       {"Backspace edits it", {"t", "a", "i", "o", "a", "n", "x", "BackSpace", "space"}, "台灣"},
       {"Backspace to nothing ends it", {"t", "BackSpace"}, ""},
       {"completions follow the matches", {"c", "h", "h", "e", "n", "g", "space"}, "青松"},
-      {"digits and hyphens left out", {"c", "h", "h", "e", "n", "g", "c", "h", "h", "i", "o", "n", "g", "space"}, "青松"},
+      {"digits and hyphens left out",
+       {"c", "h", "h", "e", "n", "g", "c", "h", "h", "i", "o", "n", "g", "space"},
+       "青松"},
       {"Space without candidates commits the text", {"z", "z", "space"}, "zz"},
-      {"Alt+9 with no ninth is swallowed", {"t", "a", "i", "o", "a", "n", "Alt+9", "space"}, "台灣"},
+      {"Alt+9 with no ninth is swallowed",
+       {"t", "a", "i", "o", "a", "n", "Alt+9", "space"},
+       "台灣"},
       {"hyphens may be typed", {"t", "a", "i", "5", "minus", "g", "i", "space"}, "台語"},
   };
   for (const auto& c : cases) {
@@ -196,7 +206,8 @@ TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {
 TEST_F(ImeTest, PagesTurnAndSelectionCountsFromThePage) {
   // Twenty outputs for one key: three pages of nine.
   std::vector<std::pair<std::string, std::string>> entries;
-  for (int i = 0; i < 20; ++i) entries.push_back({"ka", std::string(1, static_cast<char>('A' + i)) + "x"});
+  for (int i = 0; i < 20; ++i)
+    entries.push_back({"ka", std::string(1, static_cast<char>('A' + i)) + "x"});
   build("lkt-qs1.zd", entries);
   build("lkt-qs2.zd", {});
   refocus();
@@ -266,20 +277,29 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
     const char* name;
     void (*spoil)();
   } faults[] = {
-      {"truncated", [] {
+      {"truncated",
+       [] {
          std::string bytes = zdOf({{"tai5-oan5", kTaiwan}});
          bytes.resize(bytes.size() - 3);
-         ASSERT_TRUE(WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+         ASSERT_TRUE(
+             WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
        }},
-      {"count past the end", [] {
-         const std::string bytes = zdFile(std::string("\x01" "a\x01" "b"), 1000);
-         ASSERT_TRUE(WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+      {"count past the end",
+       [] {
+         const std::string bytes = zdFile(std::string("\x01"
+                                                      "a\x01"
+                                                      "b"),
+                                          1000);
+         ASSERT_TRUE(
+             WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
        }},
-      {"a FIFO", [] {
+      {"a FIFO",
+       [] {
          unlink(slotFile("lkt-qs1.zd").c_str());
          ASSERT_EQ(mkfifo(slotFile("lkt-qs1.zd").c_str(), 0600), 0);
        }},
-      {"a directory", [] {
+      {"a directory",
+       [] {
          unlink(slotFile("lkt-qs1.zd").c_str());
          ASSERT_EQ(mkdir(slotFile("lkt-qs1.zd").c_str(), 0700), 0);
        }},
@@ -327,14 +347,18 @@ TEST_F(ImeTest, AClientThatGoesAwayMidCompositionHarmsNoOther) {
 TEST_F(ImeTest, AKeyStormKeepsEveryRule) {
   standardSlots();
   std::mt19937 random(7);
-  const char* specials[] = {"space", "Return", "Escape", "BackSpace", "Left", "Right", "Up", "Down",
-                            "Page_Up", "Page_Down", "Alt+1", "Alt+5", "Control+x", "F5"};
+  const char* specials[] = {"space", "Return", "Escape",    "BackSpace", "Left",
+                            "Right", "Up",     "Down",      "Page_Up",   "Page_Down",
+                            "Alt+1", "Alt+5",  "Control+x", "F5"};
   Flag flag;
   for (int i = 0; i < 20000; ++i) {
     const unsigned pick = random() % 100;
-    if (pick < 70) key(keyName("taioanchg-5 2,"[random() % 14]));
-    else if (pick < 98) key(specials[random() % (sizeof specials / sizeof *specials)]);
-    else flag.write(1);
+    if (pick < 70)
+      key(keyName("taioanchg-5 2,"[random() % 14]));
+    else if (pick < 98)
+      key(specials[random() % (sizeof specials / sizeof *specials)]);
+    else
+      flag.write(1);
     ASSERT_LE(preedit().size(), 32u);
     if (auto list = ic_->inputPanel().candidateList()) {
       ASSERT_LE(list->size(), 9);
@@ -376,7 +400,9 @@ int main(int argc, char** argv) {
   fcitxInstance.addonManager().registerDefaultLoader(nullptr);
   auto watch = fcitxInstance.watchEvent(
       fcitx::EventType::InputContextCommitString, fcitx::EventWatcherPhase::PreInputMethod,
-      [](fcitx::Event& event) { commits.push_back(static_cast<fcitx::CommitStringEvent&>(event).text()); });
+      [](fcitx::Event& event) {
+        commits.push_back(static_cast<fcitx::CommitStringEvent&>(event).text());
+      });
 
   int result = 1;
   fcitx::EventDispatcher dispatcher;

@@ -36,7 +36,8 @@ TEST_F(Fcitx5Register, WritesDescriptionsAndTheLinkFcitxLoads) {
   EXPECT_NE(addon.find("\nType=SharedLibrary\n"), std::string::npos);
   EXPECT_NE(addon.find("\nCategory=InputMethod\n"), std::string::npos);
   const std::string im = data("fcitx5/inputmethod/qisong.conf");
-  for (const char* line : {"Name=青松", "LangCode=zh_TW", "Addon=qisong", "Label=青", "Icon=fcitx-qisong"})
+  for (const char* line :
+       {"Name=青松", "LangCode=zh_TW", "Addon=qisong", "Label=青", "Icon=fcitx-qisong"})
     EXPECT_NE(im.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << im;
   EXPECT_NE(data("icons/hicolor/scalable/apps/fcitx-qisong.svg").find("<svg"), std::string::npos);
   char target[256] = {};
@@ -109,8 +110,11 @@ TEST(Fcitx5Name, ComesFromTheModulesFileName) {
   static const struct {
     const char* path;
     const char* name;
-  } cases[] = {{"/s/qs32.ime", "qisong"}, {"/s/QS32.IME", "qisong"}, {"/s/my-im.ime", "myim"},
-               {"/s/a.b.c", "a"},         {"/s/.ime", "qisong"}};
+  } cases[] = {{"/s/qs32.ime", "qisong"},
+               {"/s/QS32.IME", "qisong"},
+               {"/s/my-im.ime", "myim"},
+               {"/s/a.b.c", "a"},
+               {"/s/.ime", "qisong"}};
   for (const auto& c : cases) EXPECT_EQ(Fcitx5NameForModule(c.path), c.name) << c.path;
 }
 
@@ -123,7 +127,8 @@ TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {
   const HKL first = ImmInstallIMEA("qs32.ime", kPine);
   EXPECT_EQ(first, 0xE0010404u);
   EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), first);
-  EXPECT_NE(readFile(dir.path() + "/data/fcitx5/addon/qisong.conf").find("Library=" + system + "/qs32.ime\n"),
+  EXPECT_NE(readFile(dir.path() + "/data/fcitx5/addon/qisong.conf")
+                .find("Library=" + system + "/qs32.ime\n"),
             std::string::npos);
   // With nowhere to write the descriptions there is no registration.
   std::filesystem::remove_all(dir.path() + "/data");
