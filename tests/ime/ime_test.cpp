@@ -304,6 +304,11 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
          ASSERT_EQ(mkdir(slotFile("lkt-qs1.zd").c_str(), 0700), 0);
        }},
       {"gone", [] { unlink(slotFile("lkt-qs1.zd").c_str()); }},
+      {"huge",
+       [] {
+         // A sparse file far over any dictionary's size: refused unread.
+         ASSERT_EQ(truncate(slotFile("lkt-qs1.zd").c_str(), 1LL << 33), 0);
+       }},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.name);
