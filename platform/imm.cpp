@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fcitx5register.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
@@ -247,5 +248,8 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   }
   close(lock);
   close(dirfd);
-  return handle;
+  // The registration proper, outside the registry's lock: fcitx5 learns of
+  // the module.
+  if (!handle) return 0;
+  return RegisterWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle : 0;
 }

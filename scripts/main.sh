@@ -28,6 +28,24 @@ mv -f "$staged" "$system_dir/qs32zd.dll"
 trap - EXIT
 echo "install directory: $install"
 
+# The input method: qsinst copies qs32.ime and qs32zd.dll from the install
+# directory into the system directory and registers it with fcitx5.
+if [ -f "$build/ime/qs32.ime" ] && command -v fcitx5 >/dev/null; then
+  install -m 0755 "$build/ime/qs32.ime" "$install/qs32.ime"
+  install -m 0755 "$build/zdflag/qs32zd.dll" "$install/qs32zd.dll"
+  status=0
+  "$build/install/qsinst" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "input method 青松 registered with fcitx5: switch to it with Ctrl+Space"
+  else
+    echo "input method 青松 could not be registered (see README: The input method)"
+  fi
+  case "${XMODIFIERS:-}${GTK_IM_MODULE:-}${QT_IM_MODULE:-}" in
+    *fcitx*) ;;
+    *) echo "fcitx5 is not your input method framework yet: run 'im-config -n fcitx5' and log in again" ;;
+  esac
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display to show lktv410 on: building slot 1 with zdbuild instead."
   cd "$install"

@@ -19,11 +19,24 @@ TempDir::TempDir() {
   }
   std::filesystem::create_directories(path_ + "/drives/c");
   setenv("QISONG_DRIVES", (path_ + "/drives").c_str(), 1);
+  // An input-method registration writes fcitx5's files and calls the
+  // session bus: here into the folder and to no bus.
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+    const char* value = std::getenv(name);
+    saved_.push_back({name, value ? value : "", value != nullptr});
+  }
+  setenv("XDG_DATA_HOME", (path_ + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path_ + "/no-bus").c_str(), 1);
 }
 
 TempDir::~TempDir() {
   if (hadDrives_) setenv("QISONG_DRIVES", oldDrives_.c_str(), 1);
   else unsetenv("QISONG_DRIVES");
+  for (const Saved& v : saved_) {
+    if (v.had) setenv(v.name, v.value.c_str(), 1);
+    else unsetenv(v.name);
+  }
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
   // Makes a fresh folder and points QISONG_DRIVES at its "drives"
-  // subfolder (with drive c made), so no test touches the user's files.
+  // subfolder (with drive c made), so no test touches the user's files;
+  // XDG_DATA_HOME and XDG_CONFIG_HOME point into it too, and
+  // DBUS_SESSION_BUS_ADDRESS at no bus.
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -21,6 +24,12 @@ class TempDir {
   std::string path_;
   std::string oldDrives_;
   bool hadDrives_ = false;
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool had;
+  };
+  std::vector<Saved> saved_;
 };
 
 // Points XDG_RUNTIME_DIR at a private folder inside dir for its lifetime,

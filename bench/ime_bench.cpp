@@ -1,0 +1,231 @@
+// The input method in process, with thirty dictionaries of 100,000 entries:
+//   BM_KeyToCandidateList  a key event through fcitx5 (test frontend) to the
+//                          candidate list of qs32.ime, per key;
+//   BM_LookupAlone         the peer: the lookup of the same typed keys alone;
+//   BM_ReloadAfterOneBuild the reload after one slot's dictionary was built;
+//   BM_LoadOneDictionary   the peer: reading that one dictionary;
+//   BM_StatThirty          and a stat of the thirty files.
+// Target: a key at most twice the lookup and under 1 ms; a reload at most
+// one load plus the stats.
+#include <benchmark/benchmark.h>
+#include <fcitx-utils/log.h>
+#include <fcitx-utils/testing.h>
+#include <fcitx/addonmanager.h>
+#include <fcitx/candidatelist.h>
+#include <fcitx/inputcontextmanager.h>
+#include <fcitx/inputmethodgroup.h>
+#include <fcitx/inputmethodmanager.h>
+#include <fcitx/inputpanel.h>
+#include <fcitx/instance.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ime/dictionaries.h"
+#include "platform/fcitx5register.h"
+#include "platform/files.h"
+#include "testfrontend_public.h"
+
+namespace {
+
+constexpr int kEntries = 100000;
+std::string root;
+fcitx::InputContext* ic = nullptr;
+std::vector<std::string> typedKeys;  // as a user types them: no hyphens, no digits
+
+void le32(std::string& out, unsigned v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+// A dictionary of romanized keys and Big5 outputs, as bench/gen-table.py
+// makes them.
+std::string makeDictionary(unsigned seed, std::vector<std::string>* keys) {
+  static const char* onsets[] = {"",  "p",  "ph", "b",  "m", "t",  "th",  "n", "l",
+                                 "k", "kh", "g",  "ng", "h", "ch", "chh", "j", "s"};
+  static const char* rimes[] = {"a",   "i",   "u",    "e",   "o",   "oo", "ai", "au",  "ia",
+                                "iu",  "io",  "ua",   "ui",  "ue",  "an", "in", "un",  "ang",
+                                "ing", "ong", "iong", "ian", "uan", "am", "im", "iam", "ap",
+                                "at",  "ak",  "ip",   "it",  "ik",  "ok"};
+  std::mt19937 rng(seed);
+  std::string area;
+  for (int n = 0; n < kEntries; ++n) {
+    const int syllables = 1 + static_cast<int>(rng() % 3);
+    std::string key, output;
+    for (int s = 0; s < syllables; ++s) {
+      if (s) key += '-';
+      key += onsets[rng() % 18];
+      key += rimes[rng() % 33];
+      key += static_cast<char>('1' + rng() % 8);
+      output += static_cast<char>(0xA4 + rng() % 0x22);
+      output += static_cast<char>(0xA1 + rng() % 0x5E);
+    }
+    key.resize(std::min<size_t>(key.size(), 32));
+    if (keys && n % 1000 == 0) keys->push_back(key);
+    area += static_cast<char>(key.size());
+    area += key;
+    area += static_cast<char>(output.size());
+    area += output;
+  }
+  std::string file;
+  le32(file, 24);
+  file += std::string("dqs\0\x02\0\x01\0", 8);
+  le32(file, kEntries);
+  le32(file, static_cast<unsigned>(area.size()));
+  le32(file, 1);
+  le32(file, 0);
+  le32(file, static_cast<unsigned>(area.size()));
+  return file + area;
+}
+
+std::string slotPath(int n) { return SlotSet::slotPath(root + "/drives/c/qisong", n); }
+
+bool sendKey(const fcitx::Key& key) {
+  fcitx::KeyEvent event(ic, key);
+  ic->keyEvent(event);
+  return event.accepted();
+}
+
+void BM_KeyToCandidateList(benchmark::State& state) {
+  size_t which = 0, keys = 0, shown = 0;
+  for (auto _ : state) {
+    const std::string& typed = typedKeys[which++ % typedKeys.size()];
+    for (char c : typed) {
+      sendKey(fcitx::Key(static_cast<fcitx::KeySym>(c)));
+      if (auto list = ic->inputPanel().candidateList()) shown += static_cast<size_t>(list->size());
+    }
+    sendKey(fcitx::Key(FcitxKey_Escape));
+    keys += typed.size();
+  }
+  benchmark::DoNotOptimize(shown);
+  state.SetItemsProcessed(static_cast<int64_t>(keys));  // items: keys
+}
+
+void BM_LookupAlone(benchmark::State& state) {
+  Dictionaries dictionaries(root + "/drives/c/qisong");
+  std::vector<Candidate> out;
+  size_t which = 0, keys = 0, found = 0;
+  for (auto _ : state) {
+    const std::string& typed = typedKeys[which++ % typedKeys.size()];
+    for (size_t length = 1; length <= typed.size(); ++length)
+      found +=
+          dictionaries.slots().lookup(std::string_view(typed).substr(0, length), 10, true, out);
+    keys += typed.size();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<int64_t>(keys));
+}
+
+void BM_ReloadAfterOneBuild(benchmark::State& state) {
+  Dictionaries dictionaries(root + "/drives/c/qisong");
+  const std::string builds[2] = {makeDictionary(7, nullptr), makeDictionary(77, nullptr)};
+  int turn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string& bytes = builds[turn++ % 2];
+    WriteFileReplacing(slotPath(7).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    state.ResumeTiming();
+    dictionaries.reload();
+  }
+}
+
+// The peer under the reload's conditions: the file just written by a
+// build, the old dictionary still held (a reload keeps it until the new one
+// proved good) and the other slots' dictionaries in memory, as in the
+// daemon.
+void BM_LoadOneDictionary(benchmark::State& state) {
+  const std::string builds[2] = {makeDictionary(7, nullptr), makeDictionary(77, nullptr)};
+  SlotSet others(root + "/drives/c/qisong");
+  Dictionary held;
+  std::string reason;
+  int turn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string& bytes = builds[turn++ % 2];
+    WriteFileReplacing(slotPath(7).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    state.ResumeTiming();
+    Dictionary fresh;
+    benchmark::DoNotOptimize(fresh.load(slotPath(7), '1', &reason));
+    held = std::move(fresh);
+  }
+}
+
+void BM_StatThirty(benchmark::State& state) {
+  for (auto _ : state) {
+    struct stat st;
+    for (int n = 1; n <= kLookupSlots; ++n)
+      benchmark::DoNotOptimize(::stat(slotPath(n).c_str(), &st));
+  }
+}
+
+BENCHMARK(BM_KeyToCandidateList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReloadAfterOneBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOneDictionary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatThirty)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  char pattern[] = "/tmp/qisong-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  root = pattern;
+  setenv("QISONG_DRIVES", (root + "/drives").c_str(), 1);
+  unsetenv("QISONG_SYSTEM_DIR");
+  std::filesystem::create_directories(root + "/drives/c/qisong");
+  std::vector<std::string> stored;
+  for (int n = 1; n <= kLookupSlots; ++n) {
+    const std::string bytes = makeDictionary(static_cast<unsigned>(n), n == 1 ? &stored : nullptr);
+    WriteFileReplacing(slotPath(n).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+  }
+  for (const std::string& key : stored) {
+    std::string typed;
+    for (char c : key)
+      if (c != '-' && (c < '0' || c > '9')) typed += c;
+    typedKeys.push_back(typed);
+  }
+
+  const std::string data = root + "/fcitx5";
+  std::filesystem::create_directories(data + "/addon");
+  std::filesystem::create_directories(data + "/inputmethod");
+  const std::string addon = Fcitx5AddonDescription(QS32IME_PATH, "qisong");
+  const std::string im = Fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
+  WriteFileReplacing((data + "/addon/qisong.conf").c_str(), addon.data(),
+                     static_cast<unsigned>(addon.size()));
+  WriteFileReplacing((data + "/inputmethod/qisong.conf").c_str(), im.data(),
+                     static_cast<unsigned>(im.size()));
+  fcitx::setupTestingEnvironment(root, {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
+  fcitx::Log::setLogRule("default=2");
+  char arg0[] = "ime_bench", arg1[] = "--disable=all",
+       arg2[] = "--enable=testim,testfrontend,qisong";
+  char* fcitxArgs[] = {arg0, arg1, arg2};
+  fcitx::Instance instance(3, fcitxArgs);
+  instance.addonManager().registerDefaultLoader(nullptr);
+  instance.initialize();
+  if (!instance.addonManager().addon("qisong", true)) {
+    std::fprintf(stderr, "qs32.ime did not load\n");
+    return 1;
+  }
+  auto group = instance.inputMethodManager().currentGroup();
+  group.inputMethodList().clear();
+  group.inputMethodList().push_back(fcitx::InputMethodGroupItem("keyboard-us"));
+  group.inputMethodList().push_back(fcitx::InputMethodGroupItem("qisong"));
+  instance.inputMethodManager().setGroup(group);
+  auto* frontend = instance.addonManager().addon("testfrontend");
+  const fcitx::ICUUID uuid = frontend->call<fcitx::ITestFrontend::createInputContext>("bench");
+  ic = instance.inputContextManager().findByUUID(uuid);
+  ic->setCapabilityFlags(fcitx::CapabilityFlag::Preedit);
+  ic->focusIn();
+  instance.setCurrentInputMethod(ic, "qisong", true);
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  frontend->call<fcitx::ITestFrontend::destroyInputContext>(uuid);
+  std::filesystem::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,244 @@
+#include "ime/qisongengine.h"
+
+#include <fcitx-utils/log.h>
+#include <fcitx/candidatelist.h>
+#include <fcitx/inputcontext.h>
+#include <fcitx/inputpanel.h>
+#include <fcitx/text.h>
+#include <fcitx/userinterface.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Everything here runs inside the user's input-method daemon: an exception
+// that escaped would end it, and with it typing in every program. Each entry
+// point runs its work through guarded, which catches what the core may
+// throw (only a failed allocation); the caller then drops the composition.
+template <typename Work>
+bool guarded(Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& error) {
+    FCITX_ERROR() << "qisong: " << error.what();
+  } catch (...) {
+    FCITX_ERROR() << "qisong: unknown failure";
+  }
+  return false;
+}
+
+// The selection keys: Alt+1 .. Alt+9. Digits alone are tone digits and
+// belong to the typed key.
+const char* const kLabels[Composer::kPageSize] = {"Alt+1 ", "Alt+2 ", "Alt+3 ", "Alt+4 ", "Alt+5 ",
+                                                  "Alt+6 ", "Alt+7 ", "Alt+8 ", "Alt+9 "};
+
+struct Translated {
+  Composer::Key key;
+  int value = 0;
+};
+
+Translated translate(const fcitx::Key& key) {
+  using K = Composer::Key;
+  using fcitx::KeyState;
+  const fcitx::KeyStates states = key.states();
+  const bool control = states.test(KeyState::Ctrl) || states.test(KeyState::Super) ||
+                       states.test(KeyState::Super2) || states.test(KeyState::Hyper) ||
+                       states.test(KeyState::Meta);
+  const bool alt = states.test(KeyState::Alt);
+  const fcitx::KeySym sym = key.sym();
+  if (alt && !control && sym >= FcitxKey_1 && sym <= FcitxKey_9)
+    return {K::Select, static_cast<int>(sym - FcitxKey_0)};
+  if (control || alt) return {K::Other};
+  if (sym >= 0x21 && sym <= 0x7E) return {K::Byte, static_cast<int>(sym)};
+  switch (sym) {
+    case FcitxKey_space:
+    case FcitxKey_KP_Space:
+      return {K::Space};
+    case FcitxKey_Return:
+    case FcitxKey_KP_Enter:
+      return {K::Enter};
+    case FcitxKey_Escape:
+      return {K::Escape};
+    case FcitxKey_BackSpace:
+      return {K::Backspace};
+    case FcitxKey_Left:
+    case FcitxKey_Up:
+    case FcitxKey_KP_Left:
+    case FcitxKey_KP_Up:
+      return {K::Prev};
+    case FcitxKey_Right:
+    case FcitxKey_Down:
+    case FcitxKey_KP_Right:
+    case FcitxKey_KP_Down:
+      return {K::Next};
+    case FcitxKey_Page_Up:
+    case FcitxKey_KP_Page_Up:
+      return {K::PrevPage};
+    case FcitxKey_Page_Down:
+    case FcitxKey_KP_Page_Down:
+      return {K::NextPage};
+    default:
+      return {K::Other};
+  }
+}
+
+class QisongCandidate : public fcitx::CandidateWord {
+ public:
+  QisongCandidate(QisongEngine* engine, size_t index, const std::string& utf8)
+      : CandidateWord(fcitx::Text(utf8)), engine_(engine), index_(index) {}
+  void select(fcitx::InputContext* ic) const override { engine_->choose(ic, index_); }
+
+ private:
+  QisongEngine* engine_;
+  size_t index_;
+};
+
+// The current page of a composition. Turning the page from the panel (a
+// click on its arrows) changes this list in place, as the panel expects.
+class QisongCandidateList : public fcitx::CandidateList,
+                            public fcitx::PageableCandidateList,
+                            public fcitx::CursorMovableCandidateList {
+ public:
+  QisongCandidateList(QisongEngine* engine, fcitx::InputContext* ic) : engine_(engine), ic_(ic) {
+    setPageable(this);
+    setCursorMovable(this);
+    for (size_t i = 0; i < Composer::kPageSize; ++i) labels_.emplace_back(kLabels[i]);
+    fill();
+  }
+
+  const fcitx::Text& label(int idx) const override { return labels_.at(static_cast<size_t>(idx)); }
+  const fcitx::CandidateWord& candidate(int idx) const override {
+    return *words_.at(static_cast<size_t>(idx));
+  }
+  int size() const override { return static_cast<int>(words_.size()); }
+  int cursorIndex() const override { return cursor_; }
+  fcitx::CandidateLayoutHint layoutHint() const override {
+    return fcitx::CandidateLayoutHint::NotSet;
+  }
+
+  bool hasPrev() const override { return prev_; }
+  bool hasNext() const override { return next_; }
+  void prev() override { step(Composer::Key::PrevPage); }
+  void next() override { step(Composer::Key::NextPage); }
+  bool usedNextBefore() const override { return true; }
+  void prevCandidate() override { step(Composer::Key::Prev); }
+  void nextCandidate() override { step(Composer::Key::Next); }
+
+ private:
+  Composer* composer() { return &engine_->state(ic_)->composer; }
+
+  void step(Composer::Key key) {
+    try {
+      if (Composer* c = composer()) c->key(key);
+      fill();
+    } catch (...) {
+      words_.clear();
+    }
+  }
+
+  void fill() {
+    words_.clear();
+    Composer* c = composer();
+    if (!c) return;
+    const size_t start = c->pageStart();
+    for (size_t i = 0; i < c->pageLength(); ++i)
+      words_.push_back(
+          std::make_unique<QisongCandidate>(engine_, start + i, c->candidates()[start + i].utf8));
+    cursor_ = words_.empty() ? -1 : static_cast<int>(c->cursor() - start);
+    prev_ = c->hasPrevPage();
+    next_ = c->hasNextPage();
+  }
+
+  QisongEngine* engine_;
+  fcitx::InputContext* ic_;
+  std::vector<fcitx::Text> labels_;
+  std::vector<std::unique_ptr<QisongCandidate>> words_;
+  int cursor_ = -1;
+  bool prev_ = false, next_ = false;
+};
+
+}  // namespace
+
+QisongEngine::QisongEngine(fcitx::Instance* instance)
+    : instance_(instance),
+      factory_([this](fcitx::InputContext&) { return new QisongState(dictionaries_); }) {
+  instance_->inputContextManager().registerProperty("qisongState", &factory_);
+  focusWatch_ = instance_->watchEvent(
+      fcitx::EventType::InputContextFocusIn, fcitx::EventWatcherPhase::Default,
+      [this](fcitx::Event&) { guarded([&] { dictionaries_.focusIn(); }); });
+}
+
+QisongEngine::~QisongEngine() = default;
+
+void QisongEngine::activate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent&) {
+  guarded([&] { dictionaries_.focusIn(); });
+}
+
+void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& keyEvent) {
+  if (keyEvent.isRelease() || keyEvent.key().isModifier()) return;
+  fcitx::InputContext* ic = keyEvent.inputContext();
+  QisongState* state = this->state(ic);
+  const bool done = guarded([&] {
+    dictionaries_.beforeKey();
+    const Translated t = translate(keyEvent.key());
+    const Composer::Outcome outcome = state->composer.key(t.key, t.value);
+    if (!outcome.taken) return;
+    keyEvent.filterAndAccept();
+    apply(ic, outcome);
+  });
+  if (!done) drop(ic);
+}
+
+void QisongEngine::reset(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) {
+  drop(event.inputContext());
+}
+
+void QisongEngine::choose(fcitx::InputContext* ic, size_t index) {
+  if (!guarded([&] { apply(ic, state(ic)->composer.choose(index)); })) drop(ic);
+}
+
+void QisongEngine::drop(fcitx::InputContext* ic) {
+  state(ic)->composer.reset();
+  guarded([&] { show(ic); });
+}
+
+void QisongEngine::apply(fcitx::InputContext* ic, const Composer::Outcome& outcome) {
+  // The panel is emptied before a commit goes out, so the client never sees
+  // the preedit and the committed text together.
+  show(ic);
+  if (outcome.commit && !outcome.text.empty()) ic->commitString(outcome.text);
+}
+
+void QisongEngine::show(fcitx::InputContext* ic) {
+  fcitx::InputPanel& panel = ic->inputPanel();
+  panel.reset();
+  Composer& composer = state(ic)->composer;
+  if (composer.composing()) {
+    const std::string& typed = composer.typed();
+    fcitx::Text preedit(typed, fcitx::TextFormatFlag::Underline);
+    preedit.setCursor(static_cast<int>(typed.size()));
+    if (ic->capabilityFlags().test(fcitx::CapabilityFlag::Preedit))
+      panel.setClientPreedit(preedit);
+    else
+      panel.setPreedit(preedit);
+    if (!composer.candidates().empty())
+      panel.setCandidateList(std::make_unique<QisongCandidateList>(this, ic));
+  }
+  ic->updatePreedit();
+  ic->updateUserInterface(fcitx::UserInterfaceComponent::InputPanel);
+}
+
+fcitx::AddonInstance* QisongEngineFactory::create(fcitx::AddonManager* manager) {
+  // Only memory can run out here; the addon then fails to load, the daemon
+  // goes on.
+  try {
+    return new QisongEngine(manager->instance());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+FCITX_ADDON_FACTORY(QisongEngineFactory);

@@ -1,0 +1,54 @@
+// The fcitx5 engine "qisong" (青松): translates fcitx5's key events into
+// Composer keys and the composition into preedit, candidate list and
+// commits. Everything else lives in Composer and Dictionaries.
+#pragma once
+
+#include <fcitx/addonfactory.h>
+#include <fcitx/addonmanager.h>
+#include <fcitx/inputcontextproperty.h>
+#include <fcitx/inputmethodengine.h>
+#include <fcitx/instance.h>
+
+#include <memory>
+
+#include "ime/composer.h"
+
+class QisongEngine;
+
+class QisongState : public fcitx::InputContextProperty {
+ public:
+  explicit QisongState(Dictionaries& dictionaries) : composer(dictionaries) {}
+  Composer composer;
+};
+
+class QisongEngine : public fcitx::InputMethodEngineV2 {
+ public:
+  explicit QisongEngine(fcitx::Instance* instance);
+  ~QisongEngine() override;
+
+  void activate(const fcitx::InputMethodEntry& entry, fcitx::InputContextEvent& event) override;
+  void keyEvent(const fcitx::InputMethodEntry& entry, fcitx::KeyEvent& keyEvent) override;
+  void reset(const fcitx::InputMethodEntry& entry, fcitx::InputContextEvent& event) override;
+
+  // The composition of ic shown again: preedit and candidate list.
+  void show(fcitx::InputContext* ic);
+  // Candidate index (of all) committed, as a click on it does.
+  void choose(fcitx::InputContext* ic, size_t index);
+  QisongState* state(fcitx::InputContext* ic) { return ic->propertyFor(&factory_); }
+  Dictionaries& dictionaries() { return dictionaries_; }
+
+ private:
+  void apply(fcitx::InputContext* ic, const Composer::Outcome& outcome);
+  // Drops the composition of ic and empties its panel.
+  void drop(fcitx::InputContext* ic);
+
+  fcitx::Instance* instance_;
+  Dictionaries dictionaries_;
+  fcitx::FactoryFor<QisongState> factory_;
+  std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>> focusWatch_;
+};
+
+class QisongEngineFactory : public fcitx::AddonFactory {
+ public:
+  fcitx::AddonInstance* create(fcitx::AddonManager* manager) override;
+};

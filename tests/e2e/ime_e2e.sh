@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# End to end, the loop a user lives in: a real fcitx5 under Xvfb on a
+# session bus of its own, with a home of its own.
+#   1. qsinst copies qs32.ime and qs32zd.dll and registers the input method:
+#      before fcitx5 runs into its profile, which fcitx5 then starts with;
+#      with fcitx5 running (descriptions and profile entry gone again) by
+#      telling it over the bus.
+#   2. The editor (Qt's fcitx5 plugin) opens slot 1, which holds
+#      "tai5-oan5 台灣", and presses F5.
+#   3. The input method is switched on; "taioan" and Space put 台灣 into
+#      the editor.
+#   4. Slot 2 is built with F5 now, after fcitx5 started; its key typed into
+#      slot 1 gives its phrase at once.
+#   5. F2 saves; slot 1's file holds the Big5 bytes.
+#
+#   ime_e2e.sh LKTV410 QSINST QS32IME QS32ZD
+set -euo pipefail
+lktv410="$1" qsinst="$2" qs32ime="$3" qs32zd="$4"
+for tool in Xvfb xdotool fcitx5 dbus-daemon dbus-send; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  sleep 0.2
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- fcitx5 log"; tail -40 "$work/fcitx5.log" 2>/dev/null || true
+  echo "--- editor log"; tail -20 "$work/editor.log" 2>/dev/null || true
+  exit 1
+}
+
+# Everything of the user's lives under $work, set before the bus starts.
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
+unset QISONG_DRIVES QISONG_SYSTEM_DIR
+mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+drives="$XDG_DATA_HOME/qisong/drives"
+qisong="$drives/c/qisong"
+mkdir -p "$qisong" "$drives/c/WINDOWS/SYSTEM32"
+cp "$qs32ime" "$qisong/qs32.ime"
+cp "$qs32zd" "$qisong/qs32zd.dll"
+# Slot 1 holds "tai5-oan5 台灣", slot 2 "chheng1-chhiong5 青松" (Big5, CR LF).
+printf 'tai5-oan5 \xa5\x78\xc6\x57' >"$qisong/lkt-qs1.txt"
+printf 'chheng1-chhiong5 \xab\x43\xaa\x51' >"$qisong/lkt-qs2.txt"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" 2>"$work/dbus.log" &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
+
+# waitfor SECONDS COMMAND...: until the command succeeds, or false.
+waitfor() {
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+holds() { cmp -s "$1" "$2"; }
+current() { [ "$(controller CurrentInputMethod 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p')" = "$1" ]; }
+
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q 'boolean true'
+}
+controller() {
+  local method="$1"
+  shift
+  dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+    "org.fcitx.Fcitx.Controller1.$method" "$@"
+}
+
+fcitx=""
+start_fcitx5() {
+  fcitx5 -D --verbose='*=4' --disable=wayland,waylandim,notificationitem,kimpanel >>"$work/fcitx5.log" 2>&1 &
+  fcitx=$!
+  pids+=($fcitx)
+  waitfor 15 owned || fail "fcitx5 did not take its bus name"
+}
+in_group() {
+  controller InputMethodGroupInfo string:Default >"$work/group" 2>&1 &&
+    grep -q '"qisong"' "$work/group" && grep -q '"keyboard-us"' "$work/group"
+}
+profile="$XDG_CONFIG_HOME/fcitx5/profile"
+
+# 1. Registration before fcitx5 runs goes into its profile.
+status=0
+"$qsinst" || status=$?
+[ "$status" -eq 4 ] || fail "qsinst exit status $status"
+grep -q '^Name=qisong$' "$profile" || fail "profile: $(cat "$profile" 2>&1)"
+start_fcitx5
+in_group || fail "fcitx5 started without qisong: $(cat "$work/group")"
+# fcitx5 writes its profile as it ends; then qisong goes out of it again.
+kill "$fcitx"
+wait "$fcitx" || true
+waitfor 10 eval '! owned' || fail "fcitx5 did not end"
+awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\nName=qisong\n/' "$profile" >"$work/profile" && mv "$work/profile" "$profile"
+rm "$XDG_DATA_HOME/fcitx5/addon/qisong.conf" "$XDG_DATA_HOME/fcitx5/inputmethod/qisong.conf"
+start_fcitx5
+in_group && fail "qisong is still in the group"
+# With fcitx5 running it is told; a second registration gives the same handle.
+status=0
+"$qsinst" || status=$?
+[ "$status" -eq 4 ] || fail "qsinst exit status $status with fcitx5 running"
+status=0
+"$qsinst" || status=$?
+[ "$status" -eq 4 ] || fail "second qsinst exit status $status"
+waitfor 5 in_group || fail "qisong not in the group: $(cat "$work/group")"
+
+# 2. The editor on slot 1, F5.
+(cd "$qisong" && QT_QPA_PLATFORM=xcb QT_IM_MODULE=fcitx exec "$lktv410") 2>"$work/editor.log" &
+editor=$!
+pids+=($editor)
+window=$(xdotool search --sync --limit 1 --name "^lktv410  " 2>/dev/null | head -1)
+[ -n "$window" ] || fail "no editor window"
+xdotool windowfocus --sync "$window"
+sleep 1
+xdotool key F5
+waitfor 10 test -s "$qisong/lkt-qs1.zd" || fail "slot 1 was not built"
+
+# 3. The input method on, the key typed, Space commits.
+xdotool key ctrl+space
+waitfor 5 current qisong || fail "the input method is not on: $(controller CurrentInputMethod 2>&1)"
+xdotool key ctrl+End Return
+xdotool type --delay 40 taioan
+sleep 0.3
+xdotool key space
+sleep 0.3
+xdotool key F2
+printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n\xa5\x78\xc6\x57' >"$work/step3"
+waitfor 10 holds "$work/step3" "$qisong/lkt-qs1.txt" || fail "after taioan, slot 1 holds: $(od -c "$qisong/lkt-qs1.txt")"
+grep -q "Loaded addon qisong" "$work/fcitx5.log" || fail "fcitx5 did not load qs32.ime"
+
+# 4. Slot 2 built now (its button; F5), then its key typed into slot 1.
+xdotool mousemove --window "$window" 112 34 click 1
+sleep 0.7
+xdotool key F5
+waitfor 10 test -s "$qisong/lkt-qs2.zd" || fail "slot 2 was not built"
+xdotool mousemove --window "$window" 96 34 click 1
+sleep 0.7
+xdotool key ctrl+End Return
+xdotool type --delay 40 chhengchhiong
+sleep 0.3
+xdotool key space
+sleep 0.3
+
+# 5. F2 saves the Big5 bytes.
+xdotool key F2
+printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n\xa5\x78\xc6\x57\r\n\xab\x43\xaa\x51' >"$work/step5"
+waitfor 10 holds "$work/step5" "$qisong/lkt-qs1.txt" || fail "slot 1 holds: $(od -c "$qisong/lkt-qs1.txt")"
+echo "PASS"

@@ -1,0 +1,432 @@
+// qs32.ime inside a real fcitx::Instance, through fcitx5's test frontend:
+// keys go in, commits, preedit and the candidate list come out.
+#include <fcitx-utils/eventdispatcher.h>
+#include <fcitx-utils/log.h>
+#include <fcitx-utils/testing.h>
+#include <fcitx/addonmanager.h>
+#include <fcitx/candidatelist.h>
+#include <fcitx/inputcontextmanager.h>
+#include <fcitx/inputmethodgroup.h>
+#include <fcitx/inputmethodmanager.h>
+#include <fcitx/inputpanel.h>
+#include <fcitx/instance.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/fcitx5register.h"
+#include "platform/files.h"
+#include "platform/library.h"
+#include "testfrontend_public.h"
+#include "tests/lookup/zdbytes.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+fcitx::Instance* instance = nullptr;
+TempDir* home = nullptr;
+std::vector<std::string> commits;
+
+const std::string kTaiwan = "\xa5\x78\xc6\x57";   // 台灣
+const std::string kTaiwan2 = "\xbb\x4f\xc6\x57";  // 臺灣
+const std::string kTaigi = "\xa5\x78\xbb\x79";    // 台語
+const std::string kPine = "\xab\x43\xaa\x51";     // 青松
+
+std::string installDir() { return home->qisong(); }
+std::string slotFile(const std::string& name) { return installDir() + "/" + name; }
+
+// Writes a dictionary as a build does: a new file renamed over the old.
+void build(const std::string& name,
+           const std::vector<std::pair<std::string, std::string>>& entries) {
+  const std::string bytes = zdOf(entries);
+  ASSERT_TRUE(WriteFileReplacing(slotFile(name).c_str(), bytes.data(),
+                                 static_cast<unsigned>(bytes.size())));
+}
+
+using FlagRead = int32_t (*)();
+using FlagWrite = int32_t (*)(int32_t);
+
+// The same qs32zd.dll the engine bound (one copy per process).
+struct Flag {
+  HMODULE library = LoadLibraryA("C:\\WINDOWS\\SYSTEM32\\qs32zd.dll");
+  FlagRead read = reinterpret_cast<FlagRead>(GetProcAddress(library, MAKEINTRESOURCEA(1)));
+  FlagWrite write = reinterpret_cast<FlagWrite>(GetProcAddress(library, MAKEINTRESOURCEA(2)));
+  ~Flag() { FreeLibrary(library); }
+};
+
+class ImeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* frontend = instance->addonManager().addon("testfrontend");
+    ASSERT_NE(frontend, nullptr);
+    uuid_ = frontend->call<fcitx::ITestFrontend::createInputContext>("imetest");
+    ic_ = instance->inputContextManager().findByUUID(uuid_);
+    ASSERT_NE(ic_, nullptr);
+    ic_->setCapabilityFlags(fcitx::CapabilityFlag::Preedit);
+    ic_->focusIn();
+    instance->setCurrentInputMethod(ic_, "qisong", true);
+    ASSERT_EQ(instance->inputMethod(ic_), "qisong");
+    commits.clear();
+  }
+  void TearDown() override {
+    if (ic_)
+      instance->addonManager()
+          .addon("testfrontend")
+          ->call<fcitx::ITestFrontend::destroyInputContext>(uuid_);
+  }
+
+  // Sends one key (in fcitx5's key-string form); returns whether the engine took it.
+  bool key(const std::string& name) {
+    fcitx::KeyEvent event(ic_, fcitx::Key(name));
+    ic_->keyEvent(event);
+    return event.accepted();
+  }
+  static std::string keyName(char c) {
+    return c == '-' ? "minus" : c == ',' ? "comma" : c == ' ' ? "space" : std::string(1, c);
+  }
+  void type(const std::string& text) {
+    for (char c : text) key(keyName(c));
+  }
+  // A focus change, at which the engine looks at the files again.
+  void refocus() {
+    ic_->focusOut();
+    ic_->focusIn();
+  }
+  std::string preedit() { return ic_->inputPanel().clientPreedit().toString(); }
+  std::vector<std::string> page() {
+    std::vector<std::string> words;
+    if (auto list = ic_->inputPanel().candidateList())
+      for (int i = 0; i < list->size(); ++i) words.push_back(list->candidate(i).text().toString());
+    return words;
+  }
+  std::string committed() {
+    std::string all;
+    for (const auto& c : commits) all += c;
+    return all;
+  }
+
+  fcitx::ICUUID uuid_;
+  fcitx::InputContext* ic_ = nullptr;
+};
+
+void standardSlots() {
+  build("lkt-qs1.zd", {{"tai5-oan5", kTaiwan}, {"tai5-gi2", kTaigi}});
+  build("lkt-qs2.zd", {{"tai5-oan5", kTaiwan2}, {"chheng1-chhiong5", kPine}});
+  for (const char* other : {"lkt-qs3.zd", "lkt-py1.zd", "lkt-ib1.zd"})
+    unlink(slotFile(other).c_str());
+}
+
+TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
+  standardSlots();
+  refocus();
+  type("taioan");
+  EXPECT_EQ(preedit(), "taioan");
+  EXPECT_EQ(page(), (std::vector<std::string>{"台灣", "臺灣"}));
+  auto list = ic_->inputPanel().candidateList();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->label(0).toString(), "Alt+1 ");
+  EXPECT_EQ(list->label(1).toString(), "Alt+2 ");
+  EXPECT_EQ(list->cursorIndex(), 0);
+
+  EXPECT_TRUE(key("space"));
+  EXPECT_EQ(committed(), "台灣");
+  EXPECT_EQ(preedit(), "");
+  EXPECT_FALSE(ic_->inputPanel().candidateList());
+
+  static const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string commit;
+  } cases[] = {
+      {"tone digits belong to the key", {"t", "a", "i", "5", "o", "a", "n", "5", "space"}, "台灣"},
+      {"Alt+2 takes the second", {"t", "a", "i", "o", "a", "n", "Alt+2"}, "臺灣"},
+      {"the arrow moves the highlight", {"t", "a", "i", "o", "a", "n", "Right", "space"}, "臺灣"},
+      {"and back", {"t", "a", "i", "o", "a", "n", "Down", "Up", "space"}, "台灣"},
+      {"Enter commits the typed text", {"t", "a", "i", "5", "Return"}, "tai5"},
+      {"Escape drops it", {"t", "a", "i", "Escape"}, ""},
+      {"Backspace edits it", {"t", "a", "i", "o", "a", "n", "x", "BackSpace", "space"}, "台灣"},
+      {"Backspace to nothing ends it", {"t", "BackSpace"}, ""},
+      {"completions follow the matches", {"c", "h", "h", "e", "n", "g", "space"}, "青松"},
+      {"digits and hyphens left out",
+       {"c", "h", "h", "e", "n", "g", "c", "h", "h", "i", "o", "n", "g", "space"},
+       "青松"},
+      {"Space without candidates commits the text", {"z", "z", "space"}, "zz"},
+      {"Alt+9 with no ninth is swallowed",
+       {"t", "a", "i", "o", "a", "n", "Alt+9", "space"},
+       "台灣"},
+      {"hyphens may be typed", {"t", "a", "i", "5", "minus", "g", "i", "space"}, "台語"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    commits.clear();
+    for (const auto& k : c.keys) EXPECT_TRUE(key(k)) << k;
+    EXPECT_EQ(committed(), c.commit);
+    EXPECT_EQ(preedit(), "");
+  }
+}
+
+TEST_F(ImeTest, KeysThatStartNoKeyGoToTheClient) {
+  standardSlots();
+  refocus();
+  for (const char* k : {"comma", "5", "space", "Return", "BackSpace", "Control+a", "F2", "Left"}) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(key(k));
+    EXPECT_EQ(preedit(), "");
+  }
+  // A byte that some key begins with starts a composition.
+  build("lkt-ib1.zd", {{"-ok", kPine}});
+  refocus();
+  EXPECT_TRUE(key("minus"));
+  type("ok");
+  EXPECT_EQ(page(), std::vector<std::string>{"青松"});
+  key("Escape");
+  // While composing, the client sees no key; the release of a key is never taken.
+  type("ta");
+  EXPECT_TRUE(key("Control+s"));
+  EXPECT_TRUE(key("F2"));
+  fcitx::KeyEvent release(ic_, fcitx::Key("t"), true);
+  ic_->keyEvent(release);
+  EXPECT_FALSE(release.accepted());
+  EXPECT_EQ(preedit(), "ta");
+  key("Escape");
+}
+
+TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {
+  standardSlots();
+  type(std::string(40, 'a'));
+  EXPECT_EQ(preedit(), std::string(32, 'a'));
+  key("Return");
+  EXPECT_EQ(committed(), std::string(32, 'a'));
+}
+
+TEST_F(ImeTest, PagesTurnAndSelectionCountsFromThePage) {
+  // Twenty outputs for one key: three pages of nine.
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 20; ++i)
+    entries.push_back({"ka", std::string(1, static_cast<char>('A' + i)) + "x"});
+  build("lkt-qs1.zd", entries);
+  build("lkt-qs2.zd", {});
+  refocus();
+  type("ka");
+  ASSERT_EQ(page().size(), 9u);
+  EXPECT_EQ(page()[0], "Ax");
+  auto list = ic_->inputPanel().candidateList();
+  ASSERT_TRUE(list->toPageable());
+  EXPECT_FALSE(list->toPageable()->hasPrev());
+  EXPECT_TRUE(list->toPageable()->hasNext());
+  key("Page_Down");
+  EXPECT_EQ(page()[0], "Jx");
+  key("Page_Down");
+  EXPECT_EQ(page(), (std::vector<std::string>{"Sx", "Tx"}));
+  EXPECT_FALSE(ic_->inputPanel().candidateList()->toPageable()->hasNext());
+  key("Page_Down");
+  EXPECT_EQ(page()[0], "Sx");
+  key("Page_Up");
+  EXPECT_EQ(page()[0], "Jx");
+  key("Alt+3");
+  EXPECT_EQ(committed(), "Lx");
+  commits.clear();
+  // The highlight goes over the end of a page.
+  type("ka");
+  for (int i = 0; i < 9; ++i) key("Right");
+  EXPECT_EQ(page()[0], "Jx");
+  EXPECT_EQ(ic_->inputPanel().candidateList()->cursorIndex(), 0);
+  key("Left");
+  EXPECT_EQ(page()[0], "Ax");
+  // The panel turns pages in place, as its arrows do.
+  list = ic_->inputPanel().candidateList();
+  list->toPageable()->next();
+  EXPECT_EQ(list->candidate(0).text().toString(), "Jx");
+  list->candidate(1).select(ic_);
+  EXPECT_EQ(committed(), "Kx");
+}
+
+TEST_F(ImeTest, ARaisedFlagReloadsBeforeTheNextKey) {
+  standardSlots();
+  refocus();
+  Flag flag;
+  ASSERT_TRUE(flag.read && flag.write);
+  type("tai");
+  build("lkt-qs3.zd", {{"taioan", "\xa4\x6a"}});  // 大
+  flag.write(1);
+  type("oan");
+  EXPECT_EQ(page(), (std::vector<std::string>{"台灣", "臺灣", "大"}));
+  EXPECT_EQ(flag.read(), 0);
+  key("Escape");
+
+  // A build that raised no flag is seen at the next focus-in.
+  build("lkt-qs3.zd", {{"taioan", "\xaa\x51"}});  // 松
+  type("taioan");
+  EXPECT_EQ(page().back(), "大");
+  key("Escape");
+  refocus();
+  type("taioan");
+  EXPECT_EQ(page().back(), "松");
+  key("Escape");
+}
+
+TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
+  standardSlots();
+  refocus();
+  Flag flag;
+  static const struct {
+    const char* name;
+    void (*spoil)();
+  } faults[] = {
+      {"truncated",
+       [] {
+         std::string bytes = zdOf({{"tai5-oan5", kTaiwan}});
+         bytes.resize(bytes.size() - 3);
+         ASSERT_TRUE(
+             WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+       }},
+      {"count past the end",
+       [] {
+         const std::string bytes = zdFile(std::string("\x01"
+                                                      "a\x01"
+                                                      "b"),
+                                          1000);
+         ASSERT_TRUE(
+             WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+       }},
+      {"a FIFO",
+       [] {
+         unlink(slotFile("lkt-qs1.zd").c_str());
+         ASSERT_EQ(mkfifo(slotFile("lkt-qs1.zd").c_str(), 0600), 0);
+       }},
+      {"a directory",
+       [] {
+         unlink(slotFile("lkt-qs1.zd").c_str());
+         ASSERT_EQ(mkdir(slotFile("lkt-qs1.zd").c_str(), 0700), 0);
+       }},
+      {"gone", [] { unlink(slotFile("lkt-qs1.zd").c_str()); }},
+      {"huge",
+       [] {
+         // A sparse file far over any dictionary's size: refused unread.
+         ASSERT_EQ(truncate(slotFile("lkt-qs1.zd").c_str(), 1LL << 33), 0);
+       }},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.name);
+    standardSlots();
+    flag.write(1);
+    type("taioan");
+    EXPECT_EQ(page(), (std::vector<std::string>{"台灣", "臺灣"}));
+    key("Escape");
+    f.spoil();
+    flag.write(1);
+    type("taioan");
+    EXPECT_EQ(page(), std::vector<std::string>{"臺灣"});
+    key("space");
+    rmdir(slotFile("lkt-qs1.zd").c_str());
+    unlink(slotFile("lkt-qs1.zd").c_str());
+  }
+  // The whole install directory gone: typing still works, without candidates.
+  const std::string moved = installDir() + ".away";
+  ASSERT_EQ(rename(installDir().c_str(), moved.c_str()), 0);
+  refocus();
+  commits.clear();
+  type("taioan");
+  EXPECT_TRUE(page().empty());
+  key("space");
+  EXPECT_EQ(committed(), "taioan");
+  ASSERT_EQ(rename(moved.c_str(), installDir().c_str()), 0);
+}
+
+TEST_F(ImeTest, AClientThatGoesAwayMidCompositionHarmsNoOther) {
+  standardSlots();
+  type("taioan");
+  auto* frontend = instance->addonManager().addon("testfrontend");
+  frontend->call<fcitx::ITestFrontend::destroyInputContext>(uuid_);
+  ic_ = nullptr;
+  SetUp();
+  type("taioan");
+  key("space");
+  EXPECT_EQ(committed(), "台灣");
+}
+
+TEST_F(ImeTest, AKeyStormKeepsEveryRule) {
+  standardSlots();
+  std::mt19937 random(7);
+  const char* specials[] = {"space", "Return", "Escape",    "BackSpace", "Left",
+                            "Right", "Up",     "Down",      "Page_Up",   "Page_Down",
+                            "Alt+1", "Alt+5",  "Control+x", "F5"};
+  Flag flag;
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned pick = random() % 100;
+    if (pick < 70)
+      key(keyName("taioanchg-5 2,"[random() % 14]));
+    else if (pick < 98)
+      key(specials[random() % (sizeof specials / sizeof *specials)]);
+    else
+      flag.write(1);
+    ASSERT_LE(preedit().size(), 32u);
+    if (auto list = ic_->inputPanel().candidateList()) {
+      ASSERT_LE(list->size(), 9);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  TempDir dir;
+  RuntimeDir runtime(dir);
+  home = &dir;
+  unsetenv("QISONG_SYSTEM_DIR");
+  // The flag library where the engine looks first.
+  const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
+  mkdir((dir.path() + "/drives/c/WINDOWS").c_str(), 0700);
+  mkdir(system.c_str(), 0700);
+  if (!CopyFileA(QS32ZD_PATH, (system + "/qs32zd.dll").c_str(), false)) return 1;
+  dir.qisong();
+
+  // fcitx5 finds the engine by its descriptions, as the registration writes them.
+  const std::string data = dir.path() + "/fcitx5";
+  mkdir(data.c_str(), 0700);
+  mkdir((data + "/addon").c_str(), 0700);
+  mkdir((data + "/inputmethod").c_str(), 0700);
+  writeFile(data + "/addon/qisong.conf", Fcitx5AddonDescription(QS32IME_PATH, "青松"));
+  writeFile(data + "/inputmethod/qisong.conf", Fcitx5InputMethodDescription(QS32IME_PATH, "青松"));
+  fcitx::setupTestingEnvironment(dir.path(), {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
+
+  char arg0[] = "ime_test";
+  char arg1[] = "--disable=all";
+  char arg2[] = "--enable=testim,testfrontend,qisong";
+  char* fcitxArgs[] = {arg0, arg1, arg2};
+  fcitx::Log::setLogRule("default=3");
+  fcitx::Instance fcitxInstance(3, fcitxArgs);
+  instance = &fcitxInstance;
+  fcitxInstance.addonManager().registerDefaultLoader(nullptr);
+  auto watch = fcitxInstance.watchEvent(
+      fcitx::EventType::InputContextCommitString, fcitx::EventWatcherPhase::PreInputMethod,
+      [](fcitx::Event& event) {
+        commits.push_back(static_cast<fcitx::CommitStringEvent&>(event).text());
+      });
+
+  int result = 1;
+  fcitx::EventDispatcher dispatcher;
+  dispatcher.attach(&fcitxInstance.eventLoop());
+  dispatcher.schedule([&] {
+    if (!fcitxInstance.addonManager().addon("qisong", true)) {
+      std::fprintf(stderr, "qs32.ime did not load\n");
+    } else {
+      auto group = fcitxInstance.inputMethodManager().currentGroup();
+      group.inputMethodList().clear();
+      group.inputMethodList().push_back(fcitx::InputMethodGroupItem("keyboard-us"));
+      group.inputMethodList().push_back(fcitx::InputMethodGroupItem("qisong"));
+      group.setDefaultInputMethod("");
+      fcitxInstance.inputMethodManager().setGroup(group);
+      result = RUN_ALL_TESTS();
+    }
+    dispatcher.detach();
+    fcitxInstance.exit();
+  });
+  fcitxInstance.exec();
+  return result;
+}

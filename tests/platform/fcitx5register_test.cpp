@@ -1,0 +1,139 @@
+#include "platform/fcitx5register.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/imm.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char kPine[] = "\xab\x43\xaa\x51";  // 青松 in Big5
+
+class Fcitx5Register : public testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = dir_.path() + "/system/qs32.ime";
+    std::filesystem::create_directories(dir_.path() + "/system");
+    writeFile(module_, "module");
+  }
+  std::string data(const std::string& name) { return readFile(dir_.path() + "/data/" + name); }
+  std::string profilePath() { return dir_.path() + "/config/fcitx5/profile"; }
+  TempDir dir_;  // XDG folders inside it, no session bus
+  std::string module_;
+};
+
+TEST_F(Fcitx5Register, WritesDescriptionsAndTheLinkFcitxLoads) {
+  const Fcitx5Registration r = RegisterWithFcitx5(module_, kPine);
+  EXPECT_TRUE(r.written);
+  EXPECT_FALSE(r.told);
+  EXPECT_EQ(r.name, "qisong");
+  const std::string addon = data("fcitx5/addon/qisong.conf");
+  EXPECT_NE(addon.find("\nLibrary=" + module_ + "\n"), std::string::npos) << addon;
+  EXPECT_NE(addon.find("\nType=SharedLibrary\n"), std::string::npos);
+  EXPECT_NE(addon.find("\nCategory=InputMethod\n"), std::string::npos);
+  const std::string im = data("fcitx5/inputmethod/qisong.conf");
+  for (const char* line :
+       {"Name=青松", "LangCode=zh_TW", "Addon=qisong", "Label=青", "Icon=fcitx-qisong"})
+    EXPECT_NE(im.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << im;
+  EXPECT_NE(data("icons/hicolor/scalable/apps/fcitx-qisong.svg").find("<svg"), std::string::npos);
+  char target[256] = {};
+  ASSERT_GT(readlink((module_ + ".so").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "qs32.ime");
+  EXPECT_EQ(readFile(module_ + ".so"), "module");
+}
+
+TEST_F(Fcitx5Register, WithoutFcitxTheProfileGetsItKeyboardFirst) {
+  EXPECT_TRUE(RegisterWithFcitx5(module_, kPine).profile);
+  const std::string profile = readFile(profilePath());
+  const size_t keyboard = profile.find("Name=keyboard-");
+  const size_t qisong = profile.find("Name=qisong");
+  ASSERT_NE(keyboard, std::string::npos) << profile;
+  ASSERT_NE(qisong, std::string::npos) << profile;
+  EXPECT_LT(keyboard, qisong);
+  EXPECT_NE(profile.find("DefaultIM=keyboard-"), std::string::npos);
+  EXPECT_NE(profile.find("[GroupOrder]\n0=Default"), std::string::npos);
+  // Once only, however often it is registered.
+  EXPECT_TRUE(RegisterWithFcitx5(module_, kPine).profile);
+  EXPECT_EQ(readFile(profilePath()), profile);
+}
+
+TEST_F(Fcitx5Register, AProfileKeepsItsGroupsAndGainsOneItem) {
+  const std::string before =
+      "[Groups/0]\nName=Work\nDefault Layout=de\nDefaultIM=chewing\n\n"
+      "[Groups/0/Items/0]\nName=keyboard-de\nLayout=\n\n"
+      "[Groups/0/Items/1]\nName=chewing\nLayout=\n\n"
+      "[Groups/1]\nName=Other\nDefault Layout=us\nDefaultIM=keyboard-us\n\n"
+      "[Groups/1/Items/0]\nName=keyboard-us\nLayout=\n\n"
+      "[GroupOrder]\n0=Work\n1=Other\n";
+  std::filesystem::create_directories(dir_.path() + "/config/fcitx5");
+  writeFile(profilePath(), before);
+  EXPECT_TRUE(RegisterWithFcitx5(module_, kPine).profile);
+  const std::string after = readFile(profilePath());
+  const std::string added = "[Groups/0/Items/2]\n# Name\nName=qisong\n";
+  const size_t at = after.find(added);
+  ASSERT_NE(at, std::string::npos) << after;
+  EXPECT_LT(after.find("Name=chewing"), at);
+  EXPECT_LT(at, after.find("[Groups/1]"));
+  // Everything that was there is there still, in its order.
+  std::string rest = after;
+  rest.erase(at, rest.find("\n\n", at) + 2 - at);
+  EXPECT_EQ(rest, before);
+}
+
+TEST_F(Fcitx5Register, AProfileItCannotReadIsLeftAlone) {
+  std::filesystem::create_directories(dir_.path() + "/config/fcitx5");
+  writeFile(profilePath(), "not an ini file\n");
+  const Fcitx5Registration r = RegisterWithFcitx5(module_, kPine);
+  EXPECT_TRUE(r.written);
+  EXPECT_FALSE(r.profile);
+  EXPECT_EQ(readFile(profilePath()), "not an ini file\n");
+}
+
+TEST_F(Fcitx5Register, NoPlaceForTheDescriptionsIsNoRegistration) {
+  writeFile(dir_.path() + "/data", "a file where the folder should be");
+  EXPECT_FALSE(RegisterWithFcitx5(module_, kPine).written);
+}
+
+TEST_F(Fcitx5Register, ARelativeModulePathIsMadeAbsolute) {
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  EXPECT_TRUE(RegisterWithFcitx5("system/qs32.ime", kPine).written);
+  std::filesystem::current_path(cwd);
+  EXPECT_NE(data("fcitx5/addon/qisong.conf").find("Library=" + module_ + "\n"), std::string::npos);
+}
+
+TEST(Fcitx5Name, ComesFromTheModulesFileName) {
+  static const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {{"/s/qs32.ime", "qisong"},
+               {"/s/QS32.IME", "qisong"},
+               {"/s/my-im.ime", "myim"},
+               {"/s/a.b.c", "a"},
+               {"/s/.ime", "qisong"}};
+  for (const auto& c : cases) EXPECT_EQ(Fcitx5NameForModule(c.path), c.name) << c.path;
+}
+
+TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {
+  TempDir dir;
+  unsetenv("QISONG_SYSTEM_DIR");
+  const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
+  std::filesystem::create_directories(system);
+  writeFile(system + "/qs32.ime", "module");
+  const HKL first = ImmInstallIMEA("qs32.ime", kPine);
+  EXPECT_EQ(first, 0xE0010404u);
+  EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), first);
+  EXPECT_NE(readFile(dir.path() + "/data/fcitx5/addon/qisong.conf")
+                .find("Library=" + system + "/qs32.ime\n"),
+            std::string::npos);
+  // With nowhere to write the descriptions there is no registration.
+  std::filesystem::remove_all(dir.path() + "/data");
+  writeFile(dir.path() + "/data", "x");
+  EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0u);
+}
+
+}  // namespace
