@@ -30,7 +30,7 @@
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 #include "editor/zdnotify.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -92,7 +92,7 @@ TForm1::TForm1() {
   slot = 1;
   // The system directory names the drive of every file, and holds the
   // dictionary-changed flag library.
-  char systemDirectory[260];
+  char systemDirectory[MAX_PATH];
   const unsigned length = GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
   if (length == 0 || length >= sizeof systemDirectory) std::strcpy(systemDirectory, "C:");
   drive = systemDirectory[0];

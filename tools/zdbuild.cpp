@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "builder/builder.h"
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 #include "platform/paths.h"
 #include "textio/textlines.h"
 
@@ -210,7 +210,7 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
 class InstallDirectory {
  public:
   bool enter(char drive, std::string* problem) {
-    const std::string windows = std::string(1, drive) + ":\\qisong";
+    const std::string windows = installDirectory(drive).text();
     std::error_code error;
     previous_ = std::filesystem::current_path(error);
     if (!error) std::filesystem::current_path(hostPath(windows.c_str()), error);

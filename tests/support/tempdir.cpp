@@ -8,22 +8,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scopedenv.h"
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/qisong-test-XXXXXX";
   const char* made = mkdtemp(pattern);
   if (!made) throw std::runtime_error("mkdtemp failed");
   path_ = made;
-  if (const char* drives = std::getenv("QISONG_DRIVES")) {
-    hadDrives_ = true;
-    oldDrives_ = drives;
-  }
   std::filesystem::create_directories(path_ + "/drives/c");
-  setenv("QISONG_DRIVES", (path_ + "/drives").c_str(), 1);
+  drives_ = std::make_unique<ScopedEnv>("QISONG_DRIVES", path_ + "/drives");
 }
 
 TempDir::~TempDir() {
-  if (hadDrives_) setenv("QISONG_DRIVES", oldDrives_.c_str(), 1);
-  else unsetenv("QISONG_DRIVES");
+  drives_.reset();
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
@@ -39,10 +36,10 @@ std::string TempDir::qisong() {
 RuntimeDir::RuntimeDir(const TempDir& dir) : path_(dir.file("runtime")) {
   std::filesystem::create_directory(path_);
   chmod(path_.c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  runtime_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", path_);
 }
 
-RuntimeDir::~RuntimeDir() { unsetenv("XDG_RUNTIME_DIR"); }
+RuntimeDir::~RuntimeDir() = default;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -60,4 +57,10 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+int filesIn(const std::string& dir) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file();
+  return n;
 }

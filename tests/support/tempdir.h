@@ -1,7 +1,10 @@
 // A temporary folder for one test, with its own drive root.
 #pragma once
 
+#include <memory>
 #include <string>
+
+class ScopedEnv;
 
 class TempDir {
  public:
@@ -19,8 +22,7 @@ class TempDir {
 
  private:
   std::string path_;
-  std::string oldDrives_;
-  bool hadDrives_ = false;
+  std::unique_ptr<ScopedEnv> drives_;
 };
 
 // Points XDG_RUNTIME_DIR at a private folder inside dir for its lifetime,
@@ -35,8 +37,11 @@ class RuntimeDir {
 
  private:
   std::string path_;
+  std::unique_ptr<ScopedEnv> runtime_;
 };
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// The regular files directly in dir (a temporary left behind counts).
+int filesIn(const std::string& dir);

@@ -8,6 +8,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ RunOptions withInput(const std::string& input) {
   RunOptions options;
   options.input = input;
   return options;
-}
-
-int filesIn(const std::string& dir) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file();
-  return n;
 }
 
 }  // namespace

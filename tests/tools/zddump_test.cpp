@@ -4,6 +4,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
