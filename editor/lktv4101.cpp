@@ -321,7 +321,7 @@ bool TForm1::mn4save1Click() {
     return false;
   }
   const Big5Bytes encoded = encodeBig5(text());
-  if (!WriteFileReplacing(path.toLatin1().constData(), encoded.bytes.constData(),
+  if (!replaceFileWith(path.toLatin1().constData(), encoded.bytes.constData(),
                           static_cast<unsigned>(encoded.bytes.size()))) {
     showException(this, QStringLiteral("Cannot create file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return false;

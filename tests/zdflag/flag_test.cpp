@@ -116,7 +116,7 @@ TEST_F(Flag, WithoutARuntimeDirectoryAPrivateDirectoryIsMade) {
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   ScopedEnv temporary("TMPDIR", dir_.path());
   char path[4096];
-  SharedSectionPath("qs32zd.shared", path, sizeof path);
+  sharedSectionPath("qs32zd.shared", path, sizeof path);
   const std::string dir = dir_.path() + "/qisong-" + std::to_string(geteuid());
   EXPECT_EQ(std::string(path), dir + "/qs32zd.shared");
   Ptr a = client();
@@ -195,7 +195,7 @@ TEST_F(Flag, ATemporaryDirectoryNotPrivateToTheUserIsPassedOver) {
       }
     }
     char path[4096];
-    EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)),
+    EXPECT_EQ(std::string(sharedSectionPath("qs32zd.shared", path, sizeof path)),
               cache + "/qisong/qs32zd.shared");
     {
       Ptr a = client();
@@ -219,7 +219,7 @@ TEST_F(Flag, ATemporaryDirectoryNotPrivateToTheUserIsPassedOver) {
   std::filesystem::create_directory(planted);
   chmod(planted.c_str(), 0755);
   char path[4096];
-  EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)),
+  EXPECT_EQ(std::string(sharedSectionPath("qs32zd.shared", path, sizeof path)),
             home + "/.cache/qisong/qs32zd.shared");
   struct stat st;
   ASSERT_EQ(lstat((home + "/.cache").c_str(), &st), 0);
