@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6svg6 libicu-dev fonts-arphic-uming fonts-dejavu-core xvfb xdotool)
+  qt6-base-dev libqt6svg6 libicu-dev fonts-arphic-uming fonts-dejavu-core xvfb xdotool
+  clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
