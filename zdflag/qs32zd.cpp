@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "layout/layout.h"
 #include "platform/exports.h"
 #include "platform/sharedsection.h"
 
@@ -46,4 +47,4 @@ const ExportEntry kExports[] = {
 
 }  // namespace
 
-QS32ZD_EXPORT const ExportDirectory qisong_export_directory = {"qs32zd.dll", 1, 2, kExports};
+QS32ZD_EXPORT const ExportDirectory qisong_export_directory = {kFlagLibraryName, 1, 2, kExports};
