@@ -1,18 +1,19 @@
-// editor_bench ZDBUILD TABLE: the editor against zdbuild on one table, in
-// one run. Switching to the slot that holds the table, and saving it, are
-// set beside zdbuild building the same file (best of a few runs each), and
-// so is the editor's own build of it; the sort of its first 8000 lines is
-// set beside a library sort with the same collator;
-// typing into it is set beside typing into a text that just fills the window.
+// editor_bench ZDBUILD TABLE...: the editor against zdbuild on each table,
+// in one run. Switching to the slot that holds the table, saving it and the
+// editor's own build of it are set beside zdbuild building the same file
+// (best of a few runs each); typing into it is set beside typing into a
+// slot of 100 lines. The sort of the first table's first 8000 lines is set
+// beside a library sort with the same collator.
 #include <QApplication>
 #include <QCollator>
-#include <QLocale>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -20,7 +21,7 @@
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
 #include "editor/looks.h"
-#include "editor/memoedit.h"
+#include "editor/memo.h"
 #include "editor/messages.h"
 
 namespace {
@@ -39,85 +40,114 @@ double bestSeconds(const std::function<void()>& before, const std::function<void
   return best;
 }
 
-// Seconds per keystroke, typed and shown, over many keys.
+// Seconds per keystroke, typed and shown, in the middle of the text: the
+// best of a few rounds of many keys, so that a busy machine counts less.
 double perKey(TForm1& form) {
-  constexpr int kKeys = 300;
-  form.mm4indata1->setCaret({form.mm4indata1->blockCount(), 0});
-  QElapsedTimer timer;
-  timer.start();
-  for (int i = 0; i < kKeys; ++i) {
-    QTest::keyClick(form.mm4indata1, Qt::Key_A);
-    QApplication::processEvents();
-  }
-  return timer.nsecsElapsed() / 1e9 / kKeys;
+  constexpr int kKeys = 60;
+  TMemo* memo = form.mm4indata1;
+  QTextCursor middle(memo->document()->findBlockByNumber(memo->document()->blockCount() / 2));
+  memo->setTextCursor(middle);
+  QApplication::processEvents();
+  return bestSeconds([] {},
+                     [&] {
+                       for (int i = 0; i < kKeys; ++i) {
+                         QTest::keyClick(memo, Qt::Key_A);
+                         QApplication::processEvents();
+                       }
+                     }) /
+         kKeys;
+}
+
+void row(const char* what, double editor, double peer, double unit = 1, const char* suffix = "s") {
+  std::printf("%-34s %9.3f%-2s %9.3f%-2s %8.2f\n", what, editor * unit, suffix, peer * unit, suffix,
+              editor / peer);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication application(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: editor_bench ZDBUILD TABLE\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: editor_bench ZDBUILD TABLE...\n");
     return 2;
   }
   const QString zdbuild = QString::fromLocal8Bit(argv[1]);
-  const QString table = QString::fromLocal8Bit(argv[2]);
   QTemporaryDir drives;
   qputenv("QISONG_DRIVES", drives.path().toLocal8Bit());
   QDir().mkpath(drives.filePath("c/qisong"));
-  if (!QFile::copy(table, drives.filePath("c/qisong/lkt-qs2.txt"))) return 1;
-  installFontSubstitutes();
-  setExceptionHook([](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
+  QByteArray small;
+  for (int i = 0; i < 100; ++i) small += "chhit4-tho5 \xac\xf0\xac\xf0\r\n";
+  QFile smallFile(drives.filePath("c/qisong/lkt-qs1.txt"));
+  if (!smallFile.open(QIODevice::WriteOnly) || smallFile.write(small) != small.size()) return 1;
+  smallFile.close();
+  setUpApplication();
+  setExceptionHook(
+      [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
 
   createForms();
   TForm1& form = *forms().Form1;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  form.FormActivate();  // slot 1, empty
+  form.FormActivate();  // slot 1, 100 lines
+  // A keystroke in slot 1, just now.
+  const auto keyInSmallSlot = [&] {
+    form.SetDirty(false);
+    form.SelectSlot(1);
+    const double seconds = perKey(form);
+    form.SetDirty(false);
+    return seconds;
+  };
 
+  std::printf("%-34s %11s %11s %8s\n", "", "editor", "peer", "ratio");
   const auto nothing = [] {};
-  const double build = bestSeconds(nothing, [&] {
-    QProcess::execute(zdbuild, {"--output=" + drives.filePath("out.zd"), table});
-  });
-  const double load = bestSeconds([&] { form.SelectSlot(1); }, [&] {
-    form.SelectSlot(2);
-    form.repaint();
-    QApplication::processEvents();
-  });
-  const double save = bestSeconds(nothing, [&] { form.mn4save1Click(); });
-  const double jejok = bestSeconds(nothing, [&] { form.Jejok(0); });
-  const int lines = form.lineCount();
   QStringList first;
-  for (int i = 0; i < std::min(8000, lines); ++i) first.append(form.mm4indata1->line(i));
-  const double keyFull = perKey(form);
-  form.SetDirty(false);
-  form.SelectSlot(1);
-  QString screenful;
-  for (int i = 0; i < 100; ++i) screenful += QStringLiteral("chhit4-tho5 \u8fc4\u8fcc\n");
-  form.mm4indata1->setPlainText(screenful);
-  const double keyEmpty = perKey(form);
-  form.SetDirty(false);
+  for (int t = 2; t < argc; ++t) {
+    const QString table = QString::fromLocal8Bit(argv[t]);
+    const int slot = t;  // slots 2, 3, ...
+    const QString data = drives.filePath(QStringLiteral("c/qisong/lkt-qs%1.txt").arg(slot % 10));
+    QFile::remove(data);
+    if (!QFile::copy(table, data)) return 1;
+    const double build = bestSeconds(nothing, [&] {
+      QProcess::execute(zdbuild, {"--output=" + drives.filePath("out.zd"), table});
+    });
+    const double load = bestSeconds([&] { form.SelectSlot(1); },
+                                    [&] {
+                                      form.SelectSlot(slot);
+                                      form.repaint();
+                                      QApplication::processEvents();
+                                    });
+    const double save = bestSeconds(nothing, [&] { form.mn4save1Click(); });
+    const double jejok = bestSeconds(nothing, [&] { form.Jejok(0); });
+    const int lines = form.lineCount();
+    if (first.isEmpty()) {
+      QTextBlock line = form.mm4indata1->document()->begin();
+      for (int i = 0; i < std::min(8000, lines); ++i, line = line.next()) first.append(line.text());
+    }
+    const double key = perKey(form);
+    const double keySmall = keyInSmallSlot();
+    std::printf("table: %d lines\n", lines);
+    row("  switch to the slot / zdbuild", load, build);
+    row("  save / zdbuild", save, build);
+    row("  build (F5's Jejok) / zdbuild", jejok, build);
+    row("  keystroke / one in 100 lines", key, keySmall, 1e3, "ms");
+  }
 
   // The sort of 8000 lines beside a library sort of them with the same collator.
   const QString sortText = first.join(QLatin1Char('\n'));
-  const double sort = bestSeconds([&] { form.mm4indata1->setPlainText(sortText); }, [&] { form.bnSort1Click(); });
+  const double sort =
+      bestSeconds([&] { form.mm4indata1->setPlainText(sortText); }, [&] { form.bnSort1Click(); });
   QCollator collator{QLocale()};
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   const double librarySort = bestSeconds(nothing, [&] {
     QStringList copy = first;
-    std::stable_sort(copy.begin(), copy.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(copy.begin(), copy.end(), [&](const QString& a, const QString& b) {
+      return collator.compare(a, b) < 0;
+    });
   });
   form.SetDirty(false);
   destroyForms();
-
-  std::printf("table: %d lines\n", lines);
-  std::printf("%-28s %10s %10s %8s\n", "", "editor", "peer", "ratio");
-  std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "switch to the slot / zdbuild", load, build, load / build);
-  std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "save / zdbuild", save, build, save / build);
-  std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "build (F5's Jejok) / zdbuild", jejok, build, jejok / build);
-  std::printf("%-28s %9.3fs %9.3fs %8.2f\n", "sort 8000 / std::stable_sort", sort, librarySort, sort / librarySort);
-  std::printf("%-28s %8.3fms %8.3fms %8.2f\n", "keystroke / in 100 lines", keyFull * 1e3, keyEmpty * 1e3,
-              keyFull / keyEmpty);
+  row("sort 8000 / std::stable_sort", sort, librarySort);
   return 0;
 }

@@ -2,18 +2,34 @@
 
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "editor/looks.h"
 #include "editor/manualtext.h"
 
+namespace {
+
+// Tabs padded as little as the platform's page control pads them, so that
+// the six captions fit the window's width.
+class NarrowTabs : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return 12;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+}  // namespace
+
 TSCCheh1::TSCCheh1(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("SCCheh1"));
   setWindowTitle(QStringLiteral("使用小手冊"));
   setWindowIcon(programIcon());
   setFont(fontNamed("細明體", 12));
-  resize(533, 427);
+  keepOuterSize(this, QSize(533, 427));
   // Left open, it does not keep the program running once the main window
   // has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -23,6 +39,9 @@ TSCCheh1::TSCCheh1(QWidget* parent) : QWidget(parent, Qt::Window) {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setFont(fontNamed("細明體", 15));
+  auto* tabs = new NarrowTabs;
+  tabs->setParent(PageControl1);
+  PageControl1->tabBar()->setStyle(tabs);
   layout->addWidget(PageControl1);
 
   for (int i = 0; i < kManualPages; ++i) {

@@ -1,13 +1,14 @@
 // The main window's build and sort commands.
 #include <QCollator>
 #include <QLocale>
+#include <QTextBlock>
 
 #include "builder/builder.h"
 #include "editor/OKmes.h"
 #include "editor/big5text.h"
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
-#include "editor/memoedit.h"
+#include "editor/memo.h"
 #include "editor/progressbar.h"
 #include "layout/slotnames.h"
 #include "editor/sortedlines.h"
@@ -33,8 +34,9 @@ void TForm1::Jejok(int report) {
 
   const int lines = lineCount();
   QByteArray bytes;
-  for (int i = 0; i < lines; ++i) {
-    encodeBig5(mm4indata1->line(i), bytes, nullptr);
+  QTextBlock line = mm4indata1->document()->begin();
+  for (int i = 0; i < lines; ++i, line = line.next()) {
+    encodeBig5(line.text(), bytes, nullptr);
     ZdAddLine(bytes.constData());
     StepProgress();
   }
@@ -73,11 +75,12 @@ void TForm1::bnSort1Click() {
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     SortedLines sorted(collator);
-    for (int i = 0; i < lines; ++i) sorted.add(mm4indata1->line(i));
+    QTextBlock line = mm4indata1->document()->begin();
+    for (int i = 0; i < lines; ++i, line = line.next()) sorted.add(line.text());
     QString result;
-    for (const QString& line : sorted.lines()) result += line + QLatin1Char('\n');
-    mm4indata1->clear();
-    mm4indata1->setPlainText(result);
+    for (const QString& sortedLine : sorted.lines()) result += sortedLine + QLatin1Char('\n');
+    // One change, so that Ctrl+Z brings the old order back.
+    mm4indata1->replaceText(result);
   }
   mm4indata1->setFocus();
   placeCaret(caret);

@@ -16,10 +16,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   try {
-    QApplication::setApplicationDisplayName(QStringLiteral("對照表 製作程式"));
-    QApplication::setDesktopFileName(QStringLiteral("lktv410"));
-    QApplication::setWindowIcon(programIcon());
-    installFontSubstitutes();
+    setUpApplication();
     createForms();
     forms().Form1->show();
     application.exec();

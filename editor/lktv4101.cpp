@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,7 +29,7 @@
 #include "editor/big5text.h"
 #include "editor/forms.h"
 #include "editor/looks.h"
-#include "editor/memoedit.h"
+#include "editor/memo.h"
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
@@ -59,8 +62,37 @@ QPushButton* panelButton(QWidget* parent, const char* name, const QString& text,
   return button;
 }
 
+// A file-name box shows the whole path in its place: in a smaller font
+// when the path is too wide for the box, and only when even the smallest
+// is too wide, with the middle left out; the tooltip has it whole.
+class PathEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(3, 0, -3, 0);
+    QFont shown = font();
+    QString fitted = QFontMetrics(shown).elidedText(text(), Qt::ElideMiddle, room.width());
+    while (fitted != text() && shown.pixelSize() > kSmallest) {
+      shown.setPixelSize(shown.pixelSize() - 1);
+      fitted = QFontMetrics(shown).elidedText(text(), Qt::ElideMiddle, room.width());
+    }
+    painter.setFont(shown);
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fitted);
+  }
+
+ private:
+  static constexpr int kSmallest = 9;  // pixels
+};
+
 QLineEdit* fileNameEdit(QWidget* parent, const char* name, int top) {
-  auto* edit = new QLineEdit(parent);
+  auto* edit = new PathEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(368, top, 129, 21);
   edit->setReadOnly(true);
@@ -88,11 +120,11 @@ TForm1::TForm1() {
   setWindowIcon(programIcon());
   setFont(fontNamed("MS Sans Serif", 11));
   move(6, 9);
-  resize(572, 450);
+  keepOuterSize(this, QSize(572, 450));
   slot = 1;
   // The system directory names the drive of every file, and holds the
   // dictionary-changed flag library.
-  char systemDirectory[MAX_PATH];
+  char systemDirectory[kMaxPath];
   const unsigned length = GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
   if (length == 0 || length >= sizeof systemDirectory) std::strcpy(systemDirectory, "C:");
   drive = systemDirectory[0];
@@ -107,14 +139,14 @@ TForm1::TForm1() {
   buildPanel();
   layout->addWidget(Panel1);
 
-  mm4indata1 = new MemoEdit(central);
+  mm4indata1 = new TMemo(central);
   mm4indata1->setObjectName(QStringLiteral("mm4indata1"));
   mm4indata1->setFont(fontNamed("MS Sans Serif", 16));
   QPalette black = mm4indata1->palette();
   black.setColor(QPalette::Text, Qt::black);
   mm4indata1->setPalette(black);
   layout->addWidget(mm4indata1, 1);
-  connect(mm4indata1, &MemoEdit::textChanged, this, [this] { mm4indata1Change(); });
+  connect(mm4indata1, &TMemo::Change, this, [this] { mm4indata1Change(); });
 
   StatusBar1 = new QStatusBar(central);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -127,6 +159,7 @@ TForm1::TForm1() {
     StatusPanel[i]->setFixedWidth(kWidths[i]);
     StatusPanel[i]->setFrameShape(QFrame::Panel);
     StatusPanel[i]->setFrameShadow(QFrame::Sunken);
+    StatusPanel[i]->setContentsMargins(3, 0, 3, 0);  // the text clear of the frame
     StatusBar1->addWidget(StatusPanel[i]);
   }
   StatusPanel[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -207,6 +240,15 @@ void TForm1::buildMenu() {
 
   mnE1 = menuBar()->addMenu(QStringLiteral("編輯 (&E)"));
   mnE1->setObjectName(QStringLiteral("mnE1"));
+  mnUndo1 = action(mnE1, "mnUndo1", QStringLiteral("復原 (&U)"), QKeySequence::Undo, [this] { mnUndo1Click(); });
+  mnRedo1 = action(mnE1, "mnRedo1", QStringLiteral("重做 (&R)"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { mnRedo1Click(); });
+  mnRedo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+  mnUndo1->setEnabled(false);
+  mnRedo1->setEnabled(false);
+  connect(mm4indata1, &TMemo::undoAvailable, mnUndo1, &QAction::setEnabled);
+  connect(mm4indata1, &TMemo::redoAvailable, mnRedo1, &QAction::setEnabled);
+  mnBr2 = mnE1->addSeparator();
+  mnBr2->setObjectName(QStringLiteral("mnBr2"));
   mnCut1 = action(mnE1, "mnCut1", QStringLiteral("剪起來 (&T)"), QKeySequence::Cut, [this] { mnCut1Click(); });
   mnCopy1 = action(mnE1, "mnCopy1", QStringLiteral("複製 (&C)"), QKeySequence::Copy, [this] { mnCopy1Click(); });
   mnPaste1 = action(mnE1, "mnPaste1", QStringLiteral("貼落去 (&P)"), QKeySequence::Paste, [this] { mnPaste1Click(); });
@@ -214,7 +256,7 @@ void TForm1::buildMenu() {
   mnBr1->setObjectName(QStringLiteral("mnBr1"));
   mnAll1 = action(mnE1, "mnAll1", QStringLiteral("全選 (&L)"), QKeySequence(), [this] { mnAll1Click(); });
   // The same commands on the text area's context menu.
-  mm4indata1->addActions({mnCut1, mnCopy1, mnPaste1, mnBr1, mnAll1});
+  mm4indata1->addActions({mnUndo1, mnRedo1, mnBr2, mnCut1, mnCopy1, mnPaste1, mnBr1, mnAll1});
 
   mnH1 = menuBar()->addMenu(QStringLiteral("補助說明 (&H)"));
   mnH1->setObjectName(QStringLiteral("mnH1"));
@@ -233,21 +275,17 @@ char TForm1::order4slot(int n) const { return ::order4slot(n); }
 QString TForm1::settingsPath() const { return QString::fromLatin1(ini4drive(drive).text()); }
 
 void TForm1::showNames() {
-  // Scrolled to the start, so that the drive letter shows.
   ed4ifn1->setText(ifn4slot(slot));
-  ed4ifn1->setCursorPosition(0);
+  ed4ifn1->setToolTip(ed4ifn1->text());
   ed4ofn1->setText(ofn4slot(slot));
-  ed4ofn1->setCursorPosition(0);
+  ed4ofn1->setToolTip(ed4ofn1->text());
 }
 
 QToolButton* TForm1::Button4slot(int n) const {
   return (n >= 1 && n <= kSlotCount) ? SpeedButton[n] : SpeedButton[1];
 }
 
-int TForm1::lineCount() const {
-  const int lines = mm4indata1->blockCount();
-  return mm4indata1->line(lines - 1).isEmpty() ? lines - 1 : lines;
-}
+int TForm1::lineCount() const { return mm4indata1->lineCount(); }
 
 void TForm1::ShowStatus() {
   StatusPanel[0]->setText(QStringLiteral("總共"));
@@ -299,7 +337,7 @@ void TForm1::loadSlotFile() {
   mm4indata1->setPlainText(decodeBig5(bytes));
 }
 
-QString TForm1::text() const { return mm4indata1->toPlainText(); }
+QString TForm1::text() const { return mm4indata1->text(); }
 
 void TForm1::SelectSlot(int n) {
   if (!AskSave()) {
@@ -309,7 +347,7 @@ void TForm1::SelectSlot(int n) {
   slot = n;
   Button4slot(slot)->setChecked(true);
   showNames();
-  mm4indata1->clear();
+  mm4indata1->setPlainText(QString());
   loadSlotFile();
   SetDirty(false);
 }
@@ -342,6 +380,8 @@ bool TForm1::bn4saveClick() {
 }
 
 void TForm1::mn4exi1Click() { close(); }
+void TForm1::mnUndo1Click() { mm4indata1->undo(); }
+void TForm1::mnRedo1Click() { mm4indata1->redo(); }
 void TForm1::mnCut1Click() { mm4indata1->cut(); }
 void TForm1::mnCopy1Click() { mm4indata1->copy(); }
 void TForm1::mnPaste1Click() { mm4indata1->paste(); }
@@ -356,12 +396,9 @@ void TForm1::mnCheh1Click() {
 
 void TForm1::mnAbout1Click() { forms().aboutbox1->exec(); }
 
-int TForm1::caretOffset() const {
-  const long long offset = mm4indata1->offsetOf(mm4indata1->selectionStart(), 2);
-  return static_cast<int>(std::min<long long>(offset, INT_MAX));
-}
+int TForm1::caretOffset() const { return mm4indata1->SelStart(); }
 
-void TForm1::placeCaret(int offset) { mm4indata1->setCaret(mm4indata1->cursorAt(offset, 2)); }
+void TForm1::placeCaret(int offset) { mm4indata1->setSelStart(offset); }
 
 void TForm1::FormActivate() {
   // Only the first activation restores the last state: coming back from the

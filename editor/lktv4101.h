@@ -10,7 +10,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class MemoEdit;
+class TMemo;
 class TProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -48,6 +48,8 @@ class TForm1 : public QMainWindow {
   void bnJejok1Click();
   void bnSort1Click();
   void mn4exi1Click();
+  void mnUndo1Click();
+  void mnRedo1Click();
   void mnCut1Click();
   void mnCopy1Click();
   void mnPaste1Click();
@@ -58,7 +60,8 @@ class TForm1 : public QMainWindow {
   void FormActivate();
   bool FormCloseQuery();
 
-  // The caret as the settings file counts it: CR LF counts two.
+  // The caret as the settings file counts it, in the original edit
+  // control's units: a Big5 character and a line break count two.
   int caretOffset() const;
   void placeCaret(int offset);
   // Lines as the status bar counts them: a last empty line does not count.
@@ -86,7 +89,7 @@ class TForm1 : public QMainWindow {
   QPushButton* bn4save;
   QLineEdit* ed4ofn1;
   QLineEdit* ed4ifn1;
-  MemoEdit* mm4indata1;
+  TMemo* mm4indata1;
   QStatusBar* StatusBar1;
   QLabel* StatusPanel[4];
   TProgressBar* ProgressBar1;
@@ -98,6 +101,9 @@ class TForm1 : public QMainWindow {
   QAction* mn4sj1;
   QAction* N1;
   QAction* mn4exi1;
+  QAction* mnUndo1;
+  QAction* mnRedo1;
+  QAction* mnBr2;
   QAction* mnCut1;
   QAction* mnCopy1;
   QAction* mnPaste1;

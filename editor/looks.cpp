@@ -1,13 +1,22 @@
 #include "editor/looks.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QWindow>
 
 void installFontSubstitutes() {
   QFont::insertSubstitutions(QStringLiteral("細明體"), {QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing TW MBE")});
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif"), QStringLiteral("AR PL UMing TW")});
+}
+
+void setUpApplication() {
+  QApplication::setDesktopFileName(QStringLiteral("lktv410"));
+  QApplication::setWindowIcon(programIcon());
+  installFontSubstitutes();
 }
 
 QFont fontNamed(const char* family, int pixels) {
@@ -34,6 +43,44 @@ void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, i
   dialog->setFont(fontNamed("細明體", fontPixels));
   dialog->setFixedSize(size);
   dialog->setModal(true);
+  // Minimizing a modal dialog would leave its window blocked with nothing to answer.
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+namespace {
+
+class OuterSize : public QObject {
+ public:
+  OuterSize(QWidget* window, QSize outer) : QObject(window), window_(window), outer_(outer) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (!framed_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::WindowActivate)) fit();
+    return false;
+  }
+
+ private:
+  void fit() {
+    const QWindow* handle = window_->windowHandle();
+    if (!handle) return;
+    const QMargins frame = handle->frameMargins();
+    if (frame.isNull()) return;
+    framed_ = true;  // once: later sizes are the user's
+    window_->resize(outer_.shrunkBy(frame));
+  }
+
+  QWidget* window_;
+  QSize outer_;
+  bool framed_ = false;
+};
+
+}  // namespace
+
+void keepOuterSize(QWidget* window, QSize outer) {
+  window->resize(outer);
+  new OuterSize(window, outer);
 }
 
 QFrame* bevelFrame(QWidget* parent, const char* name, QRect where) {

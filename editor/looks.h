@@ -13,6 +13,11 @@ class QWidget;
 // "細明體" to AR PL UMing TW, "MS Sans Serif" to a sans face.
 void installFontSubstitutes();
 
+// What the program sets up before its windows: the font substitutes, the
+// icon, the desktop entry's name. No application display name, since Qt
+// would append it to every window's caption.
+void setUpApplication();
+
 // A font asked for by name and pixel height.
 QFont fontNamed(const char* family, int pixels);
 
@@ -20,8 +25,14 @@ QFont fontNamed(const char* family, int pixels);
 QIcon programIcon();
 
 // What the three dialogs share: name, caption, the program's icon, the font
-// "細明體" at a pixel height, a fixed client size, modal showing.
+// "細明體" at a pixel height, a fixed client size, modal showing, and a
+// fixed dialog border: a close box, no minimize or maximize box.
 void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels, QSize size);
+
+// Gives a window the size outer with its frame included: now the inside
+// (no frame is known before the window is shown), and once the window
+// system has framed it, the inside that makes up outer with the frame.
+void keepOuterSize(QWidget* window, QSize outer);
 
 // A lowered frame, the dialogs' bevel.
 QFrame* bevelFrame(QWidget* parent, const char* name, QRect where);

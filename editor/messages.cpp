@@ -17,7 +17,8 @@ void showException(QWidget* parent, const QString& text) {
     hook()(text);
     return;
   }
-  QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+  // Captioned with the application's title, as the platform's exception box is.
+  QMessageBox::critical(parent, QStringLiteral("對照表 製作程式"), text);
 }
 
 void setExceptionHook(std::function<void(const QString&)> hook_) { hook() = std::move(hook_); }

@@ -21,7 +21,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(left, 180, 75, 25);
-  b->setAutoDefault(false);
+  b->setAutoDefault(true);  // Enter presses the button that has the focus
   return b;
 }
 
@@ -36,7 +36,7 @@ TmmDirtyWarning1::TmmDirtyWarning1(QWidget* parent) : QDialog(parent) {
   OKBtn = button(this, "OKBtn", QStringLiteral("是"), 31);
   bn4vorai = button(this, "bn4vorai", QStringLiteral("無愛"), 120);
   CancelBtn = button(this, "CancelBtn", QStringLiteral("取消"), 199);
-  OKBtn->setDefault(true);
+  OKBtn->setDefault(true);  // and this one when none has it
   setTabOrder(OKBtn, bn4vorai);
   setTabOrder(bn4vorai, CancelBtn);
 

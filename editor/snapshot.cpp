@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lktv410-snapshot FILE.png\n");
     return 2;
   }
-  QApplication::setApplicationDisplayName(QStringLiteral("對照表 製作程式"));
-  installFontSubstitutes();
+  setUpApplication();
   createForms();
   TForm1& form = *forms().Form1;
   form.show();

@@ -4,8 +4,14 @@
 
 #include "platform/library.h"
 
-// Ordinal 2 of qs32zd.dll, _setZDchanged@4: stores a 32-bit value.
+// Ordinal 2 of qs32zd.dll, _setZDchanged@4: stores a 32-bit value. On
+// Windows it has the system's standard calling convention (the callee
+// removes the argument).
+#ifdef _WIN32
+using SetZDchanged = int(__stdcall*)(int);
+#else
 using SetZDchanged = int (*)(int);
+#endif
 
 extern HMODULE hZdLib;
 extern SetZDchanged pSetZDchanged;

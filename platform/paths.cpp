@@ -103,14 +103,3 @@ unsigned GetSystemDirectoryA(char* buffer, unsigned size) {
   std::memcpy(buffer, dir, length + 1);
   return length;
 }
-
-std::string systemDirectory() {
-  char buffer[MAX_PATH];
-  const unsigned length = GetSystemDirectoryA(buffer, sizeof buffer);
-  return (length > 0 && length < sizeof buffer) ? std::string(buffer, length) : std::string();
-}
-
-char systemDriveLetter() {
-  const std::string directory = systemDirectory();
-  return directory.empty() ? 'C' : directory[0];
-}

@@ -27,11 +27,11 @@ std::string hostPath(const char* path);
 unsigned GetSystemDirectoryA(char* buffer, unsigned size);
 
 // The longest path a Windows path buffer holds, with its NUL.
-constexpr unsigned MAX_PATH = 260;
+constexpr unsigned kMaxPath = 260;
 
 // The system directory as every part of the system reads it: what
-// GetSystemDirectoryA gives when it fits in MAX_PATH bytes, else "" (no
-// Windows system directory is longer; the editor reads it into MAX_PATH
+// GetSystemDirectoryA gives when it fits in kMaxPath bytes, else "" (no
+// Windows system directory is longer; the editor reads it into kMaxPath
 // bytes and must agree with the tools on the drive).
 std::string systemDirectory();
 // The system drive letter: the first character of systemDirectory(), in the

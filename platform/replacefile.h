@@ -42,7 +42,8 @@ struct ReplaceOptions {
 // through write, which gets a descriptor open for writing at offset 0 and
 // returns false to give up. Returns true when every byte reached the disk
 // and the file is in place; false with errno set otherwise, the target then
-// as it was and no temporary file left behind.
+// as it was and no temporary file left behind. On Windows the descriptor
+// is a file handle of the _lopen family.
 bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
                  const ReplaceOptions& options = {});
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the real lktv410 under Xvfb with a drive root of its own.
-# Types a few lines with xdotool, presses F5 (save and build), closes the
+# Types a few lines with xdotool, pastes the X selection with the middle
+# button, presses F5 (save and build), closes the
 # window from its menu, then checks the data file, the dictionary, the
 # settings file and the dictionary-changed flag, which a second process
 # holding the library reads.
@@ -51,6 +52,14 @@ xdotool key Return
 xdotool type --delay 30 "a1-kong1	akong"
 xdotool key Return
 xdotool type --delay 30 "// a comment"
+# Selecting sets the X selection; the middle button pastes it where it clicks
+# (below the last line: at the end of the text).
+xdotool key shift+Home
+sleep 0.2
+xdotool key End Return
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" 200 $((HEIGHT - 60)) click 2
+sleep 0.3
 xdotool key F5
 sleep 1
 xdotool key alt+f
@@ -61,11 +70,11 @@ kill -0 "$editor" 2>/dev/null && fail "the editor did not close: $(cat "$work/ed
 wait "$editor" || fail "the editor ended with status $?"
 
 qisong="$QISONG_DRIVES/c/qisong"
-printf 'ka1 ka\r\na1-kong1\takong\r\n// a comment' | cmp - "$qisong/lkt-qs1.txt" ||
+printf 'ka1 ka\r\na1-kong1\takong\r\n// a comment\r\n// a comment' | cmp - "$qisong/lkt-qs1.txt" ||
   fail "data file: $(od -c "$qisong/lkt-qs1.txt" | head)"
 "$zddump" "$qisong/lkt-qs1.zd" >"$work/dump" || fail "dictionary: $(cat "$work/dump")"
 grep -q "^a1-kong1	akong$" "$work/dump" && grep -q "^ka1	ka$" "$work/dump" || fail "entries: $(cat "$work/dump")"
-printf "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this file is alright\r\nf=1\r\ns=%d\r\n" 36 |
+printf "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this file is alright\r\nf=1\r\ns=%d\r\n" 50 |
   cmp - "$qisong/lktv4.ini" || fail "settings: $(od -c "$qisong/lktv4.ini")"
 echo get >&4
 sleep 0.3

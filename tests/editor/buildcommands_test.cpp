@@ -7,7 +7,7 @@
 #include "builder/builder.h"
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
-#include "editor/memoedit.h"
+#include "editor/memo.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
 #include "editor/zdnotify.h"
@@ -161,7 +161,21 @@ class BuildCommandsTest : public QObject {
     form.placeCaret(120);
     messageOf([&] { form.Jejok(1); });
     QCOMPARE(form.caretOffset(), 120);
-    QVERIFY(!form.mm4indata1->hasSelection());
+    QVERIFY(!form.mm4indata1->textCursor().hasSelection());
+  }
+
+  void caretComesBackInTheOriginalsUnits() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("a1 阿\nka1 家\n"));
+    form.placeCaret(11);  // "a1 阿" CR LF "ka1 " then 家
+    QCOMPARE(form.mm4indata1->textCursor().position(), 9);
+    messageOf([&] { form.Jejok(1); });
+    QCOMPARE(form.caretOffset(), 11);
+    QCOMPARE(form.mm4indata1->textCursor().position(), 9);
+    form.bnSort1Click();
+    QCOMPARE(form.caretOffset(), 11);
   }
 
   void bigTextsBuildButDoNotSort() {
@@ -227,6 +241,27 @@ class BuildCommandsTest : public QObject {
     form.bnSort1Click();
     QCOMPARE(form.caretOffset(), 4);
     QCOMPARE(form.text(), QStringLiteral("a\nb\nc\nd\n"));
+  }
+
+  void sortCanBeUndone() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.mm4indata1->setPlainText(QStringLiteral("b\na\nc"));
+    QTest::keyClicks(form.mm4indata1, "x");
+    form.bnSort1Click();
+    QCOMPARE(form.text(), QStringLiteral("a\nc\nxb\n"));
+    QVERIFY(form.mnUndo1->isEnabled());
+    QTest::keyClick(form.mm4indata1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.text(), QStringLiteral("xb\na\nc"));  // the sort, in one step; the typing stays
+    form.mnRedo1->trigger();
+    QCOMPARE(form.text(), QStringLiteral("a\nc\nxb\n"));
+    form.mnUndo1->trigger();
+    form.mnUndo1->trigger();
+    QCOMPARE(form.text(), QStringLiteral("b\na\nc"));
+    QVERIFY(!form.mnUndo1->isEnabled());
+    QVERIFY(modified());
   }
 
   void buildRaisesTheFlagSeenByAnotherProcess() {

@@ -1,6 +1,11 @@
 // The unsaved-changes dialog, the message window, the About box and the
 // manual window.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QToolButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +19,7 @@
 #include "editor/about1.h"
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
+#include "editor/looks.h"
 #include "editor/mmDirty.h"
 #include "tests/editor/editorrun.h"
 
@@ -28,6 +34,9 @@ class DialogsTest : public QObject {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("是") << "yes" << true << false << false;
     QTest::newRow("Enter") << "enter" << true << false << false;
+    QTest::newRow("Enter on 無愛") << "enter on no" << false << true << false;
+    QTest::newRow("Enter on 取消") << "enter on cancel" << false << false << true;
+    QTest::newRow("Enter, no button focused") << "enter, no button focused" << true << false << false;
     QTest::newRow("無愛") << "no" << false << true << false;
     QTest::newRow("取消") << "cancel" << false << false << true;
     QTest::newRow("Esc") << "escape" << false << false << true;
@@ -69,6 +78,47 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog->size(), QSize(313, 214));
     QCOMPARE(dialog->font().family(), QStringLiteral("細明體"));
     QVERIFY(!dialog->windowIcon().isNull());
+  }
+
+  void dialogsHaveACloseBoxOnly() {
+    EditorRun run;
+    for (QWidget* dialog : std::initializer_list<QWidget*>{forms().mmDirtyWarning1, forms().okmes1, forms().aboutbox1}) {
+      const Qt::WindowFlags flags = dialog->windowFlags();
+      QVERIFY2(flags & Qt::WindowCloseButtonHint, qPrintable(dialog->objectName()));
+      QVERIFY2(flags & Qt::CustomizeWindowHint, qPrintable(dialog->objectName()));
+      QVERIFY2(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)), qPrintable(dialog->objectName()));
+    }
+  }
+
+  void captionsStandAsGiven() {
+    EditorRun run;
+    setUpApplication();
+    // Qt appends a display name to every caption; there is none.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    QCOMPARE(forms().SCCheh1->windowTitle(), QStringLiteral("使用小手冊"));
+    QCOMPARE(forms().aboutbox1->windowTitle(), QStringLiteral("lktv410.exe"));
+  }
+
+  void manualFitsItsWindow() {
+    EditorRun run;
+    TSCCheh1* manual = forms().SCCheh1;
+    manual->show();
+    QVERIFY(QTest::qWaitForWindowExposed(manual));
+    QCOMPARE(manual->frameGeometry().size(), QSize(533, 427));  // the frame included
+    QTabBar* tabs = manual->PageControl1->tabBar();
+    for (QToolButton* arrow : tabs->findChildren<QToolButton*>()) QVERIFY(!arrow->isVisible());
+    QVERIFY(tabs->tabRect(5).right() < manual->PageControl1->width());
+    const QFontMetrics captions(tabs->font());
+    for (int i = 0; i < 6; ++i) QVERIFY(tabs->tabRect(i).width() > captions.horizontalAdvance(tabs->tabText(i)));
+    for (int i = 0; i < 6; ++i) {
+      QPlainTextEdit* page = manual->Memo[i];
+      manual->PageControl1->setCurrentIndex(i);
+      QTest::qWait(10);
+      const QFontMetrics text(page->font());
+      const int room = page->viewport()->width() - 2 * static_cast<int>(page->document()->documentMargin());
+      for (QTextBlock line = page->document()->begin(); line.isValid(); line = line.next())
+        QVERIFY2(text.horizontalAdvance(line.text()) <= room, qPrintable(QString("%1: %2").arg(i).arg(line.text())));
+    }
   }
 
   void messageShowsCentredLines() {

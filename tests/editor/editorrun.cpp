@@ -67,7 +67,17 @@ void answerDirtyDialog(const QString& how) {
     if (how == "yes") warning->OKBtn->click();
     else if (how == "no") warning->bn4vorai->click();
     else if (how == "cancel") warning->CancelBtn->click();
-    else if (how == "enter") QTest::keyClick(warning, Qt::Key_Return);
+    else if (how == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else if (how == "enter on no") {
+      warning->bn4vorai->setFocus();
+      QTest::keyClick(warning->bn4vorai, Qt::Key_Return);
+    } else if (how == "enter on cancel") {
+      warning->CancelBtn->setFocus();
+      QTest::keyClick(warning->CancelBtn, Qt::Key_Return);
+    } else if (how == "enter, no button focused") {
+      warning->setFocus();
+      QTest::keyClick(warning, Qt::Key_Return);
+    }
     else if (how == "escape") QTest::keyClick(warning, Qt::Key_Escape);
     else if (how == "closebox") warning->close();
   });

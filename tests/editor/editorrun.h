@@ -43,7 +43,9 @@ class EditorRun {
 QPointer<QTimer> whenModal(std::function<void(QWidget*)> action);
 
 // Answers the unsaved-changes dialog the next time it opens: "yes", "no",
-// "cancel" (its buttons), "enter", "escape" (keys) or "closebox".
+// "cancel" (its buttons), "enter" (on the button focused as it opens),
+// "enter on no", "enter on cancel", "enter, no button focused", "escape"
+// (keys) or "closebox".
 void answerDirtyDialog(const QString& how);
 
 // Closes the next message window, handing its text to seen.

@@ -1,5 +1,9 @@
 // The main window: slots, the modified flag, saving, the settings file.
+#include <QApplication>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -11,7 +15,7 @@
 
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
-#include "editor/memoedit.h"
+#include "editor/memo.h"
 #include "editor/mmDirty.h"
 #include "tests/editor/editorrun.h"
 
@@ -80,6 +84,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("yes") << "yes" << 2 << QByteArray("xold\r\nline") << false;
     QTest::newRow("enter") << "enter" << 2 << QByteArray("xold\r\nline") << false;
     QTest::newRow("no") << "no" << 2 << QByteArray("old\nline") << false;
+    QTest::newRow("enter on no") << "enter on no" << 2 << QByteArray("old\nline") << false;
+    QTest::newRow("enter on cancel") << "enter on cancel" << 1 << QByteArray("old\nline") << true;
     QTest::newRow("cancel") << "cancel" << 1 << QByteArray("old\nline") << true;
     QTest::newRow("escape") << "escape" << 1 << QByteArray("old\nline") << true;
     QTest::newRow("close box") << "closebox" << 1 << QByteArray("old\nline") << true;
@@ -277,8 +283,10 @@ class MainWindowTest : public QObject {
     QVERIFY(form.SpeedButton[25]->isChecked());
     QCOMPARE(form.ed4ifn1->text(), QStringLiteral("C:\\qisong\\lkt-ib5.txt"));
     QCOMPARE(form.caretOffset(), 40);
-    QCOMPARE(form.mm4indata1->caret(), (MemoEdit::Cursor{4, 4}));  // four CR LF before it
-    QVERIFY(!form.mm4indata1->hasSelection());
+    const QTextCursor caret = form.mm4indata1->textCursor();  // four CR LF before it
+    QCOMPARE(caret.blockNumber(), 4);
+    QCOMPARE(caret.positionInBlock(), 4);
+    QVERIFY(!caret.hasSelection());
   }
 
   void caretBeyondTheEndStopsThere() {
@@ -376,11 +384,13 @@ class MainWindowTest : public QObject {
     run.write("lkt-qs1.txt", "abc\r\ndef\r\nghi");
     TForm1& form = run.form();
     form.FormActivate();
-    form.mm4indata1->setCaret({1, 1});
-    form.mm4indata1->setCaret({2, 1}, true);
+    QTextCursor selection = form.mm4indata1->textCursor();
+    selection.setPosition(9);
+    selection.setPosition(5, QTextCursor::KeepAnchor);
+    form.mm4indata1->setTextCursor(selection);
     QVERIFY(form.bn4saveClick());
     QCOMPARE(form.caretOffset(), 6);
-    QVERIFY(!form.mm4indata1->hasSelection());
+    QVERIFY(!form.mm4indata1->textCursor().hasSelection());
   }
 
   void layoutOfTheSlotButtons() {
@@ -399,6 +409,128 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.geometry().size(), QSize(572, 450));
   }
 
+  void outerSizeOfTheWindow() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.frameGeometry().size(), QSize(572, 450));  // the frame included
+  }
+
+  void fileNameBoxesShowTheWholePath_data() {
+    QTest::addColumn<int>("slot");
+    QTest::newRow("qs1") << 1;
+    QTest::newRow("py0") << 20;
+    QTest::newRow("ib9") << 29;
+  }
+  void fileNameBoxesShowTheWholePath() {
+    QFETCH(int, slot);
+    EditorRun run;
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SelectSlot(slot);
+    for (QLineEdit* box : {form.ed4ifn1, form.ed4ofn1}) {
+      QCOMPARE(box->toolTip(), box->text());
+      // The text's dark pixels stop short of the box's inner right edge:
+      // the end of the path is not cut off.
+      const QImage image = box->grab().toImage();
+      int left = image.width(), right = -1;
+      for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+          if (qGray(image.pixel(x, y)) < 96) left = std::min(left, x), right = std::max(right, x);
+      QVERIFY2(right >= 0, qPrintable(box->objectName()));
+      QVERIFY2(right < image.width() - 4, qPrintable(QString("%1: %2 of %3").arg(box->text()).arg(right).arg(image.width())));
+      QVERIFY2(right - left > image.width() / 2, qPrintable(box->text()));
+      // Nor is the middle left out: a change there shows.
+      const QString path = box->text();
+      QString changed = path;
+      changed[changed.size() / 2] = changed[changed.size() / 2] == QLatin1Char('W') ? QLatin1Char('M') : QLatin1Char('W');
+      box->setText(changed);
+      QVERIFY2(box->grab().toImage() != image, qPrintable(path));
+      box->setText(path);
+    }
+  }
+
+  void statusTextsStandClearOfTheirFrames() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QString(3, QLatin1Char('\n')));
+    QTest::keyClicks(form.mm4indata1, "x");
+    for (QLabel* panel : form.StatusPanel) {
+      const QRect inside = panel->contentsRect();
+      QVERIFY(inside.left() >= panel->frameWidth() + 2);
+      QVERIFY(inside.right() <= panel->width() - 1 - panel->frameWidth() - 2);
+      QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= inside.width(), qPrintable(panel->text()));
+    }
+  }
+
+  void functionKeysReachTheWindowFromTheTextArea() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.mm4indata1->setFocus();
+    QTest::keyClicks(form.mm4indata1, "ka1 ka");
+    QTest::keyClick(form.mm4indata1, Qt::Key_F2);
+    QCOMPARE(run.read("lkt-qs1.txt"), QByteArray("ka1 ka"));
+    QVERIFY(!modified());
+    QTest::keyClick(form.mm4indata1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.text(), QString());
+    QTest::keyClick(form.mm4indata1, Qt::Key_Y, Qt::ControlModifier);  // through the menu's shortcut
+    QCOMPARE(form.text(), QStringLiteral("ka1 ka"));
+  }
+
+  void loadingASlotForgetsTheUndo() {
+    EditorRun run;
+    run.write("lkt-qs1.txt", "ka1 ka");
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(!form.mnUndo1->isEnabled());
+    QTest::keyClicks(form.mm4indata1, "x");
+    QVERIFY(form.mnUndo1->isEnabled());
+    QVERIFY(form.mn4save1Click());
+    form.SpeedButton[1]->click();  // the same slot, again from the disk
+    QVERIFY(!form.mnUndo1->isEnabled());
+    QTest::keyClick(form.mm4indata1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.text(), QStringLiteral("xka1 ka"));
+    QVERIFY(!modified());
+  }
+
+  void contextMenuHasTheEditCommands() {
+    EditorRun run;
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QStringList seen;
+    QTimer::singleShot(50, [&seen] {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (!popup) return;
+      for (QAction* action : popup->actions()) seen << (action->isSeparator() ? "-" : action->objectName());
+      popup->close();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), form.mm4indata1->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(form.mm4indata1->viewport(), &click);
+    QCOMPARE(seen, (QStringList{"mnUndo1", "mnRedo1", "-", "mnCut1", "mnCopy1", "mnPaste1", "-", "mnAll1"}));
+  }
+
+  void caretOfTheSettingsInBig5Bytes() {
+    EditorRun run;
+    run.write("lktv4.ini", "f=1\r\ns=9\r\n");
+    run.write("lkt-qs1.txt", "ka1 \xae\x61\r\na1 \xaa\xfc x");  // 家, 阿
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QTextCursor caret = form.mm4indata1->textCursor();
+    QCOMPARE(caret.blockNumber(), 1);
+    QCOMPARE(caret.positionInBlock(), 1);  // "ka1 家" and CR LF are 8 bytes
+    QTest::keyClick(form.mm4indata1, Qt::Key_End);
+    QVERIFY(form.close());
+    QCOMPARE(run.read("lktv4.ini"), settings(1, 15));
+  }
+
   void menuCommands_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -407,6 +539,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("build") << "mn4jejok1" << "製作 對照表(&J)" << QKeySequence(Qt::Key_F3);
     QTest::newRow("save and build") << "mn4sj1" << "儲存 並 製作 (&A)" << QKeySequence(Qt::Key_F5);
     QTest::newRow("exit") << "mn4exi1" << "結束程式 (&X)" << QKeySequence();
+    QTest::newRow("undo") << "mnUndo1" << "復原 (&U)" << QKeySequence(Qt::CTRL | Qt::Key_Z);
+    QTest::newRow("redo") << "mnRedo1" << "重做 (&R)" << QKeySequence(Qt::CTRL | Qt::Key_Y);
     QTest::newRow("cut") << "mnCut1" << "剪起來 (&T)" << QKeySequence(Qt::CTRL | Qt::Key_X);
     QTest::newRow("copy") << "mnCopy1" << "複製 (&C)" << QKeySequence(Qt::CTRL | Qt::Key_C);
     QTest::newRow("paste") << "mnPaste1" << "貼落去 (&P)" << QKeySequence(Qt::CTRL | Qt::Key_V);

@@ -83,9 +83,9 @@ TEST(GetSystemDirectory, FollowsTheWindowsBufferContract) {
 }
 
 // Every part of the system takes the drive from here, so a directory the
-// editor's MAX_PATH buffer cannot hold must not give the tools another drive.
+// editor's kMaxPath buffer cannot hold must not give the tools another drive.
 TEST(SystemDirectory, OneRuleForTheDirectoryAndItsDrive) {
-  const std::string fits = "E:\\" + std::string(MAX_PATH - 4, 'w');  // 259 characters
+  const std::string fits = "E:\\" + std::string(kMaxPath - 4, 'w');  // 259 characters
   const std::string tooLong = fits + "w";
   static const struct {
     const char* name;
@@ -105,8 +105,8 @@ TEST(SystemDirectory, OneRuleForTheDirectoryAndItsDrive) {
     ScopedEnv system("QISONG_SYSTEM_DIR", c.value);
     EXPECT_EQ(systemDirectory(), c.directory);
     EXPECT_EQ(systemDriveLetter(), c.drive);
-    // The editor's own reading: a MAX_PATH buffer, "C:" when it does not fit.
-    char buffer[MAX_PATH];
+    // The editor's own reading: a kMaxPath buffer, "C:" when it does not fit.
+    char buffer[kMaxPath];
     const unsigned length = GetSystemDirectoryA(buffer, sizeof buffer);
     if (length == 0 || length >= sizeof buffer) std::strcpy(buffer, "C:");
     EXPECT_EQ(buffer[0], systemDriveLetter());

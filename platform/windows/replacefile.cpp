@@ -1,0 +1,273 @@
+// Writing a file whole on Windows: the new content goes to a temporary file
+// beside the target, held open by us alone, and is then moved over the
+// target in one rename (MoveFileEx). A failure anywhere before the rename
+// leaves the target as it was and removes the temporary file.
+//
+// A reader that holds the target open without letting it be deleted (a
+// program that opened it with _lopen, as an input method reading its
+// dictionary may) makes the rename fail; the staged content is then copied
+// into the target in place, as a plain create would have written it.
+#include "platform/replacefile.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+#include "platform/windows/win32.h"
+
+namespace {
+
+constexpr size_t kRandomLetters = 6;
+constexpr size_t kMaxNameLength = 255;
+
+int handleValue(HANDLE handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
+HANDLE asHandle(int file) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file)); }
+
+// Fails with errno set from the system's last error.
+bool failed() {
+  win32::setErrnoFromLastError();
+  return false;
+}
+
+// A target path cut into its folder (with the separator) and its name.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+
+PathParts split(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  if (slash != std::string::npos) return {path.substr(0, slash + 1), path.substr(slash + 1)};
+  if (path.size() >= 2 && path[1] == ':') return {path.substr(0, 2), path.substr(2)};
+  return {"", path};
+}
+
+// Temporary names: "." plus as much of the target's name as fits, ".~" and
+// random letters, so that stale ones of a target can be told apart.
+class TemporaryNames {
+ public:
+  explicit TemporaryNames(const PathParts& target) : folder_(target.folder) {
+    prefix_ = ".";
+    prefix_.append(target.name, 0, kMaxNameLength - 3 - kRandomLetters);
+    prefix_ += ".~";
+  }
+
+  std::string next() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand generator{std::random_device{}() ^ GetCurrentProcessId() ^
+                                      GetTickCount()};
+    std::string name = folder_ + prefix_;
+    for (size_t i = 0; i < kRandomLetters; ++i)
+      name += kLetters[generator() % (sizeof kLetters - 1)];
+    return name;
+  }
+
+  // Removes temporary files of this target that nobody holds open any
+  // more: a writer keeps its file open, shared with nobody, until the
+  // rename, and the system closes the files of a killed one.
+  void removeStale() const {
+    WIN32_FIND_DATAA found;
+    const std::string pattern = folder_ + prefix_ + "*";
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      const std::string name = found.cFileName;
+      if (name.size() != prefix_.size() + kRandomLetters ||
+          name.compare(0, prefix_.size(), prefix_))
+        continue;
+      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        continue;
+      HANDLE stale = CreateFileA((folder_ + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (stale != INVALID_HANDLE_VALUE) CloseHandle(stale);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+
+ private:
+  std::string folder_;
+  std::string prefix_;
+};
+
+bool identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+  return GetFileInformationByHandle(handle, info) != 0;
+}
+
+// Whether path names the file that handle holds.
+bool sameFile(HANDLE handle, const std::string& path) {
+  HANDLE named = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION held, seen;
+  const bool same = identity(handle, &held) && identity(named, &seen) &&
+                    held.dwVolumeSerialNumber == seen.dwVolumeSerialNumber &&
+                    held.nFileIndexHigh == seen.nFileIndexHigh &&
+                    held.nFileIndexLow == seen.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
+// The file a symbolic link or junction finally names.
+bool resolveLink(std::string* target) {
+  HANDLE file =
+      CreateFileA(target->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failed();
+  char buffer[MAX_PATH * 4];
+  const DWORD length = GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (length == 0 || length >= sizeof buffer) {
+    errno = length ? ENAMETOOLONG : win32::errnoForError(error);
+    return false;
+  }
+  *target = buffer;
+  return true;
+}
+
+// Copies the staged content into the target's own file.
+bool copyInPlace(HANDLE staged, const std::string& target) {
+  HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failed();
+  bool ok = SetFilePointer(staged, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+  char buffer[1 << 16];
+  while (ok) {
+    DWORD got = 0;
+    if (!ReadFile(staged, buffer, sizeof buffer, &got, nullptr)) {
+      ok = failed();
+      break;
+    }
+    if (got == 0) break;
+    ok = writeAllBytes(handleValue(file), buffer, got);
+  }
+  if (ok && !SetEndOfFile(file)) ok = failed();
+  if (ok && !FlushFileBuffers(file)) ok = failed();
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+void useUnnamedTemporaries(bool) {}
+
+bool writeAllBytes(int fd, const void* bytes, size_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+    DWORD written = 0;
+    if (!WriteFile(asHandle(fd), next, chunk, &written, nullptr)) return failed();
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    next += written;
+    count -= written;
+  }
+  return true;
+}
+
+bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
+                 const ReplaceOptions& options) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string target = path;
+  DWORD attributes = GetFileAttributesA(target.c_str());
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
+  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (!options.followLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    if (!resolveLink(&target)) return false;
+    attributes = GetFileAttributesA(target.c_str());
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
+  }
+  if (exists) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      errno = EISDIR;
+      return false;
+    }
+    // A file that may not be written is not replaced either.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      errno = EACCES;
+      return false;
+    }
+    HANDLE existing = CreateFileA(target.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool readable = existing != INVALID_HANDLE_VALUE;
+    // Consoles, pipes and devices are no files to replace.
+    if (readable && GetFileType(existing) != FILE_TYPE_DISK) {
+      CloseHandle(existing);
+      errno = EINVAL;
+      return false;
+    }
+    if (options.acceptExisting) {
+      LARGE_INTEGER size{};
+      if (readable) GetFileSizeEx(existing, &size);
+      errno = 0;
+      const bool accepted = options.acceptExisting(
+          ExistingFile{readable ? handleValue(existing) : -1, true, size.QuadPart});
+      const int reason = errno ? errno : EEXIST;
+      if (readable) CloseHandle(existing);
+      if (!accepted) {
+        errno = reason;
+        return false;
+      }
+    } else if (readable) {
+      CloseHandle(existing);
+    }
+  }
+
+  const PathParts parts = split(target);
+  TemporaryNames names(parts);
+  names.removeStale();
+  std::string temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = names.next();
+    // Nobody else may read or write it; deleting is let through for the rename.
+    file = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+      return failed();
+  }
+  if (file == INVALID_HANDLE_VALUE) return failed();
+
+  bool ok = write(handleValue(file));
+  if (ok && !FlushFileBuffers(file)) ok = failed();
+  // The name must still hold our file: a file swapped in under it must
+  // never go over the target.
+  if (ok && !sameFile(file, temporary)) {
+    errno = EBUSY;
+    ok = false;
+  }
+  bool renamed = false;
+  if (ok) {
+    renamed = MoveFileExA(temporary.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!renamed) {
+      const DWORD error = GetLastError();
+      if (exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)) {
+        ok = copyInPlace(file, target);
+      } else {
+        errno = win32::errnoForError(error);
+        ok = false;
+      }
+    }
+  }
+  const int reason = errno;
+  if (!renamed && sameFile(file, temporary)) DeleteFileA(temporary.c_str());
+  CloseHandle(file);
+  errno = reason;
+  return ok;
+}

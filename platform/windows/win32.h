@@ -1,0 +1,46 @@
+// The real Windows calls behind the platform layer, under names of their
+// own and with plain types, so that the files which define our declared
+// names (files.h, paths.h, library.h, imm.h) never see <windows.h>: those
+// headers declare the same names with types of their own. Only win32.cpp
+// and replacefile.cpp include <windows.h>.
+//
+// A file handle is the HFILE of the _lopen family, which on 32-bit Windows
+// is the file's HANDLE value; -1 is the failure value. Every call that
+// fails sets errno from the system's error code.
+#pragma once
+
+#include <cstdint>
+
+namespace win32 {
+
+int lopen(const char* path, int mode);
+int lcreat(const char* path, int attributes);
+int lread(int file, void* buffer, unsigned count);
+int lwrite(int file, const void* buffer, unsigned count);
+int lclose(int file);
+
+// Whether the handle is a file on a disk (not a console, pipe or device).
+bool isDiskFile(int file);
+bool flush(int file);
+bool fileIdentity(int file, unsigned long long* volume, unsigned long long* index);
+
+bool moveFile(const char* from, const char* to, unsigned flags);
+bool deleteFile(const char* path);
+bool copyFile(const char* from, const char* to, bool failIfExists);
+
+unsigned systemDirectory(char* buffer, unsigned size);
+
+void* loadLibrary(const char* name);
+using Procedure = void (*)();
+Procedure procAddress(void* module, const char* name);
+bool freeLibrary(void* module);
+
+uint32_t installIme(const char* imeFileName, const char* layoutText);
+
+// The errno value for a system error code (GetLastError), EIO for codes
+// without a closer one.
+int errnoForError(unsigned long code);
+// Sets errno from the calling thread's last system error.
+void setErrnoFromLastError();
+
+}  // namespace win32

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Windows programs: installs MinGW-w64 and Wine when missing (Debian 12),
+# cross-builds qs32zd.dll, qsinst.exe, qsreg.exe, zdbuild.exe and zddump.exe
+# into build-windows/, builds the Linux zdbuild and zddump beside them for
+# the byte comparison, and runs the tests under Wine with CTest, in a Wine
+# prefix of their own (build-windows/wine). Extra arguments go to the
+# Windows build's configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-windows
+started=$SECONDS
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# Wine's 32-bit half comes from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+packages=(g++ cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+installed=$SECONDS
+
+cmake -S . -B "$build/linux-tools" -G Ninja -DQISONG_TESTS=OFF -DQISONG_BENCH=OFF >/dev/null
+cmake --build "$build/linux-tools" --target zdbuild zddump
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DQISONG_LINUX_TOOLS="$build/linux-tools/tools" "$@" >/dev/null
+cmake --build "$build"
+built=$SECONDS
+
+# A 32-bit prefix of our own, made fresh, headless, without the Mono and
+# Gecko installers and without menu entries in the user's desktop.
+export WINEPREFIX=$build/wine WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+rm -rf "$WINEPREFIX"
+stop_wine() { wineserver -k </dev/null >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+# The server and the prefix's services start here, with their standard
+# streams in a log: started by a test instead, they would inherit CTest's
+# pipe and keep the run from ending. The services of wineboot end with its
+# server; one program run under the persistent server starts them again.
+wineboot -i </dev/null >"$build/wineboot.log" 2>&1
+wineserver -w
+wineserver -p 600 </dev/null >>"$build/wineboot.log" 2>&1
+wine cmd /c exit </dev/null >>"$build/wineboot.log" 2>&1
+booted=$SECONDS
+
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" </dev/null
+echo "times: install $((installed - started)) s, build $((built - installed)) s," \
+  "Wine prefix $((booted - built)) s, tests $((SECONDS - booted)) s"
