@@ -1,8 +1,10 @@
+#include "tools/zdbuild.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -10,7 +12,6 @@
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 #include "tests/tools/toolrun.h"
-#include "tools/zdbuild.h"
 #include "tools/zddump.h"
 
 // Most cases call zdbuild in this process; a process of its own runs only
@@ -178,7 +179,8 @@ TEST(Zdbuild, FullDiskKeepsTheOldDictionary) {
   writeFile(dir.file("in.txt"), text);
   RunOptions limited;
   limited.fileSizeLimit = 4096;
-  const RunResult r = zdbuildProcess({"--output=" + dir.file("old.zd"), dir.file("in.txt")}, limited);
+  const RunResult r =
+      zdbuildProcess({"--output=" + dir.file("old.zd"), dir.file("in.txt")}, limited);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.err.find("cannot write the dictionary"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(dir.file("old.zd")), before);

@@ -1,3 +1,5 @@
+#include "tools/zddump.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 #include "tests/tools/toolrun.h"
-#include "tools/zddump.h"
 
 namespace {
 
