@@ -127,7 +127,7 @@ void BM_ReloadAfterOneBuild(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& bytes = builds[turn++ % 2];
-    WriteFileReplacing(slotPath(7).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    replaceFileWith(slotPath(7).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
     state.ResumeTiming();
     dictionaries.reload();
   }
@@ -146,7 +146,7 @@ void BM_LoadOneDictionary(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& bytes = builds[turn++ % 2];
-    WriteFileReplacing(slotPath(7).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    replaceFileWith(slotPath(7).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
     state.ResumeTiming();
     Dictionary fresh;
     benchmark::DoNotOptimize(fresh.load(slotPath(7), '1', &reason));
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> stored;
   for (int n = 1; n <= kLookupSlots; ++n) {
     const std::string bytes = makeDictionary(static_cast<unsigned>(n), n == 1 ? &stored : nullptr);
-    WriteFileReplacing(slotPath(n).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    replaceFileWith(slotPath(n).c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
   }
   for (const std::string& key : stored) {
     std::string typed;
@@ -195,9 +195,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(data + "/inputmethod");
   const std::string addon = Fcitx5AddonDescription(QS32IME_PATH, "qisong");
   const std::string im = Fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
-  WriteFileReplacing((data + "/addon/qisong.conf").c_str(), addon.data(),
+  replaceFileWith((data + "/addon/qisong.conf").c_str(), addon.data(),
                      static_cast<unsigned>(addon.size()));
-  WriteFileReplacing((data + "/inputmethod/qisong.conf").c_str(), im.data(),
+  replaceFileWith((data + "/inputmethod/qisong.conf").c_str(), im.data(),
                      static_cast<unsigned>(im.size()));
   fcitx::setupTestingEnvironment(root, {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
   fcitx::Log::setLogRule("default=2");

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "builder/collation.h"
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 #include "lookup/slotset.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-char* blockarena::allocate(size_t size) {
+char* BlockArena::allocate(size_t size) {
   if (size > left_) {
     auto* chunk = static_cast<Chunk*>(std::malloc(kChunkSize));
     if (!chunk) return nullptr;
@@ -17,7 +17,7 @@ char* blockarena::allocate(size_t size) {
   return block;
 }
 
-void blockarena::release() {
+void BlockArena::release() {
   while (last_) {
     Chunk* previous = last_->previous;
     std::free(last_);

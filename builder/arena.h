@@ -1,4 +1,4 @@
-// blockarena: the storage of the entries' text blocks.
+// BlockArena: the storage of the entries' text blocks.
 //
 // Every entry still has a block of its own, but the blocks are cut from a few
 // large chunks instead of a million small allocations: storing and freeing a
@@ -7,12 +7,12 @@
 
 #include <cstddef>
 
-class blockarena {
+class BlockArena {
  public:
-  blockarena() = default;
-  blockarena(const blockarena&) = delete;
-  blockarena& operator=(const blockarena&) = delete;
-  ~blockarena() { release(); }
+  BlockArena() = default;
+  BlockArena(const BlockArena&) = delete;
+  BlockArena& operator=(const BlockArena&) = delete;
+  ~BlockArena() { release(); }
 
   // A block of size bytes, or null when memory ran out. At least kSlack
   // bytes behind every block can be read (the fast key comparison does).

@@ -147,13 +147,13 @@ int swlkt8_::addfile(const char* path) {
   --openingsLeft_;
   lreader reader;
   FileIdentity identity;
-  if (!reader.open(path, nullptr) || !GetFileIdentity(reader.isopen(), &identity)) {
+  if (!reader.open(path, nullptr) || !fileIdentity(reader.isopen(), &identity)) {
     note(ZdReason::kIncludeMissing, path);
     return 0;
   }
   // A file of /proc or /sys may block a read for ever (/proc/kmsg) or
   // never end; none of them is a phrase table.
-  if (IsOnPseudoFileSystem(reader.isopen())) {
+  if (isOnPseudoFileSystem(reader.isopen())) {
     note(ZdReason::kIncludePseudoFile, path);
     return 0;
   }

@@ -84,7 +84,7 @@ class wlkt8_ : public lkt8_ {
 
   int counter_ = 0;
   long long blockbytes_ = 0;  // the size of every entry's block, added up
-  blockarena blocks_;
+  BlockArena blocks_;
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
   const char* writeproblem_ = nullptr;
 };

@@ -7,10 +7,8 @@
 #include <QStringList>
 
 #include "editor/big5text.h"
-#include "editor/forms.h"
-#include "editor/lktv4101.h"
 #include "editor/looks.h"
-#include "editor/slotnames.h"
+#include "layout/layout.h"
 #include "platform/paths.h"
 
 namespace {
@@ -18,9 +16,7 @@ namespace {
 // Contact lines are the installation's own: up to four lines of the contact
 // file (Big5), else neutral lines of ours.
 QStringList contactLines() {
-  chars path(kContactFile);
-  // The drive the main window read at its start, when it exists.
-  path.text()[0] = forms().Form1 ? forms().Form1->drive : systemDriveLetter();
+  const chars path = installFile(systemDriveLetter(), kContactFileName);
   QFile file(QString::fromStdString(hostPath(path.text())));
   QStringList lines;
   if (file.open(QIODevice::ReadOnly)) lines = decodeBig5(file.read(4096)).split(QLatin1Char('\n'));

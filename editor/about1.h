@@ -24,6 +24,3 @@ class Taboutbox1 : public QDialog {
   QLabel* Label4;
   QPushButton* OKButton;
 };
-
-// The install directory's file of contact lines, read when it exists.
-constexpr const char kContactFile[] = "c:\\qisong\\lktv410-contact.txt";

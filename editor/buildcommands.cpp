@@ -10,7 +10,7 @@
 #include "editor/lktv4101.h"
 #include "editor/memo.h"
 #include "editor/progressbar.h"
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 #include "editor/sortedlines.h"
 #include "editor/zdnotify.h"
 

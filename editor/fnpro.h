@@ -76,8 +76,6 @@ class fnpro : public lreader {
     out.close();
   }
 
-  int freecount() const { return freecount_; }
-
  private:
   static constexpr int kKeys = 36;
 

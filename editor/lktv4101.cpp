@@ -33,7 +33,7 @@
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 #include "editor/zdnotify.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -124,7 +124,7 @@ TForm1::TForm1() {
   slot = 1;
   // The system directory names the drive of every file, and holds the
   // dictionary-changed flag library.
-  char systemDirectory[260];
+  char systemDirectory[kMaxPath];
   const unsigned length = GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
   if (length == 0 || length >= sizeof systemDirectory) std::strcpy(systemDirectory, "C:");
   drive = systemDirectory[0];
@@ -359,7 +359,7 @@ bool TForm1::mn4save1Click() {
     return false;
   }
   const Big5Bytes encoded = encodeBig5(text());
-  if (!WriteFileReplacing(path.toLatin1().constData(), encoded.bytes.constData(),
+  if (!replaceFileWith(path.toLatin1().constData(), encoded.bytes.constData(),
                           static_cast<unsigned>(encoded.bytes.size()))) {
     showException(this, QStringLiteral("Cannot create file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return false;

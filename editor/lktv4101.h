@@ -36,7 +36,9 @@ class TForm1 : public QMainWindow {
   QString id4slot(int n) const;
   char order4slot(int n) const;
 
-  // Command handlers.
+  // Command handlers. The build and sort commands (Jejok, StepProgress,
+  // mn4jejok1Click, mn4sj1Click, bnJejok1Click, bnSort1Click) are defined in
+  // editor/buildcommands.cpp; everything else in editor/lktv4101.cpp.
   bool mn4save1Click();  // Save; false when the file could not be written
   bool bn4saveClick();   // Save keeping the caret
   void Jejok(int report);  // the build; report: show the result

@@ -2,14 +2,16 @@
 
 #include <cstdio>
 
+#include "layout/layout.h"
+
 HMODULE hZdLib = nullptr;
 SetZDchanged pSetZDchanged = nullptr;
 
 void bindZdLibrary(const char* systemDir) {
   char path[300];
-  std::snprintf(path, sizeof path, "%s\\qs32zd.dll", systemDir);
+  std::snprintf(path, sizeof path, "%s\\%s", systemDir, kFlagLibraryName);
   HMODULE library = LoadLibraryA(path);
-  if (!library) library = LoadLibraryA("qs32zd.dll");
+  if (!library) library = LoadLibraryA(kFlagLibraryName);
   if (!library) return;
   hZdLib = library;
   pSetZDchanged = reinterpret_cast<SetZDchanged>(GetProcAddress(library, MAKEINTRESOURCEA(2)));

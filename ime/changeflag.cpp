@@ -1,7 +1,8 @@
 #include "ime/changeflag.h"
 
-#include <cstdio>
+#include <string>
 
+#include "layout/layout.h"
 #include "platform/paths.h"
 
 ChangeFlag::ChangeFlag() { bind(); }
@@ -12,15 +13,11 @@ ChangeFlag::~ChangeFlag() {
 
 bool ChangeFlag::bind() {
   if (bound()) return true;
-  char system[1024];
-  const unsigned length = GetSystemDirectoryA(system, sizeof system);
+  // The system directory's copy first, as the editor binds it.
+  const std::string system = systemDirectory();
   HMODULE library = nullptr;
-  if (length > 0 && length < sizeof system) {
-    char path[1100];
-    std::snprintf(path, sizeof path, "%s\\qs32zd.dll", system);
-    library = LoadLibraryA(path);
-  }
-  if (!library) library = LoadLibraryA("qs32zd.dll");
+  if (!system.empty()) library = LoadLibraryA((system + "\\" + kFlagLibraryName).c_str());
+  if (!library) library = LoadLibraryA(kFlagLibraryName);
   if (!library) return false;
   const auto read = reinterpret_cast<Read>(GetProcAddress(library, MAKEINTRESOURCEA(1)));
   const auto write = reinterpret_cast<Write>(GetProcAddress(library, MAKEINTRESOURCEA(2)));

@@ -1,7 +1,7 @@
 // qsreg: registers the input method module already in the system directory.
 // Prints nothing, ignores its arguments; the exit status is the
 // registration's result (see README: the low 8 bits of the handle).
-#include "install/layout.h"
+#include "layout/layout.h"
 #include "platform/imm.h"
 
 int main() { return static_cast<int>(ImmInstallIMEA(kImeFileName, kLayoutText)); }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "big5/big5.h"
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 #include "platform/paths.h"
 
 namespace {
@@ -119,9 +119,7 @@ size_t CandidateFinder::find(const Source* sources, size_t count, std::string_vi
 }
 
 std::string SlotSet::defaultInstallDir() {
-  chars name = ofn4slot(1, systemDriveLetter());
-  std::string path = hostPath(name.text());
-  return path.substr(0, path.find_last_of('/'));
+  return hostPath(installDirectory(systemDriveLetter()).text());
 }
 
 std::string SlotSet::slotPath(const std::string& dir, int slot) {

@@ -47,7 +47,7 @@ bool makeFolders(const std::string& path) {
 bool writeText(const std::string& folder, const std::string& name, const std::string& text) {
   if (!makeFolders(folder)) return false;
   const std::string path = folder + "/" + name;
-  return WriteFileReplacing(path.c_str(), text.data(), static_cast<unsigned>(text.size()));
+  return replaceFileWith(path.c_str(), text.data(), static_cast<unsigned>(text.size()));
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

@@ -93,7 +93,7 @@ HFILE _lclose(HFILE file) { return close(file) == 0 ? 0 : HFILE_ERROR; }
 
 bool FlushFileBuffers(HFILE file) { return fsync(file) == 0; }
 
-bool GetFileIdentity(HFILE file, FileIdentity* identity) {
+bool fileIdentity(HFILE file, FileIdentity* identity) {
   struct stat st;
   if (fstat(file, &st) != 0) return false;
   identity->device = st.st_dev;
@@ -117,7 +117,7 @@ bool DeleteFileA(const char* path) {
   return unlink(hostPath(path).c_str()) == 0;
 }
 
-bool WriteFileReplacing(const char* path, const void* bytes, unsigned count) {
+bool replaceFileWith(const char* path, const void* bytes, unsigned count) {
   return replaceFile(path, [&](int fd) { return writeAllBytes(fd, bytes, count); });
 }
 

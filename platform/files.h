@@ -44,7 +44,7 @@ struct FileIdentity {
 };
 
 // Returns false for a bad handle.
-bool GetFileIdentity(HFILE file, FileIdentity* identity);
+bool fileIdentity(HFILE file, FileIdentity* identity);
 
 constexpr unsigned MOVEFILE_REPLACE_EXISTING = 1;
 
@@ -59,7 +59,7 @@ bool DeleteFileA(const char* path);
 // (platform/replacefile.h): a failure never costs the old file, a symbolic
 // link is followed, the replaced file's mode and links are kept. Returns
 // false with errno set otherwise.
-bool WriteFileReplacing(const char* path, const void* bytes, unsigned count);
+bool replaceFileWith(const char* path, const void* bytes, unsigned count);
 
 // Copies a file whole through replaceFile, so a reader never sees half a
 // file and nothing of an old target survives. The copy takes the source's

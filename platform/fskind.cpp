@@ -4,7 +4,7 @@
 #include <sys/vfs.h>
 #endif
 
-bool IsOnPseudoFileSystem(HFILE file) {
+bool isOnPseudoFileSystem(HFILE file) {
 #if defined(__linux__)
   struct statfs fs;
   if (fstatfs(file, &fs) != 0) return false;

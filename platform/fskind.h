@@ -8,4 +8,4 @@
 // Such a file passes for a regular one, yet a read of it may block for ever
 // or never end, so data files are not read from there. False for a bad
 // handle and on hosts that have no such file systems.
-bool IsOnPseudoFileSystem(HFILE file);
+bool isOnPseudoFileSystem(HFILE file);

@@ -34,12 +34,6 @@ struct Registration {
   std::string layout;  // bytes
 };
 
-std::string systemDirectory() {
-  char buffer[1024];
-  const unsigned length = GetSystemDirectoryA(buffer, sizeof buffer);
-  return (length > 0 && length < sizeof buffer) ? std::string(buffer, length) : std::string();
-}
-
 std::string toHex(const std::string& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;

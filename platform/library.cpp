@@ -752,9 +752,8 @@ std::string programDirectory() {
 std::vector<std::string> searchDirectories() {
   std::vector<std::string> dirs;
   if (std::string program = programDirectory(); !program.empty()) dirs.push_back(program);
-  char system[1024];
-  const unsigned length = GetSystemDirectoryA(system, sizeof system);
-  if (length > 0 && length < sizeof system) dirs.push_back(hostPath(system));
+  if (const std::string system = systemDirectory(); !system.empty())
+    dirs.push_back(hostPath(system.c_str()));
   dirs.push_back(".");
   if (const char* path = std::getenv("PATH")) {
     std::string all = path;

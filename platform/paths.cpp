@@ -25,16 +25,13 @@ void appendSlashed(std::string& out, const char* rest) {
   for (const char* p = rest; *p; ++p) out += (*p == '\\') ? '/' : *p;
 }
 
-}  // namespace
-
+// The folder that stands for drive letters: $QISONG_DRIVES or its default.
 std::string drivesRoot() {
   if (const char* drives = std::getenv("QISONG_DRIVES"); drives && *drives) return drives;
   const char* data = std::getenv("XDG_DATA_HOME");
   std::string base = (data && *data == '/') ? std::string(data) : homeDir() + "/.local/share";
   return base + "/qisong/drives";
 }
-
-namespace {
 
 // The rest of a drive path below the drive's folder: "." dropped, ".."
 // taking one folder back but never above the drive's root, as on Windows.
@@ -68,10 +65,10 @@ char currentDrive(const std::string& drives) {
         (here.size() == drives.size() + 2 || here[drives.size() + 2] == '/'))
       return here[drives.size() + 1];
   }
-  std::string system(GetSystemDirectoryA(nullptr, 0), '\0');
-  GetSystemDirectoryA(system.data(), static_cast<unsigned>(system.size()));
-  const char letter = std::isalpha(static_cast<unsigned char>(system[0])) ? system[0] : 'c';
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  const char letter = systemDriveLetter();
+  return std::isalpha(static_cast<unsigned char>(letter))
+             ? static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))
+             : 'c';
 }
 
 std::string onDrive(char drive, const char* rest) {

@@ -20,11 +20,20 @@
 // ~/.local/share/qisong/drives. Never fails; a null path gives "".
 std::string hostPath(const char* path);
 
-// The folder that stands for drive letters: $QISONG_DRIVES or its default.
-std::string drivesRoot();
-
 // Copies the Windows system directory ($QISONG_SYSTEM_DIR, else
 // "C:\WINDOWS\SYSTEM32") into buffer with its terminating NUL.
 // Returns its length without the NUL; when buffer is null or size is too
 // small, nothing is copied and the size needed including the NUL is returned.
 unsigned GetSystemDirectoryA(char* buffer, unsigned size);
+
+// The longest path a Windows path buffer holds, with its NUL.
+constexpr unsigned kMaxPath = 260;
+
+// The system directory as every part of the system reads it: what
+// GetSystemDirectoryA gives when it fits in kMaxPath bytes, else "" (no
+// Windows system directory is longer; the editor reads it into kMaxPath
+// bytes and must agree with the tools on the drive).
+std::string systemDirectory();
+// The system drive letter: the first character of systemDirectory(), in the
+// case the system gives it; 'C' when there is none.
+char systemDriveLetter();

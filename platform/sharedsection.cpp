@@ -131,7 +131,7 @@ SharedSection privateSection(size_t size) {
 
 }  // namespace
 
-const char* SharedSectionPath(const char* name, char* buffer, size_t size) {
+const char* sharedSectionPath(const char* name, char* buffer, size_t size) {
   char dir[4096];
   if (!sectionDirectory(dir, sizeof dir) ||
       static_cast<size_t>(std::snprintf(buffer, size, "%s/%s", dir, name)) >= size)
@@ -139,7 +139,7 @@ const char* SharedSectionPath(const char* name, char* buffer, size_t size) {
   return buffer;
 }
 
-SharedSection MapSharedSection(const char* name, size_t size) {
+SharedSection mapSharedSection(const char* name, size_t size) {
   if (size == 0 || size > kPage) return privateSection(size);
   const int fd = openSection(name);
   if (fd < 0) return privateSection(size);
@@ -168,7 +168,7 @@ SharedSection MapSharedSection(const char* name, size_t size) {
   return section;
 }
 
-void UnmapSharedSection(SharedSection& section) {
+void unmapSharedSection(SharedSection& section) {
   if (section.shared) {
     munmap(section.data, kPage);
     close(section.handle);  // drops the lock

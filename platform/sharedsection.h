@@ -26,11 +26,11 @@ struct SharedSection {
 // Maps the section called name (a plain file name) of size bytes (at most a
 // page). Never fails: when the shared file cannot be had, the section is
 // private to this process, zeroed.
-SharedSection MapSharedSection(const char* name, size_t size);
+SharedSection mapSharedSection(const char* name, size_t size);
 
 // Unmaps it and gives up this process's hold on it.
-void UnmapSharedSection(SharedSection& section);
+void unmapSharedSection(SharedSection& section);
 
 // The host path of the file behind the section called name ("" when there
 // is no usable directory): for tests and diagnostics.
-const char* SharedSectionPath(const char* name, char* buffer, size_t size);
+const char* sharedSectionPath(const char* name, char* buffer, size_t size);

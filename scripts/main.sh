@@ -8,11 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build="$PWD/${QISONG_BUILD_DIR:-build}"
 
-drives="${QISONG_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/qisong/drives}"
-system="${QISONG_SYSTEM_DIR:-C:\\WINDOWS\\SYSTEM32}"
-letter=$(printf '%s' "$system" | cut -c1 | tr '[:upper:]' '[:lower:]')
-install="$drives/$letter/qisong"
-system_dir="$drives/$letter/$(printf '%s' "$system" | cut -c4- | tr '\\' /)"
+# shellcheck source=scripts/drives.sh
+. scripts/drives.sh
 
 mkdir -p "$install" "$system_dir"
 # The samples go in only where no table of the user's is (never replaced).

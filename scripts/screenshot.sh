@@ -6,11 +6,14 @@ cd "$(dirname "$0")/.."
 build="${QISONG_BUILD_DIR:-build}"
 [ -x "$build/editor/lktv410-snapshot" ] || scripts/setup.sh
 
-drives="$(mktemp -d)"
-trap 'rm -rf "$drives"' EXIT
-mkdir -p "$drives/c/qisong" docs
-cp examples/*.txt "$drives/c/qisong/"
-printf 'f=1\r\ns=0\r\n' >"$drives/c/qisong/lktv4.ini"
-(cd "$drives/c/qisong" && QISONG_DRIVES="$drives" QT_QPA_PLATFORM=offscreen \
+QISONG_DRIVES="$(mktemp -d)"
+export QISONG_DRIVES
+trap 'rm -rf "$QISONG_DRIVES"' EXIT
+# shellcheck source=scripts/drives.sh
+. scripts/drives.sh
+mkdir -p "$install" docs
+cp examples/*.txt "$install/"
+printf 'f=1\r\ns=0\r\n' >"$install/lktv4.ini"
+(cd "$install" && QT_QPA_PLATFORM=offscreen \
   "$OLDPWD/$build/editor/lktv410-snapshot" "$OLDPWD/docs/lktv410.png")
 echo "docs/lktv410.png"

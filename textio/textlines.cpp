@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-void textlines::emit(char* line, bool cut) {
+void TextLines::emit(char* line, bool cut) {
   ++lines_;
   cut_ = cut;
   deliver_(line, context_);
   cut_ = false;
 }
 
-bool textlines::feed(char* bytes, size_t count) {
+bool TextLines::feed(char* bytes, size_t count) {
   if (overlong_) return false;
   char* p = bytes;
   char* const end = bytes + count;
@@ -67,7 +67,7 @@ bool textlines::feed(char* bytes, size_t count) {
   return true;
 }
 
-void textlines::finish() {
+void TextLines::finish() {
   afterCR_ = false;
   if (overlong_ || partialBytes_ == 0) return;
   partial_.push_back('\0');

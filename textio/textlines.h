@@ -1,4 +1,4 @@
-// textlines: cuts a stream of bytes into lines the way the editor's text
+// TextLines: cuts a stream of bytes into lines the way the editor's text
 // area counts them: CR LF, a lone CR and a lone LF each end a line, and a
 // line break at the very end adds no empty line.
 //
@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <vector>
 
-class textlines {
+class TextLines {
  public:
   using sink = void (*)(char* line, void* context);
 
-  textlines(sink deliver, void* context) : deliver_(deliver), context_(context) {}
+  TextLines(sink deliver, void* context) : deliver_(deliver), context_(context) {}
 
   // Lines longer than this many bytes (line end not counted) stop the
   // splitter: such a line is not delivered and neither is anything after

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "builder/builder.h"
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 #include "platform/paths.h"
 #include "textio/textlines.h"
 
@@ -134,7 +134,7 @@ struct Source {
   long long line = 0;
   std::FILE* err = nullptr;
   bool explain = false;
-  const textlines* lines = nullptr;
+  const TextLines* lines = nullptr;
   long long unstored = 0;  // lines whose entry memory could not hold
   bool warnedFiles = false, warnedBytes = false;
 };
@@ -182,7 +182,7 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
   }
   source->name = name.c_str();
   source->line = 0;
-  textlines lines(addLine, source);
+  TextLines lines(addLine, source);
   lines.limit(kMaxInputLine);
   source->lines = &lines;
   std::vector<char> chunk(1 << 20);
@@ -210,7 +210,7 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
 class InstallDirectory {
  public:
   bool enter(char drive, std::string* problem) {
-    const std::string windows = std::string(1, drive) + ":\\qisong";
+    const std::string windows = installDirectory(drive).text();
     std::error_code error;
     previous_ = std::filesystem::current_path(error);
     if (!error) std::filesystem::current_path(hostPath(windows.c_str()), error);

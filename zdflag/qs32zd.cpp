@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "layout/layout.h"
 #include "platform/exports.h"
 #include "platform/sharedsection.h"
 
@@ -18,10 +19,10 @@ SharedSection section;
 // The section is mapped when the library is loaded, before any client can
 // call in; an unusable backing file leaves a private flag, never a failure.
 __attribute__((constructor)) void attachSection() {
-  section = MapSharedSection("qs32zd.shared", sizeof(int32_t));
+  section = mapSharedSection("qs32zd.shared", sizeof(int32_t));
 }
 
-__attribute__((destructor)) void detachSection() { UnmapSharedSection(section); }
+__attribute__((destructor)) void detachSection() { unmapSharedSection(section); }
 
 int32_t* flag() { return static_cast<int32_t*>(section.data); }
 
@@ -46,4 +47,4 @@ const ExportEntry kExports[] = {
 
 }  // namespace
 
-QS32ZD_EXPORT const ExportDirectory qisong_export_directory = {"qs32zd.dll", 1, 2, kExports};
+QS32ZD_EXPORT const ExportDirectory qisong_export_directory = {kFlagLibraryName, 1, 2, kExports};

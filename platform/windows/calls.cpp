@@ -48,7 +48,7 @@ HFILE _lclose(HFILE file) { return win32::lclose(file); }
 
 bool FlushFileBuffers(HFILE file) { return win32::flush(file); }
 
-bool GetFileIdentity(HFILE file, FileIdentity* identity) {
+bool fileIdentity(HFILE file, FileIdentity* identity) {
   return win32::fileIdentity(file, &identity->device, &identity->inode);
 }
 
@@ -62,7 +62,7 @@ bool DeleteFileA(const char* path) {
   return win32::deleteFile(path);
 }
 
-bool WriteFileReplacing(const char* path, const void* bytes, unsigned count) {
+bool replaceFileWith(const char* path, const void* bytes, unsigned count) {
   return replaceFile(path, [&](int fd) { return writeAllBytes(fd, bytes, count); });
 }
 
@@ -73,8 +73,6 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists) {
 
 // Paths are Windows paths already.
 std::string hostPath(const char* path) { return path ? path : ""; }
-
-std::string drivesRoot() { return {}; }
 
 unsigned GetSystemDirectoryA(char* buffer, unsigned size) {
   return win32::systemDirectory(buffer, size);

@@ -2,4 +2,4 @@
 
 // Windows has no file systems whose files the kernel makes up as they are
 // read; devices and pipes are refused when they are opened.
-bool IsOnPseudoFileSystem(HFILE) { return false; }
+bool isOnPseudoFileSystem(HFILE) { return false; }

@@ -17,12 +17,6 @@ std::string bytes(std::initializer_list<int> values) {
   return out;
 }
 
-int filesIn(const std::string& dir) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file();
-  return n;
-}
-
 }  // namespace
 
 TEST(ZdWriter, TheFormatExample) {

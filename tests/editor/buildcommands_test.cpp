@@ -13,6 +13,8 @@
 #include "editor/zdnotify.h"
 #include "tests/editor/editorrun.h"
 #include "tests/support/process.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -264,12 +266,13 @@ class BuildCommandsTest : public QObject {
 
   void buildRaisesTheFlagSeenByAnotherProcess() {
     EditorRun run;
-    qputenv("QISONG_SYSTEM_DIR", "C:\\sys");
-    destroyForms();  // made anew with the library in the system directory
-    std::filesystem::create_directories(run.dir.path() + "/drives/c/sys");
-    std::filesystem::copy_file(QS32ZD_PATH, run.dir.path() + "/drives/c/sys/qs32zd.dll");
-    createForms();
-    qunsetenv("QISONG_SYSTEM_DIR");
+    {
+      ScopedEnv system("QISONG_SYSTEM_DIR", "C:\\sys");
+      destroyForms();  // made anew with the library in the system directory
+      std::filesystem::create_directories(run.dir.path() + "/drives/c/sys");
+      std::filesystem::copy_file(QS32ZD_PATH, run.dir.path() + "/drives/c/sys/qs32zd.dll");
+      createForms();
+    }
     QVERIFY(hZdLib);
     QVERIFY(pSetZDchanged);
     TForm1& form = run.form();

@@ -49,8 +49,10 @@ class DialogsTest : public QObject {
     QFETCH(bool, cancel);
     EditorRun run;
     TmmDirtyWarning1* dialog = forms().mmDirtyWarning1;
-    dialog->SetAnswers(true, true, true);
-    dialog->SetAnswers(false, false, false);
+    // Each button sets all three flags, so each starts as the opposite of
+    // its answer; the close box sets none, so it follows the caller's protocol.
+    if (how == QStringLiteral("closebox")) dialog->SetAnswers(false, false, false);
+    else dialog->SetAnswers(!yes, !no, !cancel);
     answerDirtyDialog(how);
     dialog->exec();
     QCOMPARE(dialog->ansYes, yes);

@@ -88,6 +88,10 @@ TEST(Fnpro, WritesKeysInOrderThenFreeLines) {
   EXPECT_EQ(ini.value('b'), nullptr);
   ini.write(dir.file("out.ini").c_str(), nullptr);
   EXPECT_EQ(readFile(dir.file("out.ini")), "0=zero\r\n5=five\r\nz=last\r\none\r\ntwo\r\n");
-  // A file that cannot be created is silently not written.
+  // A file that cannot be created is silently not written: no folder is
+  // made for it, and the values are kept for the next write.
   ini.write(dir.file("no/dir/out.ini").c_str(), kComment);
+  EXPECT_FALSE(fileExists(dir.file("no")));
+  ini.write(dir.file("again.ini").c_str(), nullptr);
+  EXPECT_EQ(readFile(dir.file("again.ini")), readFile(dir.file("out.ini")));
 }

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     swlkt8_ builder;
     std::vector<char> bytes(data, data + size);
-    textlines lines(addLine, &builder);
+    TextLines lines(addLine, &builder);
     lines.feed(bytes.data(), bytes.size());
     lines.finish();
     check(builder);

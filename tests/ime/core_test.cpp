@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class ImeCore : public testing::Test {
     const std::string bytes = zdOf(entries);
     const std::string path = dir_.qisong() + "/" + name;
     ASSERT_TRUE(
-        WriteFileReplacing(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
+        replaceFileWith(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
   }
   std::vector<std::string> candidates(Dictionaries& d, const std::string& typed) {
     Composer composer(d);

@@ -43,7 +43,7 @@ std::string slotFile(const std::string& name) { return installDir() + "/" + name
 void build(const std::string& name,
            const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string bytes = zdOf(entries);
-  ASSERT_TRUE(WriteFileReplacing(slotFile(name).c_str(), bytes.data(),
+  ASSERT_TRUE(replaceFileWith(slotFile(name).c_str(), bytes.data(),
                                  static_cast<unsigned>(bytes.size())));
 }
 
@@ -282,7 +282,7 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
          std::string bytes = zdOf({{"tai5-oan5", kTaiwan}});
          bytes.resize(bytes.size() - 3);
          ASSERT_TRUE(
-             WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+             replaceFileWith(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
        }},
       {"count past the end",
        [] {
@@ -291,7 +291,7 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
                                                       "b"),
                                           1000);
          ASSERT_TRUE(
-             WriteFileReplacing(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+             replaceFileWith(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
        }},
       {"a FIFO",
        [] {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "tests/support/process.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -17,13 +19,13 @@ class Install : public testing::Test {
     qisong_ = dir_.qisong();
     system_ = dir_.path() + "/drives/c/WINDOWS/SYSTEM32";
     std::filesystem::create_directories(system_);
-    unsetenv("QISONG_SYSTEM_DIR");
   }
   void installSources() {
     writeFile(qisong_ + "/qs32.ime", "the input method module");
     writeFile(qisong_ + "/qs32zd.dll", "the flag library");
   }
   TempDir dir_;
+  ScopedEnv systemDir_{"QISONG_SYSTEM_DIR", nullptr};
   std::string qisong_, system_;
 };
 
@@ -65,13 +67,12 @@ TEST_F(Install, MissingInstallDirectoryStillRegisters) {
 }
 
 TEST_F(Install, OtherSystemDirectory) {
-  setenv("QISONG_SYSTEM_DIR", "E:\\WINNT\\SYSTEM32", 1);
+  systemDir_.set("E:\\WINNT\\SYSTEM32");
   const std::string system = dir_.path() + "/drives/e/WINNT/SYSTEM32";
   std::filesystem::create_directories(system);
   installSources();  // still taken from c:\qisong
   EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0x04);
   EXPECT_EQ(readFile(system + "/qs32.ime"), "the input method module");
-  unsetenv("QISONG_SYSTEM_DIR");
 }
 
 TEST_F(Install, QsregOnlyRegisters) {
@@ -94,9 +95,9 @@ TEST_F(Install, QsregOnlyRegisters) {
 TEST_F(Install, SystemDirectoryTooLongForTheBufferFails) {
   installSources();
   const std::string longDirectory = "C:\\" + std::string(1100, 'w');
-  setenv("QISONG_SYSTEM_DIR", longDirectory.c_str(), 1);
+  systemDir_.set(longDirectory.c_str());
   EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0);
-  unsetenv("QISONG_SYSTEM_DIR");
+  systemDir_.set(nullptr);
   for (const std::string& root : {std::string(""), dir_.path() + "/drives/c", dir_.path()}) {
     EXPECT_FALSE(fileExists(root + "/qs32.ime")) << root;
     EXPECT_FALSE(fileExists(root + "/qs32zd.dll")) << root;

@@ -11,6 +11,7 @@
 #include "builder/collation.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 

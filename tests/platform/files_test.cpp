@@ -79,7 +79,7 @@ TEST(Files, IdentityTellsFilesApart) {
   const HFILE a2 = _lopen(dir.file("a2").c_str(), OF_READ);
   const HFILE b = _lopen(dir.file("b").c_str(), OF_READ);
   FileIdentity ia, ia2, ib;
-  ASSERT_TRUE(GetFileIdentity(a, &ia) && GetFileIdentity(a2, &ia2) && GetFileIdentity(b, &ib));
+  ASSERT_TRUE(fileIdentity(a, &ia) && fileIdentity(a2, &ia2) && fileIdentity(b, &ib));
   EXPECT_EQ(ia, ia2);
   EXPECT_FALSE(ia == ib);
   _lclose(a);

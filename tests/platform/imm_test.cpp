@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -21,10 +22,10 @@ class Imm : public testing::Test {
   void SetUp() override {
     system_ = dir_.path() + "/drives/c/WINDOWS/SYSTEM32";
     std::filesystem::create_directories(system_);
-    unsetenv("QISONG_SYSTEM_DIR");
   }
   std::string registry() { return readFile(system_ + "/IMEREG.TXT"); }
   TempDir dir_;
+  ScopedEnv systemDir_{"QISONG_SYSTEM_DIR", nullptr};
   std::string system_;
 };
 
@@ -223,7 +224,5 @@ TEST(CopyFile, ReplacesWholeAndKeepsModeBits) {
   EXPECT_FALSE(CopyFileA(dir.path().c_str(), dir.file("to").c_str(), false));
   EXPECT_FALSE(CopyFileA(dir.file("from").c_str(), dir.file("no/dir/to").c_str(), false));
   EXPECT_EQ(readFile(dir.file("to")), "new");
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
-  EXPECT_EQ(files, 2);  // no temporary left behind
+  EXPECT_EQ(filesIn(dir.path()), 2);  // no temporary left behind
 }

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -254,9 +256,9 @@ TEST_F(Library, BareNameSearchOrder) {
     std::filesystem::create_directories(d);
   std::filesystem::copy_file(FLAGCLIENT_PATH, beside + "/flagclient");
   std::filesystem::permissions(beside + "/flagclient", std::filesystem::perms::owner_all);
-  unsetenv("QISONG_SYSTEM_DIR");
+  ScopedEnv systemDir("QISONG_SYSTEM_DIR", nullptr);
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (path + ":" + oldPath).c_str(), 1);
+  ScopedEnv searchPath("PATH", path + ":" + oldPath);
   const std::string good = QS32ZD_PATH, exportsNothing = liar(1);
   std::string truncated = readFile(QS32ZD_PATH);
   truncated.resize(truncated.size() / 3);
@@ -289,5 +291,4 @@ TEST_F(Library, BareNameSearchOrder) {
     Child child(beside + "/flagclient", {"qs32zd.dll"}, current);
     EXPECT_EQ(child.receive(), c.said);
   }
-  setenv("PATH", oldPath.c_str(), 1);
 }

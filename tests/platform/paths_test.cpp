@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 
 TEST(HostPath, MapsDrivesAndSlashes) {
@@ -49,25 +51,23 @@ TEST(HostPath, RootedPathTakesTheCurrentDrive) {
   ASSERT_EQ(chdir(e.c_str()), 0);
   EXPECT_EQ(hostPath("\\x.txt"), dir.path() + "/drives/e/x.txt");
   ASSERT_EQ(chdir(saved), 0);
-  setenv("QISONG_SYSTEM_DIR", "D:\\WINNT\\SYSTEM32", 1);
+  ScopedEnv system("QISONG_SYSTEM_DIR", "D:\\WINNT\\SYSTEM32");
   EXPECT_EQ(hostPath("\\x.txt"), dir.path() + "/drives/d/x.txt");
-  unsetenv("QISONG_SYSTEM_DIR");
 }
 
 TEST(HostPath, DefaultsToXdgDataHome) {
-  const char* saved = std::getenv("QISONG_DRIVES");
-  const std::string keep = saved ? saved : "";
-  unsetenv("QISONG_DRIVES");
-  setenv("XDG_DATA_HOME", "/data/home", 1);
+  ScopedEnv drives("QISONG_DRIVES", nullptr);
+  ScopedEnv data("XDG_DATA_HOME", "/data/home");
+  ScopedEnv home("HOME", "/home/someone");
   EXPECT_EQ(hostPath("C:\\qisong"), "/data/home/qisong/drives/c/qisong");
-  unsetenv("XDG_DATA_HOME");
-  setenv("HOME", "/home/someone", 1);
+  data.set(nullptr);
   EXPECT_EQ(hostPath("C:\\qisong"), "/home/someone/.local/share/qisong/drives/c/qisong");
-  if (saved) setenv("QISONG_DRIVES", keep.c_str(), 1);
+  data.set("relative/data");  // not absolute: ignored, as XDG asks
+  EXPECT_EQ(hostPath("C:\\qisong"), "/home/someone/.local/share/qisong/drives/c/qisong");
 }
 
 TEST(GetSystemDirectory, FollowsTheWindowsBufferContract) {
-  unsetenv("QISONG_SYSTEM_DIR");
+  ScopedEnv system("QISONG_SYSTEM_DIR", nullptr);
   char buffer[64];
   EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 19u);
   EXPECT_STREQ(buffer, "C:\\WINDOWS\\SYSTEM32");
@@ -77,8 +77,38 @@ TEST(GetSystemDirectory, FollowsTheWindowsBufferContract) {
   EXPECT_STREQ(small, "untouched");
   EXPECT_EQ(GetSystemDirectoryA(nullptr, 0), 20u);
 
-  setenv("QISONG_SYSTEM_DIR", "E:\\WINNT\\SYSTEM32", 1);
+  system.set("E:\\WINNT\\SYSTEM32");
   EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 17u);
   EXPECT_STREQ(buffer, "E:\\WINNT\\SYSTEM32");
-  unsetenv("QISONG_SYSTEM_DIR");
+}
+
+// Every part of the system takes the drive from here, so a directory the
+// editor's kMaxPath buffer cannot hold must not give the tools another drive.
+TEST(SystemDirectory, OneRuleForTheDirectoryAndItsDrive) {
+  const std::string fits = "E:\\" + std::string(kMaxPath - 4, 'w');  // 259 characters
+  const std::string tooLong = fits + "w";
+  static const struct {
+    const char* name;
+    const char* value;  // null: unset
+    const char* directory;
+    char drive;
+  } cases[] = {
+      {"unset", nullptr, "C:\\WINDOWS\\SYSTEM32", 'C'},
+      {"empty", "", "C:\\WINDOWS\\SYSTEM32", 'C'},
+      {"another drive", "E:\\WINNT\\SYSTEM32", "E:\\WINNT\\SYSTEM32", 'E'},
+      {"case kept", "d:\\windows", "d:\\windows", 'd'},
+      {"fits the buffer", fits.c_str(), fits.c_str(), 'E'},
+      {"too long for it", tooLong.c_str(), "", 'C'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv system("QISONG_SYSTEM_DIR", c.value);
+    EXPECT_EQ(systemDirectory(), c.directory);
+    EXPECT_EQ(systemDriveLetter(), c.drive);
+    // The editor's own reading: a kMaxPath buffer, "C:" when it does not fit.
+    char buffer[kMaxPath];
+    const unsigned length = GetSystemDirectoryA(buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer) std::strcpy(buffer, "C:");
+    EXPECT_EQ(buffer[0], systemDriveLetter());
+  }
 }

@@ -8,35 +8,25 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scopedenv.h"
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/qisong-test-XXXXXX";
   const char* made = mkdtemp(pattern);
   if (!made) throw std::runtime_error("mkdtemp failed");
   path_ = made;
-  if (const char* drives = std::getenv("QISONG_DRIVES")) {
-    hadDrives_ = true;
-    oldDrives_ = drives;
-  }
   std::filesystem::create_directories(path_ + "/drives/c");
-  setenv("QISONG_DRIVES", (path_ + "/drives").c_str(), 1);
+  env_.push_back(std::make_unique<ScopedEnv>("QISONG_DRIVES", path_ + "/drives"));
   // An input-method registration writes fcitx5's files and calls the
   // session bus: here into the folder and to no bus.
-  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
-    const char* value = std::getenv(name);
-    saved_.push_back({name, value ? value : "", value != nullptr});
-  }
-  setenv("XDG_DATA_HOME", (path_ + "/data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
-  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path_ + "/no-bus").c_str(), 1);
+  env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", path_ + "/data"));
+  env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", path_ + "/config"));
+  env_.push_back(
+      std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path_ + "/no-bus"));
 }
 
 TempDir::~TempDir() {
-  if (hadDrives_) setenv("QISONG_DRIVES", oldDrives_.c_str(), 1);
-  else unsetenv("QISONG_DRIVES");
-  for (const Saved& v : saved_) {
-    if (v.had) setenv(v.name, v.value.c_str(), 1);
-    else unsetenv(v.name);
-  }
+  while (!env_.empty()) env_.pop_back();  // restored in the reverse order
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
@@ -52,10 +42,10 @@ std::string TempDir::qisong() {
 RuntimeDir::RuntimeDir(const TempDir& dir) : path_(dir.file("runtime")) {
   std::filesystem::create_directory(path_);
   chmod(path_.c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  runtime_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", path_);
 }
 
-RuntimeDir::~RuntimeDir() { unsetenv("XDG_RUNTIME_DIR"); }
+RuntimeDir::~RuntimeDir() = default;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -73,4 +63,10 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+int filesIn(const std::string& dir) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file();
+  return n;
 }

@@ -1,8 +1,11 @@
 // A temporary folder for one test, with its own drive root.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class ScopedEnv;
 
 class TempDir {
  public:
@@ -22,14 +25,7 @@ class TempDir {
 
  private:
   std::string path_;
-  std::string oldDrives_;
-  bool hadDrives_ = false;
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool had;
-  };
-  std::vector<Saved> saved_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 // Points XDG_RUNTIME_DIR at a private folder inside dir for its lifetime,
@@ -44,8 +40,11 @@ class RuntimeDir {
 
  private:
   std::string path_;
+  std::unique_ptr<ScopedEnv> runtime_;
 };
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// The regular files directly in dir (a temporary left behind counts).
+int filesIn(const std::string& dir);

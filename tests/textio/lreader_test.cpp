@@ -126,10 +126,12 @@ TEST(Lreader, MissingFileAndNoBuffer) {
   lreader empty;
   empty.resize(0);
   chars line;
-  // A zero-byte buffer reads nothing and never loops.
-  if (empty.open(dir.file("f").c_str(), nullptr)) {
-    EXPECT_EQ(empty.nextline(line), 0);
-  }
+  // A zero-byte buffer opens, reads nothing and never loops.
+  EXPECT_EQ(empty.capacity(), 0);
+  ASSERT_NE(empty.open(dir.file("f").c_str(), nullptr), 0);
+  EXPECT_EQ(empty.nextline(line), 0);
+  EXPECT_TRUE(line.isempty());
+  EXPECT_EQ(empty.ateof(), 1);
 }
 
 // A shared byte allowance: exactly enough reads the file whole, one byte

@@ -13,7 +13,7 @@ void collect(char* line, void* context) {
 
 std::vector<std::string> linesOf(std::string bytes, size_t piece) {
   std::vector<std::string> lines;
-  textlines splitter(collect, &lines);
+  TextLines splitter(collect, &lines);
   for (size_t at = 0; at < bytes.size(); at += piece)
     splitter.feed(bytes.data() + at, std::min(piece, bytes.size() - at));
   splitter.finish();
@@ -69,7 +69,7 @@ TEST(Textlines, LineLimit) {
     for (size_t piece : {size_t{1}, size_t{2}, size_t{4}, size_t{1000}}) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
       V lines;
-      textlines splitter(collect, &lines);
+      TextLines splitter(collect, &lines);
       splitter.limit(5);
       std::string bytes = c.bytes;
       bool fed = true;
@@ -86,11 +86,11 @@ TEST(Textlines, LineLimit) {
 TEST(Textlines, TellsALineCutByNul) {
   std::vector<std::string> seen;
   struct Context {
-    textlines* splitter;
+    TextLines* splitter;
     std::vector<std::string>* seen;
   };
   Context context{nullptr, &seen};
-  textlines splitter(
+  TextLines splitter(
       [](char* line, void* c) {
         auto* context = static_cast<Context*>(c);
         context->seen->push_back(std::string(line) + (context->splitter->cut() ? "|cut" : ""));

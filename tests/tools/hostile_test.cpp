@@ -10,51 +10,15 @@
 #include <vector>
 
 #include "builder/swlkt8.h"
-#include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/tools/toolrun.h"
 #include "tools/zdbuild.h"
 #include "tools/zddump.h"
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string drain(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  std::fclose(file);
-  return text;
-}
-
-using Tool = int (*)(int, char**, std::FILE*, std::FILE*, std::FILE*);
-
-// Runs a tool with args (argv[0] added) and in as its standard input.
-Ran runHere(Tool tool, std::vector<std::string> args, std::FILE* in) {
-  args.insert(args.begin(), "tool");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  Ran ran;
-  ran.status = tool(static_cast<int>(args.size()), argv.data(), in, out, err);
-  ran.out = drain(out);
-  ran.err = drain(err);
-  return ran;
-}
-
-Ran zdbuildHere(const std::vector<std::string>& args, const std::string& input = "") {
-  std::FILE* in = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
-  Ran ran = runHere(runZdbuild, args, in);
-  std::fclose(in);
-  return ran;
+ToolRun zdbuildHere(const std::vector<std::string>& args, const std::string& input = "") {
+  return runTool(runZdbuild, args, input);
 }
 
 // The current directory as it was, whatever a test does to it.
@@ -99,7 +63,7 @@ TEST(ZdbuildHostile, EndsWithAClearErrorAndKeepsTheDictionary) {
     chmod(dir.file("old.zd").c_str(), 0640);
     std::vector<std::string> args{"--output=old.zd"};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
-    const Ran r = zdbuildHere(args);
+    const ToolRun r = zdbuildHere(args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -141,7 +105,7 @@ TEST(ZdbuildHostile, IncludesThatWouldHangOrExplode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir.file("t.txt"), "a 1\r\n#include <" + c.include + ">\r\nb 2\r\n");
-    Ran r = zdbuildHere({"--output=o.zd", "t.txt"});
+    ToolRun r = zdbuildHere({"--output=o.zd", "t.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(c.entries) + " entries written to o.zd\n");
     EXPECT_EQ(r.err, c.quiet);
@@ -170,7 +134,7 @@ TEST(ZdbuildHostile, BadOptionsAreNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const Ran r = zdbuildHere(c.args);
+    const ToolRun r = zdbuildHere(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.substr(0, r.err.find("usage:")), c.message);
   }
@@ -186,7 +150,7 @@ TEST(ZdbuildHostile, ExplainSaysWhatLinesLost) {
                                    "ok 1\r\n");
   KeepDirectory keep;
   std::filesystem::current_path(dir.path());
-  const Ran r = zdbuildHere({"--explain", "--output=o.zd", "t.txt"});
+  const ToolRun r = zdbuildHere({"--explain", "--output=o.zd", "t.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "t.txt:1: line cut short by a NUL byte, the rest of it is dropped\n"
@@ -209,7 +173,7 @@ TEST(ZdbuildHostile, SlotIncludesFromTheInstallDirectory) {
   writeFile(dir.file("elsewhere/more.txt"), "elsewhere 1\r\n");
   KeepDirectory keep;
   std::filesystem::current_path(dir.file("elsewhere"));
-  Ran r = zdbuildHere({"--slot=2"});
+  ToolRun r = zdbuildHere({"--slot=2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "2 entries written to C:\\qisong\\lkt-qs2.zd\n");
   EXPECT_EQ(readFile(qisong + "/lkt-qs2.zd").substr(32), "\x01" "a\x01" "1\x09installed\x01" "1");
@@ -244,7 +208,7 @@ TEST(ZddumpHostile, HeaderFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir.file("bad.zd"), c.bytes);
-    const Ran r = runHere(runZddump, {dir.file("bad.zd")}, stdin);
+    const ToolRun r = runToolOn(runZddump, {dir.file("bad.zd")}, stdin);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
@@ -255,13 +219,13 @@ TEST(ZddumpHostile, HeaderFirst) {
   writeFile(dir.file("header.bin"), zdHeader(1, 4) + "\x01k\x01v");
   std::FILE* endless = popen(("cat '" + dir.file("header.bin") + "' /dev/zero").c_str(), "r");
   ASSERT_NE(endless, nullptr);
-  const Ran r = runHere(runZddump, {"-"}, endless);
+  const ToolRun r = runToolOn(runZddump, {"-"}, endless);
   pclose(endless);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("bytes after the entry area at offset 36"), std::string::npos) << r.err;
 
   writeFile(dir.file("ok.zd"), zdHeader(1, 4) + "\x01k\x01v");
   std::FILE* good = std::fopen(dir.file("ok.zd").c_str(), "rb");
-  EXPECT_EQ(runHere(runZddump, {"-"}, good).out, "magic: dqs\\x00\nentries: 1\narea: 4\nk\tv\n");
+  EXPECT_EQ(runToolOn(runZddump, {"-"}, good).out, "magic: dqs\\x00\nentries: 1\narea: 4\nk\tv\n");
   std::fclose(good);
 }

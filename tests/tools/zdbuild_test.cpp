@@ -1,36 +1,32 @@
+#include "tools/zdbuild.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+#include "tests/tools/toolrun.h"
+#include "tools/zddump.h"
 
+// Most cases call zdbuild in this process; a process of its own runs only
+// where one matters: a file size limit, a FIFO, the exit status as the shell
+// sees it, and --slot (which changes the current directory).
 namespace {
 
-RunResult zdbuild(const std::vector<std::string>& args, const RunOptions& options = {}) {
+ToolRun zdbuild(const std::vector<std::string>& args, const std::string& input = "",
+                const std::string& directory = "") {
+  return runTool(runZdbuild, args, input, directory);
+}
+ToolRun zddump(const std::string& file) { return runTool(runZddump, {file}); }
+
+RunResult zdbuildProcess(const std::vector<std::string>& args, const RunOptions& options = {}) {
   return runProgram(ZDBUILD_PATH, args, options);
-}
-RunResult zddump(const std::string& file) { return runProgram(ZDDUMP_PATH, {file}); }
-
-RunOptions inDirectory(const std::string& directory) {
-  RunOptions options;
-  options.directory = directory;
-  return options;
-}
-RunOptions withInput(const std::string& input) {
-  RunOptions options;
-  options.input = input;
-  return options;
-}
-
-int filesIn(const std::string& dir) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file();
-  return n;
 }
 
 }  // namespace
@@ -47,10 +43,10 @@ TEST(Zdbuild, RoundTripThroughZddump) {
             "ca Y\n"
             "hu-jik Z\r"
             "single\r\n");
-  const RunResult built = zdbuild({"--output=t.zd", "t.txt"}, inDirectory(dir.path()));
+  const ToolRun built = zdbuild({"--output=t.zd", "t.txt"}, "", dir.path());
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.out, "6 entries written to t.zd\n");
-  const RunResult dumped = zddump(dir.file("t.zd"));
+  const ToolRun dumped = zddump(dir.file("t.zd"));
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_EQ(dumped.out,
             "magic: dqs\\x00\nentries: 6\narea: 48\n"
@@ -70,13 +66,13 @@ TEST(Zdbuild, OrdersIdsAndStandardInput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.order);
-    const RunResult r = zdbuild({c.order, "--output=" + dir.file("o.zd"), "-"}, withInput("cha X\r\nca Y\r\n"));
+    const ToolRun r = zdbuild({c.order, "--output=" + dir.file("o.zd"), "-"}, "cha X\r\nca Y\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string zd = readFile(dir.file("o.zd"));
     EXPECT_EQ(zd.substr(4, 4), c.magic);
     EXPECT_EQ(zd.substr(33, std::strlen(c.firstKey)), c.firstKey);
   }
-  ASSERT_EQ(zdbuild({"--id=abcdef", "--output=" + dir.file("o.zd"), "-"}, withInput("k v")).status, 0);
+  ASSERT_EQ(zdbuild({"--id=abcdef", "--output=" + dir.file("o.zd"), "-"}, "k v").status, 0);
   EXPECT_EQ(readFile(dir.file("o.zd")).substr(4, 4), "abcd");
 }
 
@@ -84,25 +80,27 @@ TEST(Zdbuild, LinesAsTheEditorCountsThem) {
   TempDir dir;
   static const struct {
     const char* name;
-    std::string text;
+    std::vector<std::string> files;  // the texts of in0.txt, in1.txt, ...
     int entries;
   } cases[] = {
-      {"empty file", "", 0},
-      {"CR, LF and CR LF all end lines", "a 1\rb 2\nc 3\r\nd 4", 4},
-      {"NUL ends a line's text", std::string("ab\0cd ef\r\nk v\r\n", 15), 1},
-      {"several files do not run together", "", 0},
+      {"empty file", {""}, 0},
+      {"CR, LF and CR LF all end lines", {"a 1\rb 2\nc 3\r\nd 4"}, 4},
+      {"NUL ends a line's text", {std::string("ab\0cd ef\r\nk v\r\n", 15)}, 1},
+      // "b" has no line end: joined with " 2" it would be a third entry.
+      {"several files do not run together", {"a 1\r\nb", " 2\r\nc 3"}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeFile(dir.file("in.txt"), c.text);
-    const RunResult r = zdbuild({"--output=" + dir.file("o.zd"), dir.file("in.txt")});
+    std::vector<std::string> args = {"--output=" + dir.file("o.zd")};
+    for (size_t i = 0; i < c.files.size(); ++i) {
+      const std::string name = dir.file("in" + std::to_string(i) + ".txt");
+      writeFile(name, c.files[i]);
+      args.push_back(name);
+    }
+    const ToolRun r = zdbuild(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(c.entries) + " entries written to " + dir.file("o.zd") + "\n");
   }
-  writeFile(dir.file("a.txt"), "a 1\r\nb");  // no line end: must not join "c 3"
-  writeFile(dir.file("b.txt"), " 2\r\nc 3");
-  const RunResult two = zdbuild({"--output=" + dir.file("o.zd"), dir.file("a.txt"), dir.file("b.txt")});
-  EXPECT_EQ(two.out, "2 entries written to " + dir.file("o.zd") + "\n");
 }
 
 TEST(Zdbuild, BadArgumentsExit2WithUsage) {
@@ -120,13 +118,32 @@ TEST(Zdbuild, BadArgumentsExit2WithUsage) {
       {"--slot=1", "--output=o.zd"},
   };
   for (const auto& args : cases) {
-    const RunResult r = zdbuild(args);
+    const ToolRun r = zdbuild(args);
     EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: zdbuild"), std::string::npos);
   }
-  const RunResult help = zdbuild({"--help"});
+  const ToolRun help = zdbuild({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zdbuild"), std::string::npos);
+}
+
+// The program hands the entry point's status to the shell unchanged.
+TEST(Zdbuild, ExitStatusOfTheProgram) {
+  TempDir dir;
+  writeFile(dir.file("in.txt"), "k v\r\n");
+  static const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--output=o.zd", "in.txt"}, 0},
+      {{"--output=o.zd", "missing.txt"}, 1},
+      {{"--bogus"}, 2},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.directory = dir.path();
+    EXPECT_EQ(zdbuildProcess(c.args, options).status, c.status) << testing::PrintToString(c.args);
+  }
 }
 
 TEST(Zdbuild, UnreadableInputChangesNothing) {
@@ -135,7 +152,7 @@ TEST(Zdbuild, UnreadableInputChangesNothing) {
   writeFile(dir.file("good.txt"), "k v\r\n");
   for (const std::string& bad : {dir.file("missing.txt"), dir.path()}) {
     SCOPED_TRACE(bad);
-    const RunResult r = zdbuild({"--output=" + dir.file("old.zd"), dir.file("good.txt"), bad});
+    const ToolRun r = zdbuild({"--output=" + dir.file("old.zd"), dir.file("good.txt"), bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(bad + ": "), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -146,7 +163,7 @@ TEST(Zdbuild, UnreadableInputChangesNothing) {
 TEST(Zdbuild, UnwritableDictionary) {
   TempDir dir;
   writeFile(dir.file("in.txt"), "k v\r\n");
-  const RunResult r = zdbuild({"--output=" + dir.file("no/such/dir/o.zd"), dir.file("in.txt")});
+  const ToolRun r = zdbuild({"--output=" + dir.file("no/such/dir/o.zd"), dir.file("in.txt")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(dir.file("no/such/dir/o.zd")), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
@@ -162,7 +179,8 @@ TEST(Zdbuild, FullDiskKeepsTheOldDictionary) {
   writeFile(dir.file("in.txt"), text);
   RunOptions limited;
   limited.fileSizeLimit = 4096;
-  const RunResult r = zdbuild({"--output=" + dir.file("old.zd"), dir.file("in.txt")}, limited);
+  const RunResult r =
+      zdbuildProcess({"--output=" + dir.file("old.zd"), dir.file("in.txt")}, limited);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.err.find("cannot write the dictionary"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(dir.file("old.zd")), before);
@@ -174,8 +192,7 @@ TEST(Zdbuild, OutputOptionNeverReplacesAnotherFile) {
   writeFile(dir.file("notes.txt"), "my notes\n");
   writeFile(dir.file("pack.txt"), "a b\r\n  #include <o=" + dir.file("notes.txt") + ">\r\n");
   writeFile(dir.file("in.txt"), "#include <" + dir.file("pack.txt") + ">\r\n");
-  const RunResult r =
-      zdbuild({"--explain", "--output=" + dir.file("slot.zd"), dir.file("in.txt")});
+  const ToolRun r = zdbuild({"--explain", "--output=" + dir.file("slot.zd"), dir.file("in.txt")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(readFile(dir.file("notes.txt")), "my notes\n");
   EXPECT_FALSE(fileExists(dir.file("slot.zd")));
@@ -186,7 +203,7 @@ TEST(Zdbuild, OutputOptionNeverReplacesAnotherFile) {
   EXPECT_NE(r.err.find(dir.file("pack.txt") + ":2: include option"), std::string::npos) << r.err;
 
   writeFile(dir.file("plain.txt"), "a b\r\n");
-  const RunResult devnull = zdbuild({"--output=/dev/null", dir.file("plain.txt")});
+  const ToolRun devnull = zdbuild({"--output=/dev/null", dir.file("plain.txt")});
   EXPECT_EQ(devnull.status, 1);
   struct stat st;
   ASSERT_EQ(stat("/dev/null", &st), 0);
@@ -197,7 +214,7 @@ TEST(Zdbuild, HostileInputNeitherCrashesNorHangs) {
   TempDir dir;
   // A 10 MB line among good ones.
   writeFile(dir.file("long.txt"), "a 1\r\n" + std::string(10 << 20, 'x') + " y\r\nb 2\r\n");
-  RunResult r = zdbuild({"--output=" + dir.file("o.zd"), dir.file("long.txt")});
+  ToolRun r = zdbuild({"--output=" + dir.file("o.zd"), dir.file("long.txt")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "2 entries written to " + dir.file("o.zd") + "\n");
 
@@ -210,14 +227,16 @@ TEST(Zdbuild, HostileInputNeitherCrashesNorHangs) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(zddump(dir.file("g.zd")).status, 0);
 
-  // An include cycle and a FIFO as include target.
+  // An include cycle and a FIFO as include target: in a process of its own,
+  // which a hang could not take the tests with.
   writeFile(dir.file("self.txt"), "s 1\r\n #include self.txt\r\n#include fifo\r\n");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  RunOptions bounded = inDirectory(dir.path());
+  RunOptions bounded;
+  bounded.directory = dir.path();
   bounded.timeoutSeconds = 20;
-  r = zdbuild({"--output=o.zd", "self.txt"}, bounded);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "2 entries written to o.zd\n");
+  const RunResult cycle = zdbuildProcess({"--output=o.zd", "self.txt"}, bounded);
+  EXPECT_EQ(cycle.status, 0) << cycle.err;
+  EXPECT_EQ(cycle.out, "2 entries written to o.zd\n");
 }
 
 TEST(Zdbuild, ExplainSaysWhyLinesAddNothing) {
@@ -236,7 +255,7 @@ TEST(Zdbuild, ExplainSaysWhyLinesAddNothing) {
                 "#include missing.txt\r\n"
                 "#include inc.txt\r\n"
                 "good line\r\n");
-  const RunResult r = zdbuild({"--explain", "--output=o.zd", "t.txt"}, inDirectory(dir.path()));
+  const ToolRun r = zdbuild({"--explain", "--output=o.zd", "t.txt"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "t.txt:1: blank line\n"
@@ -253,7 +272,7 @@ TEST(Zdbuild, ExplainSaysWhyLinesAddNothing) {
   EXPECT_EQ(r.out, "2 entries written to o.zd\n");
   // Without --explain the same build is silent and writes the same bytes.
   const std::string explained = readFile(dir.file("o.zd"));
-  const RunResult quiet = zdbuild({"--output=o.zd", "t.txt"}, inDirectory(dir.path()));
+  const ToolRun quiet = zdbuild({"--output=o.zd", "t.txt"}, "", dir.path());
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(readFile(dir.file("o.zd")), explained);
 }
@@ -262,7 +281,7 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
   TempDir dir;
   const std::string qisong = dir.qisong();
   writeFile(qisong + "/lkt-py2.txt", "cha X\r\nca Y\r\n#include <id=abcd>\r\n");
-  RunResult r = zdbuild({"--slot=12"});
+  RunResult r = zdbuildProcess({"--slot=12"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "2 entries written to C:\\qisong\\lkt-py2.zd\n");
   const std::string zd = readFile(qisong + "/lkt-py2.zd");
@@ -270,11 +289,11 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
   EXPECT_EQ(zd.substr(32), "\x02" "ca\x01Y\x03" "cha\x01X");
 
   writeFile(qisong + "/lkt-ib0.txt", "k v\r\n");
-  r = zdbuild({"--slot=30"});
+  r = zdbuildProcess({"--slot=30"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(qisong + "/lkt-ib0.zd").substr(4, 4), std::string("dib\0", 4));
 
-  r = zdbuild({"--slot=1"});
+  r = zdbuildProcess({"--slot=1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("C:\\qisong\\lkt-qs1.txt: No such file or directory"), std::string::npos) << r.err;
 }

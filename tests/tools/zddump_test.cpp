@@ -1,9 +1,13 @@
+#include "tools/zddump.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+#include "tests/tools/toolrun.h"
 
 namespace {
 
@@ -46,7 +50,7 @@ TEST(Zddump, RejectsMalformedFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir.file("bad.zd"), c.bytes);
-    const RunResult r = runProgram(ZDDUMP_PATH, {dir.file("bad.zd")});
+    const ToolRun r = runTool(runZddump, {dir.file("bad.zd")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
@@ -56,9 +60,18 @@ TEST(Zddump, RejectsMalformedFiles) {
 TEST(Zddump, PrintsHeaderAndEntries) {
   TempDir dir;
   writeFile(dir.file("ok.zd"), zdFile("\x01k\x02\xa7\x41", 1));
-  const RunResult r = runProgram(ZDDUMP_PATH, {dir.file("ok.zd")});
+  const ToolRun r = runTool(runZddump, {dir.file("ok.zd")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "magic: dqs\\x00\nentries: 1\narea: 5\nk\t\xa7\x41\n");
+  EXPECT_EQ(runTool(runZddump, {dir.file("missing.zd")}).status, 1);
+  EXPECT_EQ(runTool(runZddump, {}).status, 2);
+}
+
+// The program hands the entry point's status to the shell unchanged.
+TEST(Zddump, ExitStatusOfTheProgram) {
+  TempDir dir;
+  writeFile(dir.file("ok.zd"), zdFile("\x01k\x01v", 1));
+  EXPECT_EQ(runProgram(ZDDUMP_PATH, {dir.file("ok.zd")}).status, 0);
   EXPECT_EQ(runProgram(ZDDUMP_PATH, {dir.file("missing.zd")}).status, 1);
   EXPECT_EQ(runProgram(ZDDUMP_PATH, {}).status, 2);
 }

@@ -10,38 +10,12 @@
 
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
+#include "tests/tools/toolrun.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string drain(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  std::fclose(file);
-  return text;
-}
-
-Outcome zdlookup(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), "zdlookup");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
-  const int status = runZdlookup(static_cast<int>(args.size()), argv.data(), in, out, err);
-  std::fclose(in);
-  return {status, drain(out), drain(err)};
+ToolRun zdlookup(const std::vector<std::string>& args, const std::string& input = "") {
+  return runTool(runZdlookup, args, input);
 }
 
 const std::string kDictionary = zdOf({{"tai5-oan5", "\xa5\x78\xc6\x57"},
@@ -96,7 +70,7 @@ TEST(Zdlookup, Arguments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = zdlookup(c.args, kDictionary);
+    const ToolRun r = zdlookup(c.args, kDictionary);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (std::string(c.name) == "help")
       EXPECT_NE(r.out.find("usage: zdlookup"), std::string::npos);
@@ -111,7 +85,7 @@ TEST(Zdlookup, Slots) {
   const std::string qisong = dir.qisong();
   writeFile(qisong + "/lkt-qs1.zd", kDictionary);
   writeFile(qisong + "/lkt-py0.zd", zdOf({{"tai-oan", "\xae\x61"}}));
-  Outcome r = zdlookup({"--slots", "taioan"});
+  ToolRun r = zdlookup({"--slots", "taioan"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "tai5-oan5\t台灣\tlkt-qs1\ntai-oan\t家\tlkt-py0\n");
   EXPECT_EQ(r.err, "");
@@ -133,7 +107,7 @@ TEST(Zdlookup, Slots) {
 
 TEST(Zdlookup, NoInstallDirectory) {
   TempDir dir;
-  const Outcome r = zdlookup({"--slots", "a"});
+  const ToolRun r = zdlookup({"--slots", "a"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("install directory"), std::string::npos) << r.err;
 }

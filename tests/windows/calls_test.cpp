@@ -47,7 +47,7 @@ int main() {
   const HFILE one = _lopen(path.c_str(), OF_READ);
   const HFILE two = _lopen(path.c_str(), OF_READ);
   FileIdentity a, b, c;
-  CHECK("identity", GetFileIdentity(one, &a) && GetFileIdentity(two, &b) && a == b);
+  CHECK("identity", fileIdentity(one, &a) && fileIdentity(two, &b) && a == b);
   // A file held open for reading can be created anew through another handle.
   qsio writer;
   CHECK("create while read", writer.openwrite(path.c_str(), nullptr) != 0);
@@ -72,7 +72,7 @@ int main() {
   CHECK("empty path", _lopen("", OF_READ) == HFILE_ERROR && _lcreat(nullptr, 0) == HFILE_ERROR);
 
   // Replacing through our declared names; the old file stays on failure.
-  CHECK("replace", WriteFileReplacing(path.c_str(), "new", 3) && readAll(path.c_str()) == "new");
+  CHECK("replace", replaceFileWith(path.c_str(), "new", 3) && readAll(path.c_str()) == "new");
   const std::string copy = path + ".copy";
   CHECK("copy", CopyFileA(path.c_str(), copy.c_str(), false) && readAll(copy.c_str()) == "new");
   CHECK("copy refused when asked", !CopyFileA(path.c_str(), copy.c_str(), true));

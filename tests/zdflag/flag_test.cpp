@@ -14,7 +14,9 @@
 #include "platform/library.h"
 #include "platform/sharedsection.h"
 #include "tests/support/process.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -111,10 +113,10 @@ TEST_F(Flag, BackingFileIsTheUsersOwn) {
 }
 
 TEST_F(Flag, WithoutARuntimeDirectoryAPrivateDirectoryIsMade) {
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", dir_.path().c_str(), 1);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv temporary("TMPDIR", dir_.path());
   char path[4096];
-  SharedSectionPath("qs32zd.shared", path, sizeof path);
+  sharedSectionPath("qs32zd.shared", path, sizeof path);
   const std::string dir = dir_.path() + "/qisong-" + std::to_string(geteuid());
   EXPECT_EQ(std::string(path), dir + "/qs32zd.shared");
   Ptr a = client();
@@ -123,7 +125,6 @@ TEST_F(Flag, WithoutARuntimeDirectoryAPrivateDirectoryIsMade) {
   ASSERT_EQ(lstat(dir.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  unsetenv("TMPDIR");
 }
 
 TEST_F(Flag, SymbolicLinkOrForeignFileGivesAPrivateFlag) {
@@ -151,29 +152,27 @@ TEST_F(Flag, SymbolicLinkOrForeignFileGivesAPrivateFlag) {
 }
 
 TEST_F(Flag, NoUsableDirectoryStillLoadsWithAPrivateFlag) {
-  setenv("XDG_RUNTIME_DIR", "/proc", 1);  // not the user's private directory
-  setenv("TMPDIR", "/nonexistent", 1);    // and no place to make one
-  setenv("XDG_CACHE_HOME", "/nonexistent/cache", 1);  // nor in the home
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/proc");  // not the user's private directory
+  ScopedEnv temporary("TMPDIR", "/nonexistent");   // and no place to make one
+  ScopedEnv cache("XDG_CACHE_HOME", "/nonexistent/cache");  // nor in the home
   Ptr a = client();
   EXPECT_EQ(first_, "loaded 0");
   Ptr b = client();
   EXPECT_EQ(ask(*a, "set 3"), "3");
   EXPECT_EQ(ask(*a, "get"), "3");
   EXPECT_EQ(ask(*b, "get"), "0");
-  unsetenv("TMPDIR");
-  unsetenv("XDG_CACHE_HOME");
 }
 
 // A qisong-UID directory in the temporary folder that is not the user's
 // private one is never used (the user's processes could disagree about it):
 // the section moves to the user's own cache folder, and is still shared.
 TEST_F(Flag, ATemporaryDirectoryNotPrivateToTheUserIsPassedOver) {
-  unsetenv("XDG_RUNTIME_DIR");
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   const std::string temporary = dir_.file("tmp");
   std::filesystem::create_directory(temporary);
-  setenv("TMPDIR", temporary.c_str(), 1);
+  ScopedEnv temporaryDir("TMPDIR", temporary);
   const std::string cache = dir_.file("cache");
-  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  ScopedEnv cacheHome("XDG_CACHE_HOME", cache);
   const std::string planted = temporary + "/qisong-" + std::to_string(geteuid());
   const std::string elsewhere = dir_.file("elsewhere");
   static const struct {
@@ -196,7 +195,7 @@ TEST_F(Flag, ATemporaryDirectoryNotPrivateToTheUserIsPassedOver) {
       }
     }
     char path[4096];
-    EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)),
+    EXPECT_EQ(std::string(sharedSectionPath("qs32zd.shared", path, sizeof path)),
               cache + "/qisong/qs32zd.shared");
     {
       Ptr a = client();
@@ -213,21 +212,18 @@ TEST_F(Flag, ATemporaryDirectoryNotPrivateToTheUserIsPassedOver) {
   }
 
   // Without XDG_CACHE_HOME: ~/.cache, made private when missing.
-  unsetenv("XDG_CACHE_HOME");
+  cacheHome.set(nullptr);
   const std::string home = dir_.file("home");
   std::filesystem::create_directory(home);
-  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-  setenv("HOME", home.c_str(), 1);
+  ScopedEnv homeDir("HOME", home);
   std::filesystem::create_directory(planted);
   chmod(planted.c_str(), 0755);
   char path[4096];
-  EXPECT_EQ(std::string(SharedSectionPath("qs32zd.shared", path, sizeof path)),
+  EXPECT_EQ(std::string(sharedSectionPath("qs32zd.shared", path, sizeof path)),
             home + "/.cache/qisong/qs32zd.shared");
   struct stat st;
   ASSERT_EQ(lstat((home + "/.cache").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  setenv("HOME", oldHome.c_str(), 1);
-  unsetenv("TMPDIR");
 }
 
 // A loader that holds the section while it starts it and never finishes

@@ -1,20 +1,17 @@
 // The thirty slots and the names that follow from a slot number.
 //
 // Slots 1-10 are the qs order, 11-20 the py order, 21-30 the code (ib)
-// order; within a row the digits run 1..9 and then 0. All files lie in
-// "qisong" at the root of the system drive. Numbers outside 1..30 (only a
+// order; within a row the digits run 1..9 and then 0. All files lie in the
+// install directory (layout/layout.h). Numbers outside 1..30 (only a
 // hand-edited settings file can give one) fall back to the qs rules and the
 // digit at (number modulo 10), counted 0 to 9; they never fail.
 #pragma once
 
+#include "layout/layout.h"
 #include "textio/chars.h"
 
 constexpr int kSlotCount = 30;
 
-// (slot - 1) / 10, truncated toward zero: 0, 1 or 2 for real slots.
-int group4slot(int slot);
-// "qs", "py" or "ib"; "qs" for any group but 1 and 2.
-const char* tag4slot(int slot);
 // The data file, e.g. "C:\qisong\lkt-qs1.txt" for slot 1 on drive C.
 chars ifn4slot(int slot, char drive);
 // The dictionary file, e.g. "C:\qisong\lkt-qs1.zd".
@@ -25,6 +22,3 @@ chars id4slot(int slot);
 char order4slot(int slot);
 // The settings file "D:\qisong\lktv4.ini".
 chars ini4drive(char drive);
-
-// The first character of the system directory, as the system gives it.
-char systemDriveLetter();

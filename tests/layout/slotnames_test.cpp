@@ -1,9 +1,9 @@
-#include "editor/slotnames.h"
+#include "layout/slotnames.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include "platform/paths.h"
+#include "tests/support/scopedenv.h"
 
 TEST(SlotNames, EverySlotAndSomeOutside) {
   static const struct {
@@ -42,14 +42,11 @@ TEST(SlotNames, EveryButtonHasItsOwnFiles) {
       EXPECT_STRNE(ifn4slot(a, 'C').text(), ifn4slot(b, 'C').text()) << a << " " << b;
 }
 
-TEST(SlotNames, DriveLetterFromTheSystemDirectory) {
-  setenv("QISONG_SYSTEM_DIR", "E:\\WINNT\\SYSTEM32", 1);
+TEST(SlotNames, OnTheSystemDrive) {
+  ScopedEnv system("QISONG_SYSTEM_DIR", "E:\\WINNT\\SYSTEM32");
   const char drive = systemDriveLetter();
-  EXPECT_EQ(drive, 'E');
   EXPECT_STREQ(ifn4slot(12, drive).text(), "E:\\qisong\\lkt-py2.txt");
   EXPECT_STREQ(ini4drive(drive).text(), "E:\\qisong\\lktv4.ini");
-  setenv("QISONG_SYSTEM_DIR", "d:\\windows", 1);
-  EXPECT_EQ(systemDriveLetter(), 'd');  // kept in the case the system gives
-  unsetenv("QISONG_SYSTEM_DIR");
-  EXPECT_EQ(systemDriveLetter(), 'C');
+  EXPECT_STREQ(installDirectory(drive).text(), "E:\\qisong");
+  EXPECT_STREQ(installFile('d', kContactFileName).text(), "d:\\qisong\\lktv410-contact.txt");
 }
