@@ -14,9 +14,9 @@
 namespace {
 
 std::vector<std::string> makeKeys(int n) {
-  static const char* kSyllables[] = {"a",    "kha",  "ka",   "cha",  "chhi", "tai",  "oan",
-                                     "gi",   "hoe",  "chia", "lang", "peng", "iu",   "so",
-                                     "hak",  "hau",  "ti",   "bah",  "chiah", "png", "kong"};
+  static const char* kSyllables[] = {"a",   "kha", "ka",   "cha",  "chhi",  "tai", "oan",
+                                     "gi",  "hoe", "chia", "lang", "peng",  "iu",  "so",
+                                     "hak", "hau", "ti",   "bah",  "chiah", "png", "kong"};
   std::mt19937 random(1);
   std::vector<std::string> keys;
   for (int i = 0; i < n; ++i) {

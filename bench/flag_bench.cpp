@@ -12,7 +12,9 @@ namespace {
 using IsChanged = int32_t (*)();
 
 int32_t ownFlag = 0;
-__attribute__((noinline)) int32_t readOwnFlag() { return __atomic_load_n(&ownFlag, __ATOMIC_ACQUIRE); }
+__attribute__((noinline)) int32_t readOwnFlag() {
+  return __atomic_load_n(&ownFlag, __ATOMIC_ACQUIRE);
+}
 
 void BM_IsZDchanged(benchmark::State& state) {
   HMODULE library = LoadLibraryA(QS32ZD_PATH);

@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
   const std::string addon = Fcitx5AddonDescription(QS32IME_PATH, "qisong");
   const std::string im = Fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
   replaceFileWith((data + "/addon/qisong.conf").c_str(), addon.data(),
-                     static_cast<unsigned>(addon.size()));
+                  static_cast<unsigned>(addon.size()));
   replaceFileWith((data + "/inputmethod/qisong.conf").c_str(), im.data(),
-                     static_cast<unsigned>(im.size()));
+                  static_cast<unsigned>(im.size()));
   fcitx::setupTestingEnvironment(root, {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
   fcitx::Log::setLogRule("default=2");
   char arg0[] = "ime_bench", arg1[] = "--disable=all",

@@ -1,11 +1,10 @@
-#include "builder/wlkt8.h"
-
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "builder/sortkey.h"
+#include "builder/wlkt8.h"
 
 // The key comparisons are not always a consistent order (hyphens make them
 // asymmetric), so the exact sequence of comparisons below decides the result
@@ -19,10 +18,9 @@ constexpr size_t kSortkeySlack = 8;
 }  // namespace
 
 int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const {
-  const int byKey =
-      sortkeys_ ? compareSortkeys(order_, {sortkeys_ + a.sortkey, a.head, a.opening},
-                                  {sortkeys_ + b.sortkey, b.head, b.opening})
-                : keycmpFor(order_)(a.key(), b.key());
+  const int byKey = sortkeys_ ? compareSortkeys(order_, {sortkeys_ + a.sortkey, a.head, a.opening},
+                                                {sortkeys_ + b.sortkey, b.head, b.opening})
+                              : keycmpFor(order_)(a.key(), b.key());
   if (byKey != 0) return byKey;
   return a.number - b.number;
 }

@@ -44,7 +44,6 @@ inline int compareSortkeys(OrderCode order, const SortView& a, const SortView& b
 
 namespace sortkey_detail {
 
-
 inline int value(char c) { return static_cast<signed char>(c); }
 
 // Moves a and b past the bytes they share, eight at a time; stops at the

@@ -51,8 +51,8 @@ class swlkt8_ : public wlkt8_ {
   chars idoption_;
   chars outputoption_;
 
-  chars line_;    // the private copy of the line handed to addline
-  charpp cols_;   // columns of the line being classified
+  chars line_;   // the private copy of the line handed to addline
+  charpp cols_;  // columns of the line being classified
 
   // Files being read through nested include lines, outermost first.
   FileIdentity reading_[kMaxIncludeDepth];

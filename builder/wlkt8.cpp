@@ -14,7 +14,8 @@ int wlkt8_::store(const char* key, size_t keyLength, const char* output, size_t 
   if (!block) return 0;
   std::memcpy(block, key, keyLength + 1);
   std::memcpy(block + keyLength + 1, output, outputLength + 1);
-  if (!entries_.push(wlkt1_{counter_, 0, block, {}, {}})) return 0;  // the block goes with the others
+  if (!entries_.push(wlkt1_{counter_, 0, block, {}, {}}))
+    return 0;  // the block goes with the others
   ++counter_;
   blockbytes_ += static_cast<long long>(keyLength + outputLength + 2);
   return 1;

@@ -50,14 +50,17 @@ std::string parseZd(const unsigned char* bytes, size_t size, ZdFileView* view) {
     const size_t keyLength = bytes[offset];
     if (keyLength == 0 || keyLength > 32)
       return at("key length " + std::to_string(keyLength) + " out of 1..32", offset);
-    if (offset + 1 + keyLength + 1 > end) return at("entry " + std::to_string(i) + " truncated", offset);
+    if (offset + 1 + keyLength + 1 > end)
+      return at("entry " + std::to_string(i) + " truncated", offset);
     const size_t outputAt = offset + 1 + keyLength;
     const size_t outputLength = bytes[outputAt];
     if (outputLength == 0 || outputLength > 64)
       return at("output length " + std::to_string(outputLength) + " out of 1..64", outputAt);
     if (keyLength + outputLength > 94)
-      return at("key and output " + std::to_string(keyLength + outputLength) + " bytes, over 94", offset);
-    if (outputAt + 1 + outputLength > end) return at("entry " + std::to_string(i) + " truncated", offset);
+      return at("key and output " + std::to_string(keyLength + outputLength) + " bytes, over 94",
+                offset);
+    if (outputAt + 1 + outputLength > end)
+      return at("entry " + std::to_string(i) + " truncated", offset);
     view->entries.push_back({bytes + offset + 1, keyLength, bytes + outputAt + 1, outputLength});
     offset = outputAt + 1 + outputLength;
   }

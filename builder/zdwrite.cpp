@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
 #include <vector>
 
 #include "builder/wlkt8.h"
@@ -150,11 +149,14 @@ int wlkt8_::write(const char* name, const char* id) {
     writeproblem_ = nullptr;
     return true;
   };
-  const bool written = replaceFile(name, [this, id](int fd) {
-    zd_.attach(fd);
-    const bool ok = writeAll(id);
-    zd_.close();
-    return ok;
-  }, options);
+  const bool written = replaceFile(
+      name,
+      [this, id](int fd) {
+        zd_.attach(fd);
+        const bool ok = writeAll(id);
+        zd_.close();
+        return ok;
+      },
+      options);
   return written ? 1 : 0;
 }

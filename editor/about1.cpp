@@ -21,14 +21,15 @@ QStringList contactLines() {
   QStringList lines;
   if (file.open(QIODevice::ReadOnly)) lines = decodeBig5(file.read(4096)).split(QLatin1Char('\n'));
   if (lines.isEmpty() || lines.join(QString()).trimmed().isEmpty()) {
-    lines = {QStringLiteral("本程式 由 青松輸入法 提供"), QStringLiteral("聯絡方式 請看 安裝目錄 ê 說明"),
-             QString(), QString()};
+    lines = {QStringLiteral("本程式 由 青松輸入法 提供"),
+             QStringLiteral("聯絡方式 請看 安裝目錄 ê 說明"), QString(), QString()};
   }
   while (lines.size() < 4) lines.append(QString());
   return lines.mid(0, 4);
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, int width) {
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
+              int width) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
   l->setGeometry(left, top, width, 17);
@@ -53,7 +54,8 @@ Taboutbox1::Taboutbox1(QWidget* parent) : QDialog(parent) {
   ProgramIcon->setPixmap(programIcon().pixmap(65, 57));
   ProgramIcon->setScaledContents(true);
 
-  ProductName = label(Panel1, "ProductName", QStringLiteral("青松輸入法 對照表輸入 詞庫製作 程式"), 88, 16, 265);
+  ProductName = label(Panel1, "ProductName", QStringLiteral("青松輸入法 對照表輸入 詞庫製作 程式"),
+                      88, 16, 265);
   Version = label(Panel1, "Version", QStringLiteral("Version 4.10"), 88, 40, 265);
   Comments = label(Panel1, "Comments", QStringLiteral("聯絡"), 8, 80, 60);
   const QStringList contact = contactLines();

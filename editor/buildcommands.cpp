@@ -10,9 +10,9 @@
 #include "editor/lktv4101.h"
 #include "editor/memo.h"
 #include "editor/progressbar.h"
-#include "layout/slotnames.h"
 #include "editor/sortedlines.h"
 #include "editor/zdnotify.h"
+#include "layout/slotnames.h"
 
 namespace {
 
@@ -48,11 +48,14 @@ void TForm1::Jejok(int report) {
   const QString file = decodeBig5(QByteArray(ZdTarget(target.constData())));
 
   ProgressBar1->setPosition(0);
-  const QString count = QStringLiteral("總共有 ") + QString::number(ZdCount()) + QStringLiteral(" 個詞條");
+  const QString count =
+      QStringLiteral("總共有 ") + QString::number(ZdCount()) + QStringLiteral(" 個詞條");
   // A dictionary that could not be written is said so, whichever command
   // asked for the build.
-  if (!written) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作失敗，檔案無法寫入:\r\n\r\n") + file);
-  else if (report) ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作完成，檔案存做:\r\n\r\n") + file);
+  if (!written)
+    ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作失敗，檔案無法寫入:\r\n\r\n") + file);
+  else if (report)
+    ShowOkmes(count + QStringLiteral("\r\n\r\n\r\n製作完成，檔案存做:\r\n\r\n") + file);
   notifyZdChanged();
   mm4indata1->setFocus();
   placeCaret(caret);
@@ -70,7 +73,8 @@ void TForm1::bnSort1Click() {
   const int caret = caretOffset();
   const int lines = lineCount();
   if (lines > kSortLimit) {
-    ShowOkmes(QStringLiteral("詞條過頭濟，排序可能有問題，\r\n\r\n請用其他工具\r\n或者是\r\n減少資料ｅ量"));
+    ShowOkmes(QStringLiteral(
+        "詞條過頭濟，排序可能有問題，\r\n\r\n請用其他工具\r\n或者是\r\n減少資料ｅ量"));
   } else if (lines > 0) {  // no lines: an empty text, which stays as it is
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);

@@ -38,7 +38,8 @@ class fnpro : public lreader {
   // The key's text, or null when the key is absent.
   const char* value(char key) const {
     const int index = indexOf(key);
-    return index >= 0 && present_[index] ? (values_[index].text() ? values_[index].text() : "") : nullptr;
+    return index >= 0 && present_[index] ? (values_[index].text() ? values_[index].text() : "")
+                                         : nullptr;
   }
 
   // Stores a copy of text as the key's value; a null text or a byte that is
@@ -84,7 +85,9 @@ class fnpro : public lreader {
     if (key >= 'a' && key <= 'z') return 10 + key - 'a';
     return -1;
   }
-  static char keyAt(int index) { return index < 10 ? static_cast<char>('0' + index) : static_cast<char>('a' + index - 10); }
+  static char keyAt(int index) {
+    return index < 10 ? static_cast<char>('0' + index) : static_cast<char>('a' + index - 10);
+  }
 
   chars values_[kKeys];
   bool present_[kKeys] = {};

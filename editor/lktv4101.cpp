@@ -33,8 +33,8 @@
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
-#include "layout/slotnames.h"
 #include "editor/zdnotify.h"
+#include "layout/slotnames.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "textio/qsio.h"
@@ -45,8 +45,8 @@ const char kSettingsComment[] =
 
 namespace {
 
-QLabel* placedLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+QLabel* placedLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
+                    int width, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(left, top, width, 17);
@@ -75,7 +75,8 @@ class PathEdit : public QLineEdit {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(3, 0, -3, 0);
+    const QRect room =
+        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(3, 0, -3, 0);
     QFont shown = font();
     QString fitted = QFontMetrics(shown).elidedText(text(), Qt::ElideMiddle, room.width());
     while (fitted != text() && shown.pixelSize() > kSmallest) {
@@ -221,8 +222,8 @@ void TForm1::buildPanel() {
 }
 
 void TForm1::buildMenu() {
-  const auto action = [this](QMenu* menu, const char* name, const QString& caption, QKeySequence key,
-                             std::function<void()> handler) {
+  const auto action = [this](QMenu* menu, const char* name, const QString& caption,
+                             QKeySequence key, std::function<void()> handler) {
     QAction* a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
     if (!key.isEmpty()) a->setShortcut(key);
@@ -231,17 +232,23 @@ void TForm1::buildMenu() {
   };
   mnF1 = menuBar()->addMenu(QStringLiteral("檔案(&F)"));
   mnF1->setObjectName(QStringLiteral("mnF1"));
-  mn4save1 = action(mnF1, "mn4save1", QStringLiteral("儲存 資料 (&S)"), Qt::Key_F2, [this] { mn4save1Click(); });
-  mn4jejok1 = action(mnF1, "mn4jejok1", QStringLiteral("製作 對照表(&J)"), Qt::Key_F3, [this] { mn4jejok1Click(); });
-  mn4sj1 = action(mnF1, "mn4sj1", QStringLiteral("儲存 並 製作 (&A)"), Qt::Key_F5, [this] { mn4sj1Click(); });
+  mn4save1 = action(mnF1, "mn4save1", QStringLiteral("儲存 資料 (&S)"), Qt::Key_F2,
+                    [this] { mn4save1Click(); });
+  mn4jejok1 = action(mnF1, "mn4jejok1", QStringLiteral("製作 對照表(&J)"), Qt::Key_F3,
+                     [this] { mn4jejok1Click(); });
+  mn4sj1 = action(mnF1, "mn4sj1", QStringLiteral("儲存 並 製作 (&A)"), Qt::Key_F5,
+                  [this] { mn4sj1Click(); });
   N1 = mnF1->addSeparator();
   N1->setObjectName(QStringLiteral("N1"));
-  mn4exi1 = action(mnF1, "mn4exi1", QStringLiteral("結束程式 (&X)"), QKeySequence(), [this] { mn4exi1Click(); });
+  mn4exi1 = action(mnF1, "mn4exi1", QStringLiteral("結束程式 (&X)"), QKeySequence(),
+                   [this] { mn4exi1Click(); });
 
   mnE1 = menuBar()->addMenu(QStringLiteral("編輯 (&E)"));
   mnE1->setObjectName(QStringLiteral("mnE1"));
-  mnUndo1 = action(mnE1, "mnUndo1", QStringLiteral("復原 (&U)"), QKeySequence::Undo, [this] { mnUndo1Click(); });
-  mnRedo1 = action(mnE1, "mnRedo1", QStringLiteral("重做 (&R)"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { mnRedo1Click(); });
+  mnUndo1 = action(mnE1, "mnUndo1", QStringLiteral("復原 (&U)"), QKeySequence::Undo,
+                   [this] { mnUndo1Click(); });
+  mnRedo1 = action(mnE1, "mnRedo1", QStringLiteral("重做 (&R)"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                   [this] { mnRedo1Click(); });
   mnRedo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
   mnUndo1->setEnabled(false);
   mnRedo1->setEnabled(false);
@@ -249,19 +256,25 @@ void TForm1::buildMenu() {
   connect(mm4indata1, &TMemo::redoAvailable, mnRedo1, &QAction::setEnabled);
   mnBr2 = mnE1->addSeparator();
   mnBr2->setObjectName(QStringLiteral("mnBr2"));
-  mnCut1 = action(mnE1, "mnCut1", QStringLiteral("剪起來 (&T)"), QKeySequence::Cut, [this] { mnCut1Click(); });
-  mnCopy1 = action(mnE1, "mnCopy1", QStringLiteral("複製 (&C)"), QKeySequence::Copy, [this] { mnCopy1Click(); });
-  mnPaste1 = action(mnE1, "mnPaste1", QStringLiteral("貼落去 (&P)"), QKeySequence::Paste, [this] { mnPaste1Click(); });
+  mnCut1 = action(mnE1, "mnCut1", QStringLiteral("剪起來 (&T)"), QKeySequence::Cut,
+                  [this] { mnCut1Click(); });
+  mnCopy1 = action(mnE1, "mnCopy1", QStringLiteral("複製 (&C)"), QKeySequence::Copy,
+                   [this] { mnCopy1Click(); });
+  mnPaste1 = action(mnE1, "mnPaste1", QStringLiteral("貼落去 (&P)"), QKeySequence::Paste,
+                    [this] { mnPaste1Click(); });
   mnBr1 = mnE1->addSeparator();
   mnBr1->setObjectName(QStringLiteral("mnBr1"));
-  mnAll1 = action(mnE1, "mnAll1", QStringLiteral("全選 (&L)"), QKeySequence(), [this] { mnAll1Click(); });
+  mnAll1 = action(mnE1, "mnAll1", QStringLiteral("全選 (&L)"), QKeySequence(),
+                  [this] { mnAll1Click(); });
   // The same commands on the text area's context menu.
   mm4indata1->addActions({mnUndo1, mnRedo1, mnBr2, mnCut1, mnCopy1, mnPaste1, mnBr1, mnAll1});
 
   mnH1 = menuBar()->addMenu(QStringLiteral("補助說明 (&H)"));
   mnH1->setObjectName(QStringLiteral("mnH1"));
-  mnCheh1 = action(mnH1, "mnCheh1", QStringLiteral("使用小手冊 (&S)"), Qt::Key_F1, [this] { mnCheh1Click(); });
-  mnAbout1 = action(mnH1, "mnAbout1", QStringLiteral("關於 青松輸入法(&A)"), QKeySequence(), [this] { mnAbout1Click(); });
+  mnCheh1 = action(mnH1, "mnCheh1", QStringLiteral("使用小手冊 (&S)"), Qt::Key_F1,
+                   [this] { mnCheh1Click(); });
+  mnAbout1 = action(mnH1, "mnAbout1", QStringLiteral("關於 青松輸入法(&A)"), QKeySequence(),
+                    [this] { mnAbout1Click(); });
 }
 
 QString TForm1::ifn4slot(int n) const { return QString::fromLatin1(::ifn4slot(n, drive).text()); }
@@ -322,7 +335,9 @@ void TForm1::loadSlotFile() {
     // never let a save replace it with the empty text.
     if (QFileInfo(host).exists()) {
       unreadable_ = true;
-      showException(this, QStringLiteral("Cannot open file %1. It is not a file that can be read.").arg(path));
+      showException(
+          this,
+          QStringLiteral("Cannot open file %1. It is not a file that can be read.").arg(path));
     }
     return;
   }
@@ -355,18 +370,22 @@ void TForm1::SelectSlot(int n) {
 bool TForm1::mn4save1Click() {
   const QString path = ifn4slot(slot);
   if (unreadable_) {
-    showException(this, QStringLiteral("Cannot create file %1. It could not be read, so it is left as it is.").arg(path));
+    showException(
+        this, QStringLiteral("Cannot create file %1. It could not be read, so it is left as it is.")
+                  .arg(path));
     return false;
   }
   const Big5Bytes encoded = encodeBig5(text());
   if (!replaceFileWith(path.toLatin1().constData(), encoded.bytes.constData(),
-                          static_cast<unsigned>(encoded.bytes.size()))) {
-    showException(this, QStringLiteral("Cannot create file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                       static_cast<unsigned>(encoded.bytes.size()))) {
+    showException(this, QStringLiteral("Cannot create file %1. %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return false;
   }
   SetDirty(false);
   if (!encoded.unencodable.isEmpty()) {
-    ShowOkmes(QStringLiteral("下面 ê 字 Big5 無法度 存，\r\n已經 換做「?」：\r\n\r\n") + encoded.unencodable);
+    ShowOkmes(QStringLiteral("下面 ê 字 Big5 無法度 存，\r\n已經 換做「?」：\r\n\r\n") +
+              encoded.unencodable);
   }
   return true;
 }

@@ -39,8 +39,8 @@ class TForm1 : public QMainWindow {
   // Command handlers. The build and sort commands (Jejok, StepProgress,
   // mn4jejok1Click, mn4sj1Click, bnJejok1Click, bnSort1Click) are defined in
   // editor/buildcommands.cpp; everything else in editor/lktv4101.cpp.
-  bool mn4save1Click();  // Save; false when the file could not be written
-  bool bn4saveClick();   // Save keeping the caret
+  bool mn4save1Click();    // Save; false when the file could not be written
+  bool bn4saveClick();     // Save keeping the caret
   void Jejok(int report);  // the build; report: show the result
   void StepProgress();     // one step of the progress bar
   void mn4jejok1Click();
@@ -126,7 +126,7 @@ class TForm1 : public QMainWindow {
   // The modified flag lives in the unsaved-changes dialog; until that
   // exists (while the window is being made) it is clear.
   bool dirty() const;
-  bool restored_ = false;  // the first activation has restored the last state
+  bool restored_ = false;    // the first activation has restored the last state
   bool unreadable_ = false;  // the slot's data file exists but could not be read
 };
 

@@ -8,9 +8,11 @@
 #include <QWindow>
 
 void installFontSubstitutes() {
-  QFont::insertSubstitutions(QStringLiteral("細明體"), {QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing TW MBE")});
+  QFont::insertSubstitutions(QStringLiteral("細明體"), {QStringLiteral("AR PL UMing TW"),
+                                                        QStringLiteral("AR PL UMing TW MBE")});
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif"), QStringLiteral("AR PL UMing TW")});
+                             {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif"),
+                              QStringLiteral("AR PL UMing TW")});
 }
 
 void setUpApplication() {
@@ -36,7 +38,8 @@ QIcon programIcon() {
   return icon;
 }
 
-void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels, QSize size) {
+void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels,
+                    QSize size) {
   dialog->setObjectName(QString::fromLatin1(name));
   dialog->setWindowTitle(caption);
   dialog->setWindowIcon(programIcon());
@@ -44,7 +47,8 @@ void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, i
   dialog->setFixedSize(size);
   dialog->setModal(true);
   // Minimizing a modal dialog would leave its window blocked with nothing to answer.
-  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
 }
 
 namespace {
@@ -57,7 +61,9 @@ class OuterSize : public QObject {
 
   bool eventFilter(QObject*, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (!framed_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::WindowActivate)) fit();
+    if (!framed_ &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::WindowActivate))
+      fit();
     return false;
   }
 

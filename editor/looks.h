@@ -27,7 +27,8 @@ QIcon programIcon();
 // What the three dialogs share: name, caption, the program's icon, the font
 // "細明體" at a pixel height, a fixed client size, modal showing, and a
 // fixed dialog border: a close box, no minimize or maximize box.
-void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels, QSize size);
+void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels,
+                    QSize size);
 
 // Gives a window the size outer with its frame included: now the inside
 // (no frame is known before the window is shown), and once the window

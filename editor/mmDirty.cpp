@@ -28,7 +28,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
 }  // namespace
 
 TmmDirtyWarning1::TmmDirtyWarning1(QWidget* parent) : QDialog(parent) {
-  setDialogLooks(this, "mmDirtyWarning1", QStringLiteral("青松輸入法  對照表詞庫"), 12, QSize(313, 214));
+  setDialogLooks(this, "mmDirtyWarning1", QStringLiteral("青松輸入法  對照表詞庫"), 12,
+                 QSize(313, 214));
   Bevel1 = bevelFrame(this, "Bevel1", QRect(8, 8, 297, 161));
   Label1 = centredLabel(this, "Label1", QStringLiteral("資料檔案已經修改過， iauve 存檔"), 56);
   Label2 = centredLabel(this, "Label2", QStringLiteral("是m是 現在 veh 存檔？"), 96);

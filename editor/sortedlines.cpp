@@ -18,8 +18,8 @@ void SortedLines::add(const QString& line) {
   lines_.push_back(line);
   if (useKeys_) keys_.push_back(collator_.sortKey(line));
   // The first place whose line is greater than or equal to the new one.
-  const auto place = std::partition_point(order_.begin(), order_.end(),
-                                          [&](int existing) { return compare(existing, added) < 0; });
+  const auto place = std::partition_point(
+      order_.begin(), order_.end(), [&](int existing) { return compare(existing, added) < 0; });
   order_.insert(place, added);
 }
 

@@ -30,11 +30,8 @@ Composer::Outcome Composer::key(Key key, int value) {
     case Key::Space:
       if (cursor_ < candidates_.size()) return commit(candidates_[cursor_].utf8);
       return commit(typed_);
-    case Key::Enter:
-      return commit(typed_);
-    case Key::Escape:
-      reset();
-      return taken;
+    case Key::Enter: return commit(typed_);
+    case Key::Escape: reset(); return taken;
     case Key::Backspace:
       typed_.pop_back();
       if (composing())
@@ -45,9 +42,7 @@ Composer::Outcome Composer::key(Key key, int value) {
     case Key::Prev:
       if (cursor_ > 0) moveTo(cursor_ - 1);
       return taken;
-    case Key::Next:
-      moveTo(cursor_ + 1);
-      return taken;
+    case Key::Next: moveTo(cursor_ + 1); return taken;
     case Key::PrevPage:
       if (hasPrevPage()) moveTo(cursor_ - kPageSize);
       return taken;
@@ -59,8 +54,7 @@ Composer::Outcome Composer::key(Key key, int value) {
       if (value >= 1 && static_cast<size_t>(value) <= pageLength())
         return choose(pageStart() + static_cast<size_t>(value) - 1);
       return taken;
-    case Key::Other:
-      return taken;
+    case Key::Other: return taken;
   }
   return taken;
 }

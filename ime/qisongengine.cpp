@@ -55,33 +55,24 @@ Translated translate(const fcitx::Key& key) {
   if (sym >= 0x21 && sym <= 0x7E) return {K::Byte, static_cast<int>(sym)};
   switch (sym) {
     case FcitxKey_space:
-    case FcitxKey_KP_Space:
-      return {K::Space};
+    case FcitxKey_KP_Space: return {K::Space};
     case FcitxKey_Return:
-    case FcitxKey_KP_Enter:
-      return {K::Enter};
-    case FcitxKey_Escape:
-      return {K::Escape};
-    case FcitxKey_BackSpace:
-      return {K::Backspace};
+    case FcitxKey_KP_Enter: return {K::Enter};
+    case FcitxKey_Escape: return {K::Escape};
+    case FcitxKey_BackSpace: return {K::Backspace};
     case FcitxKey_Left:
     case FcitxKey_Up:
     case FcitxKey_KP_Left:
-    case FcitxKey_KP_Up:
-      return {K::Prev};
+    case FcitxKey_KP_Up: return {K::Prev};
     case FcitxKey_Right:
     case FcitxKey_Down:
     case FcitxKey_KP_Right:
-    case FcitxKey_KP_Down:
-      return {K::Next};
+    case FcitxKey_KP_Down: return {K::Next};
     case FcitxKey_Page_Up:
-    case FcitxKey_KP_Page_Up:
-      return {K::PrevPage};
+    case FcitxKey_KP_Page_Up: return {K::PrevPage};
     case FcitxKey_Page_Down:
-    case FcitxKey_KP_Page_Down:
-      return {K::NextPage};
-    default:
-      return {K::Other};
+    case FcitxKey_KP_Page_Down: return {K::NextPage};
+    default: return {K::Other};
   }
 }
 

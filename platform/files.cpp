@@ -139,14 +139,17 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists) {
       return false;
     };
   }
-  const bool ok = replaceFile(to, [&](int target) {
-    char buffer[1 << 16];
-    for (;;) {
-      const int got = _lread(source, buffer, sizeof buffer);
-      if (got <= 0) return got == 0;
-      if (!writeAllBytes(target, buffer, static_cast<size_t>(got))) return false;
-    }
-  }, options);
+  const bool ok = replaceFile(
+      to,
+      [&](int target) {
+        char buffer[1 << 16];
+        for (;;) {
+          const int got = _lread(source, buffer, sizeof buffer);
+          if (got <= 0) return got == 0;
+          if (!writeAllBytes(target, buffer, static_cast<size_t>(got))) return false;
+        }
+      },
+      options);
   const int reason = errno;
   close(source);
   errno = reason;

@@ -32,8 +32,7 @@ bool isOnPseudoFileSystem(HFILE file) {
     case 0x9fa2:      // usbdevfs
     case 0x19800202:  // mqueue
       return true;
-    default:
-      return false;
+    default: return false;
   }
 #else
   (void)file;

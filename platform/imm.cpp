@@ -62,7 +62,9 @@ bool fromHex(const std::string& hex, std::string* bytes) {
   return true;
 }
 
-bool validHandle(HKL handle) { return (handle & 0xFF00FFFFu) == 0xE0000404u && (handle & 0x00FF0000u); }
+bool validHandle(HKL handle) {
+  return (handle & 0xFF00FFFFu) == 0xE0000404u && (handle & 0x00FF0000u);
+}
 
 bool validName(const std::string& name) {
   return !name.empty() && name.find_first_of("\t\r\n") == std::string::npos;
@@ -156,8 +158,8 @@ bool writeRegistry(int dirfd, const std::string& path, const std::vector<Registr
   }
   ReplaceOptions options;
   options.followLinks = false;
-  return replaceFile(path.c_str(), [&](int fd) { return writeAllBytes(fd, text.data(), text.size()); },
-                     options);
+  return replaceFile(
+      path.c_str(), [&](int fd) { return writeAllBytes(fd, text.data(), text.size()); }, options);
 }
 
 // Takes the registry's lock, a file of its own beside it that is never
@@ -245,5 +247,6 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   // The registration proper, outside the registry's lock: fcitx5 learns of
   // the module.
   if (!handle) return 0;
-  return RegisterWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle : 0;
+  return RegisterWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle
+                                                                                          : 0;
 }

@@ -200,8 +200,7 @@ class ElfCheck {
       switch (p.p_type) {
         case PT_LOAD:
         case PT_NULL:
-        case PT_GNU_STACK:
-          continue;
+        case PT_GNU_STACK: continue;
         case PT_GNU_RELRO:
           if (!memorySegment(p.p_vaddr, p.p_memsz)) return false;
           continue;
@@ -221,10 +220,8 @@ class ElfCheck {
         case PT_NOTE:
         case PT_GNU_PROPERTY:
         case PT_GNU_EH_FRAME:
-        case PT_INTERP:
-          break;
-        default:
-          continue;  // not read by the loader
+        case PT_INTERP: break;
+        default: continue;  // not read by the loader
       }
       if (p.p_filesz == 0) continue;
       const Segment* s = fileSegment(p.p_vaddr, p.p_filesz);
@@ -264,15 +261,9 @@ class ElfCheck {
         case DT_RPATH:
         case DT_RUNPATH:
         case DT_AUXILIARY:
-        case DT_FILTER:
-          names_.push_back(value);
-          break;
-        case DT_STRTAB:
-          strtab_ = value;
-          break;
-        case DT_STRSZ:
-          strsz_ = value;
-          break;
+        case DT_FILTER: names_.push_back(value); break;
+        case DT_STRTAB: strtab_ = value; break;
+        case DT_STRSZ: strsz_ = value; break;
         case DT_SYMTAB:
           symtab_ = value;
           haveSymtab_ = true;
@@ -288,65 +279,35 @@ class ElfCheck {
           gnuHash_ = value;
           haveGnuHash_ = true;
           break;
-        case DT_RELA:
-          rela_ = value;
-          break;
-        case DT_RELASZ:
-          relasz_ = value;
-          break;
+        case DT_RELA: rela_ = value; break;
+        case DT_RELASZ: relasz_ = value; break;
         case DT_RELAENT:
           if (value != sizeof(Rela)) return false;
           break;
-        case DT_REL:
-          rel_ = value;
-          break;
-        case DT_RELSZ:
-          relsz_ = value;
-          break;
+        case DT_REL: rel_ = value; break;
+        case DT_RELSZ: relsz_ = value; break;
         case DT_RELENT:
           if (value != sizeof(Rel)) return false;
           break;
-        case DT_JMPREL:
-          jmprel_ = value;
-          break;
-        case DT_PLTRELSZ:
-          pltrelsz_ = value;
-          break;
+        case DT_JMPREL: jmprel_ = value; break;
+        case DT_PLTRELSZ: pltrelsz_ = value; break;
         case DT_PLTREL:
           if (value != DT_RELA && value != DT_REL) return false;
           pltrel_ = value;
           break;
-        case DT_RELR:
-          relr_ = value;
-          break;
-        case DT_RELRSZ:
-          relrsz_ = value;
-          break;
+        case DT_RELR: relr_ = value; break;
+        case DT_RELRSZ: relrsz_ = value; break;
         case DT_RELRENT:
           if (value != sizeof(Addr)) return false;
           break;
-        case DT_TEXTREL:
-          textrel_ = true;
-          break;
-        case DT_FLAGS:
-          textrel_ = textrel_ || (value & DF_TEXTREL);
-          break;
+        case DT_TEXTREL: textrel_ = true; break;
+        case DT_FLAGS: textrel_ = textrel_ || (value & DF_TEXTREL); break;
         case DT_INIT:
-        case DT_FINI:
-          functions_.push_back(value);
-          break;
-        case DT_INIT_ARRAY:
-          initArray_ = value;
-          break;
-        case DT_INIT_ARRAYSZ:
-          initArraySize_ = value;
-          break;
-        case DT_FINI_ARRAY:
-          finiArray_ = value;
-          break;
-        case DT_FINI_ARRAYSZ:
-          finiArraySize_ = value;
-          break;
+        case DT_FINI: functions_.push_back(value); break;
+        case DT_INIT_ARRAY: initArray_ = value; break;
+        case DT_INIT_ARRAYSZ: initArraySize_ = value; break;
+        case DT_FINI_ARRAY: finiArray_ = value; break;
+        case DT_FINI_ARRAYSZ: finiArraySize_ = value; break;
         case DT_PLTGOT:
           if (!memorySegment(value, 3 * sizeof(Addr))) return false;
           break;
@@ -362,8 +323,7 @@ class ElfCheck {
           verdef_ = value;
           haveVerdef_ = true;
           break;
-        default:
-          break;
+        default: break;
       }
     }
     return false;  // no end mark inside the section
@@ -593,16 +553,14 @@ class ElfCheck {
       case R_X86_64_DTPMOD64:
       case R_X86_64_DTPOFF64:
       case R_X86_64_TPOFF64:
-      case R_X86_64_TLSDESC:
-        break;
+      case R_X86_64_TLSDESC: break;
       case R_X86_64_RELATIVE:
         if (!inImage(address)) return false;
         break;
       case R_X86_64_IRELATIVE:
         if (!executable(address)) return false;
         break;
-      default:
-        return false;
+      default: return false;
     }
     if (QISONG_R_TYPE(info) == R_X86_64_RELATIVE) targets_.push_back({offset, address});
 #else
@@ -868,7 +826,8 @@ HMODULE loadFile(const std::string& path) {
   const std::string openable = path.find('/') == std::string::npos ? "./" + path : path;
   HMODULE module = dlopen(openable.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return nullptr;
-  if (DllMainFunction dllMain = dllMainOf(module); dllMain && !dllMain(module, DLL_PROCESS_ATTACH, nullptr)) {
+  if (DllMainFunction dllMain = dllMainOf(module);
+      dllMain && !dllMain(module, DLL_PROCESS_ATTACH, nullptr)) {
     dlclose(module);
     return nullptr;
   }

@@ -61,7 +61,8 @@ char currentDrive(const std::string& drives) {
   if (getcwd(cwd, sizeof cwd)) {
     const std::string here = cwd;
     if (here.size() > drives.size() + 1 && here.compare(0, drives.size(), drives) == 0 &&
-        here[drives.size()] == '/' && std::isalpha(static_cast<unsigned char>(here[drives.size() + 1])) &&
+        here[drives.size()] == '/' &&
+        std::isalpha(static_cast<unsigned char>(here[drives.size() + 1])) &&
         (here.size() == drives.size() + 2 || here[drives.size() + 2] == '/'))
       return here[drives.size() + 1];
   }

@@ -166,7 +166,8 @@ bool writeInPlace(const std::string& target, bool regular,
 // happens), else under a fresh name, which goes to *name.
 int createTemporary(const std::string& directory, TemporaryNames& names, std::string* name) {
   name->clear();
-  int fd = unnamedTemporaries ? open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+  int fd =
+      unnamedTemporaries ? open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
   if (!unnamedTemporaries) errno = EOPNOTSUPP;
   if (fd < 0) {
     if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT) return -1;
@@ -274,10 +275,11 @@ bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
     // A file that may not be written is not replaced either.
     if (access(target.c_str(), W_OK) != 0) return false;
     if (options.acceptExisting) {
-      const int fd = regular ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+      const int fd =
+          regular ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
       errno = 0;
-      const bool accepted = options.acceptExisting(
-          ExistingFile{fd, regular, static_cast<long long>(st.st_size)});
+      const bool accepted =
+          options.acceptExisting(ExistingFile{fd, regular, static_cast<long long>(st.st_size)});
       const int reason = errno ? errno : EEXIST;
       if (fd >= 0) close(fd);
       if (!accepted) {

@@ -37,7 +37,8 @@ bool charpp::push(const char* text) {
     const int grown = nextCapacity(capacity_);
     // Full at the largest count, or a size that does not fit the address space.
     if (grown <= capacity_ || static_cast<size_t>(grown) > SIZE_MAX / sizeof(char*)) return false;
-    void* array = std::realloc(owns_ ? items_ : nullptr, sizeof(char*) * static_cast<size_t>(grown));
+    void* array =
+        std::realloc(owns_ ? items_ : nullptr, sizeof(char*) * static_cast<size_t>(grown));
     if (!array) return false;
     items_ = static_cast<char**>(array);
     capacity_ = grown;

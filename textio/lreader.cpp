@@ -98,7 +98,8 @@ size_t lreader::readline(chars& line) {
   if (held_ == 0) fill();
   for (;;) {
     if (held_ > 0) consumed = true;
-    const char* cr = static_cast<const char*>(std::memchr(buffer_, '\r', static_cast<size_t>(held_)));
+    const char* cr =
+        static_cast<const char*>(std::memchr(buffer_, '\r', static_cast<size_t>(held_)));
     const int at = cr ? static_cast<int>(cr - buffer_) : held_;
     if (cr && at + 1 < held_) {
       take(line, length, buffer_, static_cast<size_t>(at));

@@ -47,10 +47,14 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 bool parseOrder(std::string_view value, char* order) {
-  if (value == "qs" || value == "1") *order = '1';
-  else if (value == "py" || value == "2") *order = '2';
-  else if (value == "ib" || value == "3") *order = '3';
-  else return false;
+  if (value == "qs" || value == "1")
+    *order = '1';
+  else if (value == "py" || value == "2")
+    *order = '2';
+  else if (value == "ib" || value == "3")
+    *order = '3';
+  else
+    return false;
   return true;
 }
 
@@ -264,8 +268,10 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   }
   ZdListen(nullptr, nullptr);
   if (source.unstored > 0) {
-    std::fprintf(err, "zdbuild: error: out of memory: %lld entries could not be stored; no dictionary written\n",
-                 source.unstored);
+    std::fprintf(
+        err,
+        "zdbuild: error: out of memory: %lld entries could not be stored; no dictionary written\n",
+        source.unstored);
     return 1;
   }
   ZdSort(options.order);

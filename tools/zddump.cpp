@@ -73,8 +73,10 @@ std::string readChecked(std::FILE* file, long long length, std::vector<unsigned 
 
 void printMagic(const unsigned char magic[4], std::FILE* out) {
   for (int i = 0; i < 4; ++i) {
-    if (magic[i] >= 0x21 && magic[i] < 0x7f && magic[i] != '\\') std::fputc(magic[i], out);
-    else std::fprintf(out, "\\x%02x", magic[i]);
+    if (magic[i] >= 0x21 && magic[i] < 0x7f && magic[i] != '\\')
+      std::fputc(magic[i], out);
+    else
+      std::fprintf(out, "\\x%02x", magic[i]);
   }
 }
 

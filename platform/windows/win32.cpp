@@ -27,39 +27,27 @@ int errnoForError(unsigned long code) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_MOD_NOT_FOUND:
-      return ENOENT;
+    case ERROR_MOD_NOT_FOUND: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_CURRENT_DIRECTORY:
-      return EACCES;
-    case ERROR_SHARING_VIOLATION:
-      return EBUSY;
+    case ERROR_CURRENT_DIRECTORY: return EACCES;
+    case ERROR_SHARING_VIOLATION: return EBUSY;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
-    case ERROR_DIRECTORY:
-      return EINVAL;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
+    case ERROR_DIRECTORY: return EINVAL;
+    case ERROR_INVALID_HANDLE: return EBADF;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_NOT_SAME_DEVICE:
-      return EXDEV;
-    case ERROR_DIR_NOT_EMPTY:
-      return ENOTEMPTY;
-    default:
-      return EIO;
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    default: return EIO;
   }
 }
 

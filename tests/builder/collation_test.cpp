@@ -1,10 +1,11 @@
 #include "builder/collation.h"
-#include "builder/sortkey.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+
+#include "builder/sortkey.h"
 
 TEST(Collation, ExactResults) {
   static const struct {
@@ -91,7 +92,8 @@ TEST(Collation, SortKeysGiveTheSameResults) {
     if (random() % 2) a = b.substr(0, random() % (b.size() + 1)) + a;
     if (random() % 4 == 0) a = "h" + a;
     if (random() % 4 == 0) b = "h" + b;
-    for (const auto& [order, full] : {std::pair{'1', &keycmp_qs}, {'2', &keycmp_py}, {'3', &keycmp_code}}) {
+    for (const auto& [order, full] :
+         {std::pair{'1', &keycmp_qs}, {'2', &keycmp_py}, {'3', &keycmp_code}}) {
       std::string keyA(a.size() + 9, '\x55'), keyB(b.size() + 9, '\x55');
       char headA[kSortHead], headB[kSortHead], openA[2], openB[2];
       EXPECT_LE(makeSortkey(order, a.c_str(), keyA.data(), headA, openA), a.size() + 1);

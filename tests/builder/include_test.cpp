@@ -72,7 +72,8 @@ TEST(Include, OptionsAndMarks) {
     swlkt8_ builder;
     builder.addline(("#include " + c.target).c_str());
     EXPECT_EQ(pairs(builder), c.entries);
-    EXPECT_EQ(std::string(builder.outputoption().text() ? builder.outputoption().text() : ""), c.output);
+    EXPECT_EQ(std::string(builder.outputoption().text() ? builder.outputoption().text() : ""),
+              c.output);
     EXPECT_EQ(std::string(builder.idoption().text() ? builder.idoption().text() : ""), c.id);
   }
 }
@@ -225,9 +226,12 @@ TEST(Include, NotesNameTheIncludedFileAndLine) {
   static const struct {
     int line;
     ZdReason reason;
-  } expected[] = {{2, ZdReason::kReaderSkipped}, {3, ZdReason::kReaderSkipped},
-                  {4, ZdReason::kOneColumn},     {5, ZdReason::kHashSkipped},
-                  {6, ZdReason::kCommentSecondSlashes}, {7, ZdReason::kKeyTooLong},
+  } expected[] = {{2, ZdReason::kReaderSkipped},
+                  {3, ZdReason::kReaderSkipped},
+                  {4, ZdReason::kOneColumn},
+                  {5, ZdReason::kHashSkipped},
+                  {6, ZdReason::kCommentSecondSlashes},
+                  {7, ZdReason::kKeyTooLong},
                   {8, ZdReason::kReaderSkipped}};
   for (size_t i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
@@ -249,12 +253,15 @@ TEST(Include, HostileTargetsAddNothingAndNeverBlock) {
     std::string target;
     std::vector<ZdReason> allowed;  // what the note may say (some depend on the host)
   } cases[] = {
-      {"procfs file that never ends", "/proc/self/pagemap",
+      {"procfs file that never ends",
+       "/proc/self/pagemap",
        {ZdReason::kIncludePseudoFile, ZdReason::kIncludeMissing}},
       {"procfs file", "/proc/self/status", {ZdReason::kIncludePseudoFile}},
-      {"procfs file that blocks (root only)", "/proc/kmsg",
+      {"procfs file that blocks (root only)",
+       "/proc/kmsg",
        {ZdReason::kIncludePseudoFile, ZdReason::kIncludeMissing}},
-      {"sysfs file", "/sys/kernel/mm/transparent_hugepage/enabled",
+      {"sysfs file",
+       "/sys/kernel/mm/transparent_hugepage/enabled",
        {ZdReason::kIncludePseudoFile, ZdReason::kIncludeMissing}},
       {"character device", "/dev/zero", {ZdReason::kIncludeMissing}},
       {"endless character device", "/dev/urandom", {ZdReason::kIncludeMissing}},
@@ -368,21 +375,40 @@ TEST(Include, NotesForLinesThatLoseBytes) {
     std::vector<ZdReason> heard;
     std::string detail;  // of the last note
   } cases[] = {
-      {"LF-only lines run into column 3", "a 1\nb 2\nc 3\n", {"a=1"},
-       {ZdReason::kLfInColumn3}, "2 such lines"},
-      {"a one-column line takes the next one's key", "single\nb 2\n", {"single=b"},
-       {ZdReason::kLfInColumn3}, "1 such line"},
+      {"LF-only lines run into column 3",
+       "a 1\nb 2\nc 3\n",
+       {"a=1"},
+       {ZdReason::kLfInColumn3},
+       "2 such lines"},
+      {"a one-column line takes the next one's key",
+       "single\nb 2\n",
+       {"single=b"},
+       {ZdReason::kLfInColumn3},
+       "1 such line"},
       {"LF between the columns only", "a\n1\n", {"a=1"}, {}, ""},
-      {"LF lines behind a comment", "// c\nb 2\nc 3\n", {},
+      {"LF lines behind a comment",
+       "// c\nb 2\nc 3\n",
+       {},
        {ZdReason::kReaderSkipped, ZdReason::kLfInSkipped, ZdReason::kIncludeAddsNothing},
        "f.txt"},
-      {"LF lines behind a # line", "#x\nb 2\r\nk v\r\n", {"k=v"},
-       {ZdReason::kHashSkipped, ZdReason::kLfInSkipped}, "1 such line"},
-      {"NUL cuts a line", std::string("ab\0 cd\r\nk v\r\n", 13), {"k=v"},
-       {ZdReason::kNulCut, ZdReason::kOneColumn}, ""},
-      {"NUL first empties a line", std::string("\0k v\r\nk v\r\n", 11), {"k=v"},
-       {ZdReason::kNulCut, ZdReason::kReaderSkipped}, ""},
-      {"comments only", "// a\r\n//b\r\n", {},
+      {"LF lines behind a # line",
+       "#x\nb 2\r\nk v\r\n",
+       {"k=v"},
+       {ZdReason::kHashSkipped, ZdReason::kLfInSkipped},
+       "1 such line"},
+      {"NUL cuts a line",
+       std::string("ab\0 cd\r\nk v\r\n", 13),
+       {"k=v"},
+       {ZdReason::kNulCut, ZdReason::kOneColumn},
+       ""},
+      {"NUL first empties a line",
+       std::string("\0k v\r\nk v\r\n", 11),
+       {"k=v"},
+       {ZdReason::kNulCut, ZdReason::kReaderSkipped},
+       ""},
+      {"comments only",
+       "// a\r\n//b\r\n",
+       {},
        {ZdReason::kReaderSkipped, ZdReason::kReaderSkipped, ZdReason::kIncludeAddsNothing},
        "f.txt"},
       {"empty file", "", {}, {ZdReason::kIncludeAddsNothing}, "f.txt"},

@@ -129,7 +129,8 @@ TEST(Sort, ConsistentKeysComeOutAscending) {
   std::vector<std::string> keys;
   for (int i = 0; i < 20000; ++i) {
     std::string key;
-    for (int j = 0; j < 1 + static_cast<int>(random() % 6); ++j) key += static_cast<char>('a' + random() % 4);
+    for (int j = 0; j < 1 + static_cast<int>(random() % 6); ++j)
+      key += static_cast<char>('a' + random() % 4);
     keys.push_back(key);
   }
   const std::vector<int> order = sortedNumbers(keys, '3');

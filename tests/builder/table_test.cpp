@@ -39,8 +39,8 @@ TEST(EntryTable, GrowsByTheRule) {
   wlkt8_ table;
   static const struct {
     int entries, capacity;
-  } steps[] = {{1, 16}, {16, 16}, {17, 32}, {512, 512}, {513, 1024}, {1024, 1024},
-               {1025, 1126}, {1127, 1238}, {1239, 1361}, {1362, 1497}};
+  } steps[] = {{1, 16},      {16, 16},     {17, 32},     {512, 512},   {513, 1024},
+               {1024, 1024}, {1025, 1126}, {1127, 1238}, {1239, 1361}, {1362, 1497}};
   int stored = 0;
   for (const auto& step : steps) {
     while (stored < step.entries) stored += table.store("k", "o");

@@ -26,9 +26,9 @@ TEST(ZdWriter, TheFormatExample) {
   table.store("c", "YZ");
   ASSERT_NE(table.write(dir.file("x.zd").c_str(), "dpy"), 0);
   EXPECT_EQ(readFile(dir.file("x.zd")),
-            bytes({0x18, 0, 0, 0, 0x64, 0x70, 0x79, 0, 2, 0, 1, 0, 2, 0, 0, 0,
-                   0x0A, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0,
-                   0x02, 0x61, 0x62, 0x01, 0x58, 0x01, 0x63, 0x02, 0x59, 0x5A}));
+            bytes({0x18, 0, 0,    0, 0x64, 0x70, 0x79, 0,    2,    0,    1,    0,    2,    0,
+                   0,    0, 0x0A, 0, 0,    0,    1,    0,    0,    0,    0,    0,    0,    0,
+                   0x0A, 0, 0,    0, 0x02, 0x61, 0x62, 0x01, 0x58, 0x01, 0x63, 0x02, 0x59, 0x5A}));
 }
 
 TEST(ZdWriter, EmptyTableIs32Bytes) {
@@ -37,7 +37,7 @@ TEST(ZdWriter, EmptyTableIs32Bytes) {
   ASSERT_NE(table.write(dir.file("e.zd").c_str(), "dqs"), 0);
   EXPECT_EQ(readFile(dir.file("e.zd")),
             bytes({24, 0, 0, 0, 'd', 'q', 's', 0, 2, 0, 1, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+                   0,  0, 0, 0, 1,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(ZdWriter, Magic) {
@@ -82,7 +82,7 @@ TEST(ZdWriter, ReplacesAnOldDictionaryWhole) {
   EXPECT_EQ(written.size(), 32u + 2 * 4);
   EXPECT_EQ(written.substr(32), "\x01k\x01o\x01k\x01o");
   EXPECT_EQ(written.substr(28, 4), written.substr(16, 4));  // both size words agree
-  EXPECT_EQ(filesIn(dir.path()), 1);  // no temporary left behind
+  EXPECT_EQ(filesIn(dir.path()), 1);                        // no temporary left behind
 }
 
 // Whatever stands at the target that is not a dictionary stays as it was:
@@ -132,7 +132,9 @@ TEST(ZdWriter, OnlyADictionaryIsEverReplaced) {
       EXPECT_TRUE(lstat(dir.file("t.zd").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
     }
     if (c.replaced) {
-      EXPECT_EQ(readFile(real).substr(32), "\x03new\x05" "entry");
+      EXPECT_EQ(readFile(real).substr(32),
+                "\x03new\x05"
+                "entry");
     } else {
       EXPECT_EQ(readFile(real), c.old);
       EXPECT_EQ(errno, EEXIST);

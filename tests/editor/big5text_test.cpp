@@ -1,7 +1,7 @@
 // Big5 bytes against the text area's Unicode.
-#include <QTest>
-
 #include "editor/big5text.h"
+
+#include <QTest>
 
 class Big5TextTest : public QObject {
   Q_OBJECT
@@ -14,10 +14,10 @@ class Big5TextTest : public QObject {
     QTest::newRow("han") << QByteArray("\xae\x61") << QString("家");
     QTest::newRow("line ends") << QByteArray("a\r\nb\rc\nd") << QString("a\nb\nc\nd");
     QTest::newRow("tab kept") << QByteArray("a\tb") << QString("a\tb");
-    QTest::newRow("lone lead byte at the end") << QByteArray("a\xae")
-                                               << QString("a") + QString::fromUcs4(U"\U000F00AE");
-    QTest::newRow("NUL kept as a raw byte") << QByteArray("a\0b", 3)
-                                            << QString("a") + QString::fromUcs4(U"\U000F0000") + "b";
+    QTest::newRow("lone lead byte at the end")
+        << QByteArray("a\xae") << QString("a") + QString::fromUcs4(U"\U000F00AE");
+    QTest::newRow("NUL kept as a raw byte")
+        << QByteArray("a\0b", 3) << QString("a") + QString::fromUcs4(U"\U000F0000") + "b";
   }
   void decodesBig5() {
     QFETCH(QByteArray, bytes);

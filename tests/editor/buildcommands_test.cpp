@@ -49,8 +49,9 @@ class BuildCommandsTest : public QObject {
     TForm1& form = run.form();
     form.FormActivate();
     form.SelectSlot(slot);
-    form.mm4indata1->setPlainText(QStringLiteral(
-        "// sample\nchhan5-hng5 田園\nka1 家\na1-kong1 阿公\na1-ma2\tBig5 外 \u00e9\n\nthau5-ke1 頭家"));
+    form.mm4indata1->setPlainText(
+        QStringLiteral("// sample\nchhan5-hng5 田園\nka1 家\na1-kong1 阿公\na1-ma2\tBig5 外 "
+                       "\u00e9\n\nthau5-ke1 頭家"));
     const QString report = messageOf([&] { form.Jejok(1); });
     QCOMPARE(report, QStringLiteral("總共有 5 個詞條") + kDone + "C:\\qisong\\" + dictionary);
     QVERIFY(modified());  // the build reads the window, the flag stays
@@ -72,7 +73,8 @@ class BuildCommandsTest : public QObject {
 
   void includedLinesStepTheBar() {
     EditorRun run;
-    run.write("inc.txt", numberedLines(3000).toUtf8().replace("家", "\xae\x61").replace("\n", "\r\n"));
+    run.write("inc.txt",
+              numberedLines(3000).toUtf8().replace("家", "\xae\x61").replace("\n", "\r\n"));
     TForm1& form = run.form();
     form.FormActivate();
     form.mm4indata1->setPlainText(QStringLiteral("#include C:\\qisong\\inc.txt\n"));
@@ -105,9 +107,12 @@ class BuildCommandsTest : public QObject {
     form.FormActivate();
     form.mm4indata1->setPlainText(QStringLiteral("ka1 家\n"));
     const QString report = messageOf([&] {
-      if (command == "F3") form.mn4jejok1Click();
-      else if (command == "button") form.bnJejok1Click();
-      else form.mn4sj1Click();
+      if (command == "F3")
+        form.mn4jejok1Click();
+      else if (command == "button")
+        form.bnJejok1Click();
+      else
+        form.mn4sj1Click();
     });
     QCOMPARE(report, QStringLiteral("總共有 1 個詞條") + kFailed + "C:\\qisong\\lkt-qs1.zd");
   }
@@ -192,12 +197,15 @@ class BuildCommandsTest : public QObject {
         QVERIFY(form.text() != before);
         QVERIFY(modified());
       } else {
-        QCOMPARE(refusal, QStringLiteral("詞條過頭濟，排序可能有問題，\n\n請用其他工具\n或者是\n減少資料ｅ量"));
+        QCOMPARE(
+            refusal,
+            QStringLiteral("詞條過頭濟，排序可能有問題，\n\n請用其他工具\n或者是\n減少資料ｅ量"));
         QCOMPARE(form.text(), before);
         QVERIFY(!modified());
       }
       const QString report = messageOf([&] { form.Jejok(1); });
-      QVERIFY2(report.startsWith(QStringLiteral("總共有 %1 個詞條").arg(lines)), qPrintable(report));
+      QVERIFY2(report.startsWith(QStringLiteral("總共有 %1 個詞條").arg(lines)),
+               qPrintable(report));
     }
   }
 
@@ -206,11 +214,16 @@ class BuildCommandsTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sorted");
     for (const char* locale : {"C", "en_US", "zh_TW"}) {
-      QTest::addRow("%s: equal lines in reverse", locale) << locale << "abc 1\nABC 1\nb\nAbc 1" << "Abc 1\nABC 1\nabc 1\nb\n";
-      QTest::addRow("%s: case ignored", locale) << locale << "Banana\napple\nCherry\n" << "apple\nBanana\nCherry\n";
-      QTest::addRow("%s: empty lines first", locale) << locale << "b\n\na\n\n" << "\n\na\nb\n";
-      QTest::addRow("%s: break added at the end", locale) << locale << "b\na" << "a\nb\n";
-      QTest::addRow("%s: lone line break", locale) << locale << "\n" << "\n";
+      QTest::addRow("%s: equal lines in reverse", locale) << locale << "abc 1\nABC 1\nb\nAbc 1"
+                                                          << "Abc 1\nABC 1\nabc 1\nb\n";
+      QTest::addRow("%s: case ignored", locale) << locale << "Banana\napple\nCherry\n"
+                                                << "apple\nBanana\nCherry\n";
+      QTest::addRow("%s: empty lines first", locale) << locale << "b\n\na\n\n"
+                                                     << "\n\na\nb\n";
+      QTest::addRow("%s: break added at the end", locale) << locale << "b\na"
+                                                          << "a\nb\n";
+      QTest::addRow("%s: lone line break", locale) << locale << "\n"
+                                                   << "\n";
     }
   }
   void sortOrders() {

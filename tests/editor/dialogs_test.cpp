@@ -3,16 +3,15 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QTabBar>
-#include <QTextBlock>
-#include <QToolButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include "editor/OKmes.h"
 #include "editor/SCCheh.h"
@@ -36,7 +35,8 @@ class DialogsTest : public QObject {
     QTest::newRow("Enter") << "enter" << true << false << false;
     QTest::newRow("Enter on 無愛") << "enter on no" << false << true << false;
     QTest::newRow("Enter on 取消") << "enter on cancel" << false << false << true;
-    QTest::newRow("Enter, no button focused") << "enter, no button focused" << true << false << false;
+    QTest::newRow("Enter, no button focused")
+        << "enter, no button focused" << true << false << false;
     QTest::newRow("無愛") << "no" << false << true << false;
     QTest::newRow("取消") << "cancel" << false << false << true;
     QTest::newRow("Esc") << "escape" << false << false << true;
@@ -51,8 +51,10 @@ class DialogsTest : public QObject {
     TmmDirtyWarning1* dialog = forms().mmDirtyWarning1;
     // Each button sets all three flags, so each starts as the opposite of
     // its answer; the close box sets none, so it follows the caller's protocol.
-    if (how == QStringLiteral("closebox")) dialog->SetAnswers(false, false, false);
-    else dialog->SetAnswers(!yes, !no, !cancel);
+    if (how == QStringLiteral("closebox"))
+      dialog->SetAnswers(false, false, false);
+    else
+      dialog->SetAnswers(!yes, !no, !cancel);
     answerDirtyDialog(how);
     dialog->exec();
     QCOMPARE(dialog->ansYes, yes);
@@ -82,11 +84,13 @@ class DialogsTest : public QObject {
 
   void dialogsHaveACloseBoxOnly() {
     EditorRun run;
-    for (QWidget* dialog : std::initializer_list<QWidget*>{forms().mmDirtyWarning1, forms().okmes1, forms().aboutbox1}) {
+    for (QWidget* dialog : std::initializer_list<QWidget*>{forms().mmDirtyWarning1, forms().okmes1,
+                                                           forms().aboutbox1}) {
       const Qt::WindowFlags flags = dialog->windowFlags();
       QVERIFY2(flags & Qt::WindowCloseButtonHint, qPrintable(dialog->objectName()));
       QVERIFY2(flags & Qt::CustomizeWindowHint, qPrintable(dialog->objectName()));
-      QVERIFY2(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)), qPrintable(dialog->objectName()));
+      QVERIFY2(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)),
+               qPrintable(dialog->objectName()));
     }
   }
 
@@ -109,15 +113,18 @@ class DialogsTest : public QObject {
     for (QToolButton* arrow : tabs->findChildren<QToolButton*>()) QVERIFY(!arrow->isVisible());
     QVERIFY(tabs->tabRect(5).right() < manual->PageControl1->width());
     const QFontMetrics captions(tabs->font());
-    for (int i = 0; i < 6; ++i) QVERIFY(tabs->tabRect(i).width() > captions.horizontalAdvance(tabs->tabText(i)));
+    for (int i = 0; i < 6; ++i)
+      QVERIFY(tabs->tabRect(i).width() > captions.horizontalAdvance(tabs->tabText(i)));
     for (int i = 0; i < 6; ++i) {
       QPlainTextEdit* page = manual->Memo[i];
       manual->PageControl1->setCurrentIndex(i);
       QTest::qWait(10);
       const QFontMetrics text(page->font());
-      const int room = page->viewport()->width() - 2 * static_cast<int>(page->document()->documentMargin());
+      const int room =
+          page->viewport()->width() - 2 * static_cast<int>(page->document()->documentMargin());
       for (QTextBlock line = page->document()->begin(); line.isValid(); line = line.next())
-        QVERIFY2(text.horizontalAdvance(line.text()) <= room, qPrintable(QString("%1: %2").arg(i).arg(line.text())));
+        QVERIFY2(text.horizontalAdvance(line.text()) <= room,
+                 qPrintable(QString("%1: %2").arg(i).arg(line.text())));
     }
   }
 
@@ -162,7 +169,8 @@ class DialogsTest : public QObject {
   void manualPages() {
     EditorRun run;
     TSCCheh1* manual = forms().SCCheh1;
-    const QStringList captions = {"目錄", "1. 設計原則", "2. 定義", "3. 舉例", "4. 使用建議", "5. 資料若足濟"};
+    const QStringList captions = {"目錄",    "1. 設計原則", "2. 定義",
+                                  "3. 舉例", "4. 使用建議", "5. 資料若足濟"};
     QCOMPARE(manual->windowTitle(), QStringLiteral("使用小手冊"));
     QCOMPARE(manual->PageControl1->count(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -180,7 +188,8 @@ class DialogsTest : public QObject {
   void aboutShowsContactLines_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("first");
-    QTest::newRow("from the install directory") << QByteArray("ABC \xb1\x60\xa5\xce\r\nline 2\r\n") << "ABC 常用";
+    QTest::newRow("from the install directory")
+        << QByteArray("ABC \xb1\x60\xa5\xce\r\nline 2\r\n") << "ABC 常用";
     QTest::newRow("none") << QByteArray() << "本程式 由 青松輸入法 提供";
   }
   void aboutShowsContactLines() {

@@ -30,7 +30,9 @@ EditorRun::~EditorRun() {
 
 TForm1& EditorRun::form() const { return *forms().Form1; }
 
-std::string EditorRun::file(const std::string& name) const { return dir.path() + "/drives/c/qisong/" + name; }
+std::string EditorRun::file(const std::string& name) const {
+  return dir.path() + "/drives/c/qisong/" + name;
+}
 
 void EditorRun::write(const std::string& name, const QByteArray& bytes) const {
   QFile out(QString::fromStdString(file(name)));
@@ -64,10 +66,14 @@ void answerDirtyDialog(const QString& how) {
     auto* dialog = qobject_cast<QDialog*>(modal);
     auto* warning = forms().mmDirtyWarning1;
     QVERIFY(dialog == warning);
-    if (how == "yes") warning->OKBtn->click();
-    else if (how == "no") warning->bn4vorai->click();
-    else if (how == "cancel") warning->CancelBtn->click();
-    else if (how == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (how == "yes")
+      warning->OKBtn->click();
+    else if (how == "no")
+      warning->bn4vorai->click();
+    else if (how == "cancel")
+      warning->CancelBtn->click();
+    else if (how == "enter")
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     else if (how == "enter on no") {
       warning->bn4vorai->setFocus();
       QTest::keyClick(warning->bn4vorai, Qt::Key_Return);
@@ -77,9 +83,10 @@ void answerDirtyDialog(const QString& how) {
     } else if (how == "enter, no button focused") {
       warning->setFocus();
       QTest::keyClick(warning, Qt::Key_Return);
-    }
-    else if (how == "escape") QTest::keyClick(warning, Qt::Key_Escape);
-    else if (how == "closebox") warning->close();
+    } else if (how == "escape")
+      QTest::keyClick(warning, Qt::Key_Escape);
+    else if (how == "closebox")
+      warning->close();
   });
 }
 

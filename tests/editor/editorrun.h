@@ -4,9 +4,9 @@
 
 #include <QByteArray>
 #include <QPointer>
-#include <QTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <string>
 

@@ -1,17 +1,18 @@
 // The main window: slots, the modified flag, saving, the settings file.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QImage>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
-#include <filesystem>
-#include <sys/resource.h>
 #include <csignal>
+#include <filesystem>
 
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
@@ -22,10 +23,12 @@
 namespace {
 
 const QByteArray kComment =
-    "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this file is alright";
+    "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this "
+    "file is alright";
 
 QByteArray settings(int slot, int caret) {
-  return kComment + "\r\nf=" + QByteArray::number(slot) + "\r\ns=" + QByteArray::number(caret) + "\r\n";
+  return kComment + "\r\nf=" + QByteArray::number(slot) + "\r\ns=" + QByteArray::number(caret) +
+         "\r\n";
 }
 
 bool modified() { return forms().mmDirtyWarning1->dirty; }
@@ -44,12 +47,18 @@ class MainWindowTest : public QObject {
   void statusCountsLines_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("count");
-    QTest::newRow("empty") << "" << "0 列";
-    QTest::newRow("one line") << "a" << "1 列";
-    QTest::newRow("three") << "a\nb\nc" << "3 列";
-    QTest::newRow("three and a break") << "a\nb\nc\n" << "3 列";
-    QTest::newRow("one break") << "\n" << "1 列";
-    QTest::newRow("empty lines inside") << "a\n\n\nb" << "4 列";
+    QTest::newRow("empty") << ""
+                           << "0 列";
+    QTest::newRow("one line") << "a"
+                              << "1 列";
+    QTest::newRow("three") << "a\nb\nc"
+                           << "3 列";
+    QTest::newRow("three and a break") << "a\nb\nc\n"
+                                       << "3 列";
+    QTest::newRow("one break") << "\n"
+                               << "1 列";
+    QTest::newRow("empty lines inside") << "a\n\n\nb"
+                                        << "4 列";
   }
   void statusCountsLines() {
     QFETCH(QString, text);
@@ -125,7 +134,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.text(), QStringLiteral("kept"));
     QVERIFY(modified());
     QCOMPARE(run.exceptions.size(), 1);
-    QVERIFY(run.exceptions[0].startsWith(QStringLiteral("Cannot create file C:\\qisong\\lkt-qs1.txt.")));
+    QVERIFY(run.exceptions[0].startsWith(
+        QStringLiteral("Cannot create file C:\\qisong\\lkt-qs1.txt.")));
   }
 
   void failedSaveKeepsTheOldFile() {
@@ -159,7 +169,8 @@ class MainWindowTest : public QObject {
     EditorRun run;
     const std::string real = run.dir.file("elsewhere.txt");
     writeFile(real, "old");
-    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(real, run.file("lkt-qs1.txt"));
     TForm1& form = run.form();
     form.FormActivate();
@@ -202,12 +213,15 @@ class MainWindowTest : public QObject {
     for (int c = 0; c < 256; ++c)
       if (c != '\r' && c != '\n') bytes.append(static_cast<char>(c));
     for (int lead = 0x81; lead <= 0xFE; ++lead)  // every pair of the Big5 ranges
-      for (int trail = 0x40; trail <= 0xFE; ++trail) bytes.append(char(lead)).append(char(trail)).append(' ');
+      for (int trail = 0x40; trail <= 0xFE; ++trail)
+        bytes.append(char(lead)).append(char(trail)).append(' ');
     QRandomGenerator random(1994);
     for (int i = 0; i < 200000; ++i) {
       const char c = static_cast<char>(random.bounded(256));
-      if (c != '\r' && c != '\n') bytes.append(c);
-      else bytes.append("\r\n");
+      if (c != '\r' && c != '\n')
+        bytes.append(c);
+      else
+        bytes.append("\r\n");
     }
     run.write("lkt-qs1.txt", bytes);
     TForm1& form = run.form();
@@ -400,12 +414,14 @@ class MainWindowTest : public QObject {
       QToolButton* button = form.SpeedButton[n];
       QCOMPARE(button->objectName(), QStringLiteral("SpeedButton%1").arg(n));
       QCOMPARE(button->text(), QString(QChar("0123456789"[n % 10])));
-      QCOMPARE(button->geometry(), QRect(88 + 16 * ((n - 1) % 10), 8 + 24 * ((n - 1) / 10), 17, 17));
+      QCOMPARE(button->geometry(),
+               QRect(88 + 16 * ((n - 1) % 10), 8 + 24 * ((n - 1) / 10), 17, 17));
       QCOMPARE(form.Button4slot(n), button);
     }
     QCOMPARE(form.Button4slot(0), form.SpeedButton[1]);
     QCOMPARE(form.Button4slot(31), form.SpeedButton[1]);
-    QCOMPARE(form.windowTitle(), QStringLiteral("lktv410  青松輸入法 對照表輸入 資料/詞典 製作 程式"));
+    QCOMPARE(form.windowTitle(),
+             QStringLiteral("lktv410  青松輸入法 對照表輸入 資料/詞典 製作 程式"));
     QCOMPARE(form.geometry().size(), QSize(572, 450));
   }
 
@@ -440,12 +456,14 @@ class MainWindowTest : public QObject {
         for (int x = 3; x < image.width() - 3; ++x)
           if (qGray(image.pixel(x, y)) < 96) left = std::min(left, x), right = std::max(right, x);
       QVERIFY2(right >= 0, qPrintable(box->objectName()));
-      QVERIFY2(right < image.width() - 4, qPrintable(QString("%1: %2 of %3").arg(box->text()).arg(right).arg(image.width())));
+      QVERIFY2(right < image.width() - 4,
+               qPrintable(QString("%1: %2 of %3").arg(box->text()).arg(right).arg(image.width())));
       QVERIFY2(right - left > image.width() / 2, qPrintable(box->text()));
       // Nor is the middle left out: a change there shows.
       const QString path = box->text();
       QString changed = path;
-      changed[changed.size() / 2] = changed[changed.size() / 2] == QLatin1Char('W') ? QLatin1Char('M') : QLatin1Char('W');
+      changed[changed.size() / 2] =
+          changed[changed.size() / 2] == QLatin1Char('W') ? QLatin1Char('M') : QLatin1Char('W');
       box->setText(changed);
       QVERIFY2(box->grab().toImage() != image, qPrintable(path));
       box->setText(path);
@@ -462,7 +480,8 @@ class MainWindowTest : public QObject {
       const QRect inside = panel->contentsRect();
       QVERIFY(inside.left() >= panel->frameWidth() + 2);
       QVERIFY(inside.right() <= panel->width() - 1 - panel->frameWidth() - 2);
-      QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= inside.width(), qPrintable(panel->text()));
+      QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= inside.width(),
+               qPrintable(panel->text()));
     }
   }
 
@@ -478,7 +497,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!modified());
     QTest::keyClick(form.mm4indata1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.text(), QString());
-    QTest::keyClick(form.mm4indata1, Qt::Key_Y, Qt::ControlModifier);  // through the menu's shortcut
+    QTest::keyClick(form.mm4indata1, Qt::Key_Y,
+                    Qt::ControlModifier);  // through the menu's shortcut
     QCOMPARE(form.text(), QStringLiteral("ka1 ka"));
   }
 
@@ -508,12 +528,15 @@ class MainWindowTest : public QObject {
     QTimer::singleShot(50, [&seen] {
       QWidget* popup = QApplication::activePopupWidget();
       if (!popup) return;
-      for (QAction* action : popup->actions()) seen << (action->isSeparator() ? "-" : action->objectName());
+      for (QAction* action : popup->actions())
+        seen << (action->isSeparator() ? "-" : action->objectName());
       popup->close();
     });
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), form.mm4indata1->mapToGlobal(QPoint(20, 20)));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            form.mm4indata1->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(form.mm4indata1->viewport(), &click);
-    QCOMPARE(seen, (QStringList{"mnUndo1", "mnRedo1", "-", "mnCut1", "mnCopy1", "mnPaste1", "-", "mnAll1"}));
+    QCOMPARE(seen, (QStringList{"mnUndo1", "mnRedo1", "-", "mnCut1", "mnCopy1", "mnPaste1", "-",
+                                "mnAll1"}));
   }
 
   void caretOfTheSettingsInBig5Bytes() {
@@ -535,18 +558,30 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("key");
-    QTest::newRow("save") << "mn4save1" << "儲存 資料 (&S)" << QKeySequence(Qt::Key_F2);
-    QTest::newRow("build") << "mn4jejok1" << "製作 對照表(&J)" << QKeySequence(Qt::Key_F3);
-    QTest::newRow("save and build") << "mn4sj1" << "儲存 並 製作 (&A)" << QKeySequence(Qt::Key_F5);
-    QTest::newRow("exit") << "mn4exi1" << "結束程式 (&X)" << QKeySequence();
-    QTest::newRow("undo") << "mnUndo1" << "復原 (&U)" << QKeySequence(Qt::CTRL | Qt::Key_Z);
-    QTest::newRow("redo") << "mnRedo1" << "重做 (&R)" << QKeySequence(Qt::CTRL | Qt::Key_Y);
-    QTest::newRow("cut") << "mnCut1" << "剪起來 (&T)" << QKeySequence(Qt::CTRL | Qt::Key_X);
-    QTest::newRow("copy") << "mnCopy1" << "複製 (&C)" << QKeySequence(Qt::CTRL | Qt::Key_C);
-    QTest::newRow("paste") << "mnPaste1" << "貼落去 (&P)" << QKeySequence(Qt::CTRL | Qt::Key_V);
-    QTest::newRow("select all") << "mnAll1" << "全選 (&L)" << QKeySequence();
-    QTest::newRow("manual") << "mnCheh1" << "使用小手冊 (&S)" << QKeySequence(Qt::Key_F1);
-    QTest::newRow("about") << "mnAbout1" << "關於 青松輸入法(&A)" << QKeySequence();
+    QTest::newRow("save") << "mn4save1"
+                          << "儲存 資料 (&S)" << QKeySequence(Qt::Key_F2);
+    QTest::newRow("build") << "mn4jejok1"
+                           << "製作 對照表(&J)" << QKeySequence(Qt::Key_F3);
+    QTest::newRow("save and build") << "mn4sj1"
+                                    << "儲存 並 製作 (&A)" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("exit") << "mn4exi1"
+                          << "結束程式 (&X)" << QKeySequence();
+    QTest::newRow("undo") << "mnUndo1"
+                          << "復原 (&U)" << QKeySequence(Qt::CTRL | Qt::Key_Z);
+    QTest::newRow("redo") << "mnRedo1"
+                          << "重做 (&R)" << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("cut") << "mnCut1"
+                         << "剪起來 (&T)" << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("copy") << "mnCopy1"
+                          << "複製 (&C)" << QKeySequence(Qt::CTRL | Qt::Key_C);
+    QTest::newRow("paste") << "mnPaste1"
+                           << "貼落去 (&P)" << QKeySequence(Qt::CTRL | Qt::Key_V);
+    QTest::newRow("select all") << "mnAll1"
+                                << "全選 (&L)" << QKeySequence();
+    QTest::newRow("manual") << "mnCheh1"
+                            << "使用小手冊 (&S)" << QKeySequence(Qt::Key_F1);
+    QTest::newRow("about") << "mnAbout1"
+                           << "關於 青松輸入法(&A)" << QKeySequence();
   }
   void menuCommands() {
     QFETCH(QString, name);

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int lines = 0;
     while (reader.nextline(line)) {
       const char* text = line.text();
-      if (!text || !*text || (text[0] == '/' && text[1] == '/') || std::strchr(text, '\r')) std::abort();
+      if (!text || !*text || (text[0] == '/' && text[1] == '/') || std::strchr(text, '\r'))
+        std::abort();
       if (++lines > static_cast<int>(size) + 1) std::abort();
     }
   }

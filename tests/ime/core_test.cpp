@@ -26,8 +26,7 @@ class ImeCore : public testing::Test {
              const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::string bytes = zdOf(entries);
     const std::string path = dir_.qisong() + "/" + name;
-    ASSERT_TRUE(
-        replaceFileWith(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
+    ASSERT_TRUE(replaceFileWith(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
   }
   std::vector<std::string> candidates(Dictionaries& d, const std::string& typed) {
     Composer composer(d);

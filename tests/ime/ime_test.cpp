@@ -43,8 +43,8 @@ std::string slotFile(const std::string& name) { return installDir() + "/" + name
 void build(const std::string& name,
            const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string bytes = zdOf(entries);
-  ASSERT_TRUE(replaceFileWith(slotFile(name).c_str(), bytes.data(),
-                                 static_cast<unsigned>(bytes.size())));
+  ASSERT_TRUE(
+      replaceFileWith(slotFile(name).c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
 }
 
 using FlagRead = int32_t (*)();
@@ -281,8 +281,7 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
        [] {
          std::string bytes = zdOf({{"tai5-oan5", kTaiwan}});
          bytes.resize(bytes.size() - 3);
-         ASSERT_TRUE(
-             replaceFileWith(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+         ASSERT_TRUE(replaceFileWith(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
        }},
       {"count past the end",
        [] {
@@ -290,8 +289,7 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
                                                       "a\x01"
                                                       "b"),
                                           1000);
-         ASSERT_TRUE(
-             replaceFileWith(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
+         ASSERT_TRUE(replaceFileWith(slotFile("lkt-qs1.zd").c_str(), bytes.data(), bytes.size()));
        }},
       {"a FIFO",
        [] {

@@ -77,7 +77,8 @@ TEST_F(Install, OtherSystemDirectory) {
 
 TEST_F(Install, QsregOnlyRegisters) {
   installSources();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}}) {
     const RunResult r = runProgram(QSREG_PATH, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out + r.err, "");
@@ -85,7 +86,8 @@ TEST_F(Install, QsregOnlyRegisters) {
   EXPECT_FALSE(fileExists(system_ + "/qs32.ime"));
   EXPECT_FALSE(fileExists(system_ + "/IMEREG.TXT"));
   writeFile(system_ + "/qs32.ime", "module");
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}})
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}})
     EXPECT_EQ(runProgram(QSREG_PATH, args).status, 0x04);
 }
 

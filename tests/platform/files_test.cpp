@@ -58,7 +58,8 @@ TEST(Files, MoveAndDelete) {
   TempDir dir;
   writeFile(dir.file("target"), "old");
   writeFile(dir.file("new"), "new");
-  EXPECT_TRUE(MoveFileExA(dir.file("new").c_str(), dir.file("target").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(
+      MoveFileExA(dir.file("new").c_str(), dir.file("target").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(readFile(dir.file("target")), "new");
   EXPECT_FALSE(fileExists(dir.file("new")));
 

@@ -38,7 +38,8 @@ TEST_F(Imm, HandlesCountFromOneAndStay) {
   EXPECT_EQ(ImmInstallIMEA("b.ime", "B"), 0xE0020404u);
   EXPECT_EQ(ImmInstallIMEA("a.ime", "new"), 0xE0010404u);  // the layout text is updated
   EXPECT_EQ(ImmInstallIMEA("C:\\WINDOWS\\SYSTEM32\\b.ime", "B"), 0xE0020404u);
-  EXPECT_EQ(registry(), "qisong input method registry 1\nE0010404\ta.ime\t6E6577\nE0020404\tb.ime\t42\n");
+  EXPECT_EQ(registry(),
+            "qisong input method registry 1\nE0010404\ta.ime\t6E6577\nE0020404\tb.ime\t42\n");
 }
 
 TEST_F(Imm, OnlyFilesInTheSystemDirectory) {

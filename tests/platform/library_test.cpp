@@ -38,7 +38,8 @@ TEST_F(Library, BindsByOrdinalAndExactNameOnly) {
   ASSERT_NE(setChanged, nullptr);
   EXPECT_EQ(GetProcAddress(library, "_isZDchanged@0"), isChanged);
   EXPECT_EQ(GetProcAddress(library, "_setZDchanged@4"), setChanged);
-  for (unsigned ordinal : {0u, 3u, 0xffffu}) EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)), nullptr);
+  for (unsigned ordinal : {0u, 3u, 0xffffu})
+    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)), nullptr);
   for (const char* name : {"isZDchanged", "_isZDchanged", "_isZDchanged@4", "DllMain", ""})
     EXPECT_EQ(GetProcAddress(library, name), nullptr) << name;
 
@@ -65,9 +66,13 @@ TEST_F(Library, WindowsShapedPathIsMapped) {
 TEST_F(Library, WhatIsNoLibraryFailsCleanly) {
   writeFile(dir_.file("text.dll"), "this is not a shared library\n");
   writeFile(dir_.file("empty.dll"), "");
-  writeFile(dir_.file("elf.dll"), std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(100, '\xff'));
-  for (const std::string& name : {dir_.file("text.dll"), dir_.file("empty.dll"), dir_.file("elf.dll"),
-                                  dir_.path(), dir_.file("missing.dll"), std::string("")})
+  writeFile(dir_.file("elf.dll"), std::string("\x7f"
+                                              "ELF\x02\x01\x01",
+                                              7) +
+                                      std::string(100, '\xff'));
+  for (const std::string& name :
+       {dir_.file("text.dll"), dir_.file("empty.dll"), dir_.file("elf.dll"), dir_.path(),
+        dir_.file("missing.dll"), std::string("")})
     EXPECT_EQ(LoadLibraryA(name.c_str()), nullptr) << name;
   EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
   EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);

@@ -1,7 +1,6 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,7 +28,8 @@ TEST(HostPath, MapsDrivesAndSlashes) {
       {"plain name", "x.txt", "x.txt"},
       {"empty", "", ""},
       {"dot-dot stays on the drive", "C:\\..\\..\\x", drives + "/c/x"},
-      {"dot-dot goes back one folder", "C:\\qisong\\sub\\..\\lkt-qs1.txt", drives + "/c/qisong/lkt-qs1.txt"},
+      {"dot-dot goes back one folder", "C:\\qisong\\sub\\..\\lkt-qs1.txt",
+       drives + "/c/qisong/lkt-qs1.txt"},
       {"dots and doubled separators", "C:\\.\\qisong\\\\x", drives + "/c/qisong/x"},
       {"rooted path on the system drive", "\\qisong\\x", drives + "/c/qisong/x"},
       {"rooted dot-dot", "\\..\\..\\etc\\passwd", drives + "/c/etc/passwd"},

@@ -18,7 +18,9 @@
 
 namespace {
 
-bool writeText(int fd, const std::string& text) { return writeAllBytes(fd, text.data(), text.size()); }
+bool writeText(int fd, const std::string& text) {
+  return writeAllBytes(fd, text.data(), text.size());
+}
 
 std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -72,7 +74,12 @@ ReplaceOptions refuseAll() {
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
-      {"new file", [](const std::string&) {}, {}, false, true, 0,
+      {"new file",
+       [](const std::string&) {},
+       {},
+       false,
+       true,
+       0,
        [](const std::string& d) {
          EXPECT_EQ(readFile(d + "/target"), "new");
          const mode_t mask = umask(0);
@@ -84,7 +91,10 @@ const std::vector<Case>& cases() {
          writeFile(d + "/target", "old");
          chmod((d + "/target").c_str(), 0600);
        },
-       {}, false, true, 0,
+       {},
+       false,
+       true,
+       0,
        [](const std::string& d) {
          EXPECT_EQ(readFile(d + "/target"), "new");
          EXPECT_EQ(statOf(d + "/target").st_mode & 07777, 0600u);
@@ -94,7 +104,10 @@ const std::vector<Case>& cases() {
          writeFile(d + "/target", "old");
          chmod((d + "/target").c_str(), 0755);
        },
-       {}, false, true, 0,
+       {},
+       false,
+       true,
+       0,
        [](const std::string& d) { EXPECT_EQ(statOf(d + "/target").st_mode & 07777, 0755u); }},
       {"symbolic link is followed and stays",
        [](const std::string& d) {
@@ -102,14 +115,21 @@ const std::vector<Case>& cases() {
          chmod((d + "/real").c_str(), 0640);
          symlink("real", (d + "/target").c_str());
        },
-       {}, false, true, 0,
+       {},
+       false,
+       true,
+       0,
        [](const std::string& d) {
          EXPECT_TRUE(S_ISLNK(statOf(d + "/target").st_mode));
          EXPECT_EQ(readFile(d + "/real"), "new");
          EXPECT_EQ(statOf(d + "/real").st_mode & 07777, 0640u);
        }},
       {"dangling link makes the file it names",
-       [](const std::string& d) { symlink("real", (d + "/target").c_str()); }, {}, false, true, 0,
+       [](const std::string& d) { symlink("real", (d + "/target").c_str()); },
+       {},
+       false,
+       true,
+       0,
        [](const std::string& d) {
          EXPECT_TRUE(S_ISLNK(statOf(d + "/target").st_mode));
          EXPECT_EQ(readFile(d + "/real"), "new");
@@ -129,36 +149,57 @@ const std::vector<Case>& cases() {
          writeFile(d + "/target", "old");
          link((d + "/target").c_str(), (d + "/other").c_str());
        },
-       {}, false, true, 0,
+       {},
+       false,
+       true,
+       0,
        [](const std::string& d) {
          EXPECT_EQ(readFile(d + "/other"), "new");
          EXPECT_EQ(statOf(d + "/target").st_ino, statOf(d + "/other").st_ino);
        }},
       {"failing writer keeps the old file",
-       [](const std::string& d) { writeFile(d + "/target", "old"); }, {}, true, false, EIO,
+       [](const std::string& d) { writeFile(d + "/target", "old"); },
+       {},
+       true,
+       false,
+       EIO,
        [](const std::string& d) { EXPECT_EQ(readFile(d + "/target"), "old"); }},
       {"failing writer keeps a hard-linked file",
        [](const std::string& d) {
          writeFile(d + "/target", "old");
          link((d + "/target").c_str(), (d + "/other").c_str());
        },
-       {}, true, false, EIO,
+       {},
+       true,
+       false,
+       EIO,
        [](const std::string& d) { EXPECT_EQ(readFile(d + "/other"), "old"); }},
       {"check refuses the existing file",
        [](const std::string& d) { writeFile(d + "/target", "old"); }, refuseAll(), false, false,
        EEXIST, [](const std::string& d) { EXPECT_EQ(readFile(d + "/target"), "old"); }},
       {"FIFO is never opened",
-       [](const std::string& d) { mkfifo((d + "/target").c_str(), 0600); }, {}, false, false,
-       EINVAL, [](const std::string& d) { EXPECT_TRUE(S_ISFIFO(statOf(d + "/target").st_mode)); }},
+       [](const std::string& d) { mkfifo((d + "/target").c_str(), 0600); },
+       {},
+       false,
+       false,
+       EINVAL,
+       [](const std::string& d) { EXPECT_TRUE(S_ISFIFO(statOf(d + "/target").st_mode)); }},
       {"directory is refused",
-       [](const std::string& d) { mkdir((d + "/target").c_str(), 0700); }, {}, false, false, EISDIR,
+       [](const std::string& d) { mkdir((d + "/target").c_str(), 0700); },
+       {},
+       false,
+       false,
+       EISDIR,
        [](const std::string& d) { EXPECT_TRUE(S_ISDIR(statOf(d + "/target").st_mode)); }},
       {"stale temporary of a killed writer is removed",
        [](const std::string& d) {
          writeFile(d + "/target", "old");
          writeFile(d + "/.target.~abc123", std::string(1000, 'x'));
        },
-       {}, false, true, 0,
+       {},
+       false,
+       true,
+       0,
        [](const std::string& d) { EXPECT_FALSE(fileExists(d + "/.target.~abc123")); }},
   };
   return table;
@@ -173,21 +214,24 @@ TEST_P(ReplaceFile, HostileAndOrdinaryTargets) {
     std::filesystem::create_directory(d);
     c.prepare(d);
     errno = 0;
-    const bool ok = replaceFile((d + "/target").c_str(), [&](int fd) {
-      if (c.writerFails) {
-        writeText(fd, "half");
-        errno = EIO;
-        return false;
-      }
-      return writeText(fd, "new");
-    }, c.options);
+    const bool ok = replaceFile((d + "/target").c_str(),
+                                [&](int fd) {
+                                  if (c.writerFails) {
+                                    writeText(fd, "half");
+                                    errno = EIO;
+                                    return false;
+                                  }
+                                  return writeText(fd, "new");
+                                },
+                                c.options);
     EXPECT_EQ(ok, c.succeeds);
     if (!c.succeeds) {
       EXPECT_EQ(errno, c.error) << std::strerror(errno);
     }
     c.check(d);
     // Nothing of ours is left beside the target.
-    for (const std::string& name : namesIn(d)) EXPECT_EQ(name.find(".~"), std::string::npos) << name;
+    for (const std::string& name : namesIn(d))
+      EXPECT_EQ(name.find(".~"), std::string::npos) << name;
   }
 }
 

@@ -35,7 +35,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     dup2(err[1], 2);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     if (options.fileSizeLimit >= 0) {
-      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                   static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     execProgram(program, args);
@@ -48,10 +49,13 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   RunResult result;
   size_t written = 0;
   if (options.input.empty()) close(in[1]);
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {options.input.empty() ? -1 : in[1], POLLOUT, 0}};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  pollfd fds[3] = {
+      {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {options.input.empty() ? -1 : in[1], POLLOUT, 0}};
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       break;
@@ -70,7 +74,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       }
     }
     if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = write(fds[2].fd, options.input.data() + written, options.input.size() - written);
+      const ssize_t n =
+          write(fds[2].fd, options.input.data() + written, options.input.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
       if (n <= 0 || written == options.input.size()) {
         close(fds[2].fd);
@@ -122,7 +127,8 @@ std::string Child::receive(int timeoutSeconds) {
       pending_.erase(0, end + 1);
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return "";
     pollfd fd{out_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return "";

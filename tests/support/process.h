@@ -11,10 +11,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string input;            // written to the child's standard input
-  std::string directory;        // working directory, or "" for ours
-  long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, or -1 for none
-  int timeoutSeconds = 60;      // the child is killed after this
+  std::string input;        // written to the child's standard input
+  std::string directory;    // working directory, or "" for ours
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, or -1 for none
+  int timeoutSeconds = 60;  // the child is killed after this
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,

@@ -148,7 +148,10 @@ TEST(Lreader, ByteBudgetAtItsBoundary) {
   } cases[] = {
       {"exactly the file", 315, {"a 1", "b 2", std::string(300, 'c'), "d 4"}, false},
       {"more than the file", 1000, {"a 1", "b 2", std::string(300, 'c'), "d 4"}, false},
-      {"one byte short: the last line is cut", 314, {"a 1", "b 2", std::string(300, 'c'), "d "}, true},
+      {"one byte short: the last line is cut",
+       314,
+       {"a 1", "b 2", std::string(300, 'c'), "d "},
+       true},
       {"inside a long line", 200, {"a 1", "b 2", std::string(190, 'c')}, true},
       {"at a line end", 10, {"a 1", "b 2", ""}, true},
       {"nothing left", 0, {""}, true},

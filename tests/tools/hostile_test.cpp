@@ -50,7 +50,9 @@ TEST(ZdbuildHostile, EndsWithAClearErrorAndKeepsTheDictionary) {
     int status;
     std::string error;  // a part of standard error
   } cases[] = {
-      {"endless stream without line ends", {"good.txt", "/dev/zero"}, 1,
+      {"endless stream without line ends",
+       {"good.txt", "/dev/zero"},
+       1,
        "zdbuild: error: /dev/zero: line 1 is longer than 256 MiB\n"},
       {"a directory", {"good.txt", "."}, 1, "zdbuild: error: .: Is a directory\n"},
       {"a missing file", {"missing.txt"}, 1, "zdbuild: error: missing.txt: No such file"},
@@ -81,7 +83,9 @@ TEST(ZdbuildHostile, IncludesThatWouldHangOrExplode) {
   const int files = 31;
   for (int i = 1; i <= files; ++i) {
     std::string text = "k" + std::to_string(i) + " v\r\n";
-    if (i < files) text += " #include c" + std::to_string(i + 1) + "\r\n #include c" + std::to_string(i + 1) + "\r\n";
+    if (i < files)
+      text += " #include c" + std::to_string(i + 1) + "\r\n #include c" + std::to_string(i + 1) +
+              "\r\n";
     writeFile(dir.file("c" + std::to_string(i)), text);
   }
   static const struct {
@@ -92,11 +96,15 @@ TEST(ZdbuildHostile, IncludesThatWouldHangOrExplode) {
     int entries;
   } cases[] = {
       {"a file that blocks a read", "/proc/kmsg", "",
-       "t.txt:2: include target is on a kernel file system such as /proc, not read: /proc/kmsg\n", 2},
+       "t.txt:2: include target is on a kernel file system such as /proc, not read: /proc/kmsg\n",
+       2},
       {"a file that never ends", "/proc/self/pagemap", "",
-       "t.txt:2: include target is on a kernel file system such as /proc, not read: /proc/self/pagemap\n", 2},
+       "t.txt:2: include target is on a kernel file system such as /proc, not read: "
+       "/proc/self/pagemap\n",
+       2},
       {"2^31 reads", "c1",
-       "zdbuild: warning: c29:3: include limit reached: 10000 files opened in this build, the include "
+       "zdbuild: warning: c29:3: include limit reached: 10000 files opened in this build, the "
+       "include "
        "adds nothing: c30\n",
        "c29:3: include limit reached: 10000 files opened", 2 + kMaxIncludeOpenings},
   };
@@ -129,7 +137,8 @@ TEST(ZdbuildHostile, BadOptionsAreNamed) {
        "zdbuild: option '--order' needs a value behind '=': did you mean --order=py?\n"},
       {{"in.txt", "--output"}, "zdbuild: option '--output' needs a value behind '='\n"},
       {{"--slot", "--explain"}, "zdbuild: option '--slot' needs a value behind '='\n"},
-      {{"--order=xx", "--output=o.zd", "in.txt"}, "zdbuild: unknown order 'xx' (qs, py, ib, 1, 2 or 3)\n"},
+      {{"--order=xx", "--output=o.zd", "in.txt"},
+       "zdbuild: unknown order 'xx' (qs, py, ib, 1, 2 or 3)\n"},
       {{"--slot=31"}, "zdbuild: --slot needs a number from 1 to 30, not '31'\n"},
   };
   for (const auto& c : cases) {
@@ -176,7 +185,11 @@ TEST(ZdbuildHostile, SlotIncludesFromTheInstallDirectory) {
   ToolRun r = zdbuildHere({"--slot=2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "2 entries written to C:\\qisong\\lkt-qs2.zd\n");
-  EXPECT_EQ(readFile(qisong + "/lkt-qs2.zd").substr(32), "\x01" "a\x01" "1\x09installed\x01" "1");
+  EXPECT_EQ(readFile(qisong + "/lkt-qs2.zd").substr(32),
+            "\x01"
+            "a\x01"
+            "1\x09installed\x01"
+            "1");
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.file("elsewhere")));
 
   std::filesystem::remove_all(qisong);
@@ -194,15 +207,17 @@ TEST(ZddumpHostile, HeaderFirst) {
     std::string bytes;
     std::string problem;
   } cases[] = {
-      {"a long file after a short header", zdHeader(1, 4) + "\x01k\x01v" + std::string(1 << 20, 'x'),
+      {"a long file after a short header",
+       zdHeader(1, 4) + "\x01k\x01v" + std::string(1 << 20, 'x'),
        "bytes after the entry area at offset 36 (the file has 1048612 bytes, its header says 36)"},
       {"a header that claims 2 GiB", zdHeader(1, 0x7fffffff) + "\x01k\x01v",
        "file ends before its entry area does (4 of 2147483647 bytes) at offset 36"},
       {"a bad header on a large file", le32(25) + std::string(1 << 20, '\0'),
        "header size word is 25, not 24 at offset 0"},
       {"negative area", zdHeader(0, 0x80000000), "entry count or area size negative at offset 12"},
-      {"size words disagree", le32(24) + std::string("dqs\0\x02\0\x01\0", 8) + le32(1) + le32(4) +
-                                  le32(1) + le32(0) + le32(5) + "\x01k\x01v",
+      {"size words disagree",
+       le32(24) + std::string("dqs\0\x02\0\x01\0", 8) + le32(1) + le32(4) + le32(1) + le32(0) +
+           le32(5) + "\x01k\x01v",
        "size words disagree"},
   };
   for (const auto& c : cases) {

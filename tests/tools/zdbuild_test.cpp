@@ -249,9 +249,11 @@ TEST(Zdbuild, ExplainSaysWhyLinesAddNothing) {
             "k// v\r\n"
             "/ v\r\n"
             "k //v\r\n" +
-                std::string(33, 'k') + " v\r\n"
-                "k " + std::string(65, 'o') + "\r\n" +
-                std::string(32, 'k') + " " + std::string(63, 'o') + "\r\n"
+                std::string(33, 'k') +
+                " v\r\n"
+                "k " +
+                std::string(65, 'o') + "\r\n" + std::string(32, 'k') + " " + std::string(63, 'o') +
+                "\r\n"
                 "#include missing.txt\r\n"
                 "#include inc.txt\r\n"
                 "good line\r\n");
@@ -286,7 +288,10 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
   EXPECT_EQ(r.out, "2 entries written to C:\\qisong\\lkt-py2.zd\n");
   const std::string zd = readFile(qisong + "/lkt-py2.zd");
   EXPECT_EQ(zd.substr(4, 4), "abcd");
-  EXPECT_EQ(zd.substr(32), "\x02" "ca\x01Y\x03" "cha\x01X");
+  EXPECT_EQ(zd.substr(32),
+            "\x02"
+            "ca\x01Y\x03"
+            "cha\x01X");
 
   writeFile(qisong + "/lkt-ib0.txt", "k v\r\n");
   r = zdbuildProcess({"--slot=30"});
@@ -295,5 +300,6 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
 
   r = zdbuildProcess({"--slot=1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("C:\\qisong\\lkt-qs1.txt: No such file or directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("C:\\qisong\\lkt-qs1.txt: No such file or directory"), std::string::npos)
+      << r.err;
 }

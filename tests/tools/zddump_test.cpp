@@ -17,7 +17,8 @@ std::string le32(unsigned v) {
 }
 
 // A .zd file with the given area; count and size words can be made wrong.
-std::string zdFile(const std::string& area, unsigned count, int headerArea = -1, int wordArea = -1) {
+std::string zdFile(const std::string& area, unsigned count, int headerArea = -1,
+                   int wordArea = -1) {
   const unsigned h = headerArea < 0 ? area.size() : static_cast<unsigned>(headerArea);
   const unsigned w = wordArea < 0 ? area.size() : static_cast<unsigned>(wordArea);
   return le32(24) + "dqs" + std::string(1, '\0') + std::string("\x02\0\x01\0", 4) + le32(count) +
@@ -37,14 +38,20 @@ TEST(Zddump, RejectsMalformedFiles) {
       {"truncated header", le32(24) + "dqs", "header truncated at offset 7"},
       {"size words disagree", zdFile("\x01k\x01v", 1, 4, 5), "size words disagree"},
       {"truncated area", zdFile("\x01k\x01v", 1).substr(0, 34), "file ends before its entry area"},
-      {"key length 0", zdFile(std::string("\0\x01v", 3), 1), "key length 0 out of 1..32 at offset 32"},
+      {"key length 0", zdFile(std::string("\0\x01v", 3), 1),
+       "key length 0 out of 1..32 at offset 32"},
       {"key length 33", zdFile("\x21" + std::string(33, 'k') + "\x01v", 1), "key length 33"},
-      {"output length 65", zdFile("\x01k\x41" + std::string(65, 'o'), 1), "output length 65 out of 1..64 at offset 34"},
-      {"key and output over 94", zdFile("\x20" + std::string(32, 'k') + "\x40" + std::string(64, 'o'), 1), "over 94"},
+      {"output length 65", zdFile("\x01k\x41" + std::string(65, 'o'), 1),
+       "output length 65 out of 1..64 at offset 34"},
+      {"key and output over 94",
+       zdFile("\x20" + std::string(32, 'k') + "\x40" + std::string(64, 'o'), 1), "over 94"},
       {"entry runs past the area", zdFile("\x01k\x05v", 1), "entry 0 truncated at offset 32"},
-      {"count larger than the area holds", zdFile("\x01k\x01v", 2), "entry 1 truncated at offset 36"},
-      {"bytes after the last entry", zdFile("\x01k\x01vxx", 1), "bytes after the last entry inside the entry area at offset 36"},
-      {"bytes after the area", zdFile("\x01k\x01v", 1) + "x", "bytes after the entry area at offset 36"},
+      {"count larger than the area holds", zdFile("\x01k\x01v", 2),
+       "entry 1 truncated at offset 36"},
+      {"bytes after the last entry", zdFile("\x01k\x01vxx", 1),
+       "bytes after the last entry inside the entry area at offset 36"},
+      {"bytes after the area", zdFile("\x01k\x01v", 1) + "x",
+       "bytes after the entry area at offset 36"},
   };
   TempDir dir;
   for (const auto& c : cases) {

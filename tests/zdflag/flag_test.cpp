@@ -23,7 +23,6 @@ namespace {
 // Each test gets its own runtime directory, so its flag is its own.
 class Flag : public testing::Test {
  protected:
-
   std::unique_ptr<Child> client() {
     auto child = std::make_unique<Child>(FLAGCLIENT_PATH, std::vector<std::string>{QS32ZD_PATH});
     first_ = child->receive();
@@ -152,8 +151,8 @@ TEST_F(Flag, SymbolicLinkOrForeignFileGivesAPrivateFlag) {
 }
 
 TEST_F(Flag, NoUsableDirectoryStillLoadsWithAPrivateFlag) {
-  ScopedEnv runtime("XDG_RUNTIME_DIR", "/proc");  // not the user's private directory
-  ScopedEnv temporary("TMPDIR", "/nonexistent");   // and no place to make one
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/proc");            // not the user's private directory
+  ScopedEnv temporary("TMPDIR", "/nonexistent");            // and no place to make one
   ScopedEnv cache("XDG_CACHE_HOME", "/nonexistent/cache");  // nor in the home
   Ptr a = client();
   EXPECT_EQ(first_, "loaded 0");

@@ -2,11 +2,12 @@
 // a path or a bare name), binds both exports by ordinal, then answers lines
 // on standard input: "get", "set N", "loop N" (N sets of alternating
 // values, reading between them, checking no value is torn).
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <iostream>
 #include <string>
 
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     } else if (line.rfind("loop ", 0) == 0) {
       // Writes values whose four bytes are all alike; any mix is torn.
       const long n = std::strtol(line.c_str() + 5, nullptr, 0);
-      const int32_t mine = static_cast<int32_t>(0x01010101u * static_cast<uint32_t>(1 + getpid() % 200));
+      const int32_t mine =
+          static_cast<int32_t>(0x01010101u * static_cast<uint32_t>(1 + getpid() % 200));
       long torn = 0;
       for (long i = 0; i < n; ++i) {
         set(mine);
