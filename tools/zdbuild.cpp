@@ -13,6 +13,7 @@
 #include "layout/slotnames.h"
 #include "platform/paths.h"
 #include "textio/textlines.h"
+#include "tools/options.h"
 
 namespace {
 
@@ -41,22 +42,6 @@ struct Options {
   bool explain = false;
   bool help = false;
 };
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool parseOrder(std::string_view value, char* order) {
-  if (value == "qs" || value == "1")
-    *order = '1';
-  else if (value == "py" || value == "2")
-    *order = '2';
-  else if (value == "ib" || value == "3")
-    *order = '3';
-  else
-    return false;
-  return true;
-}
 
 bool parseSlot(std::string_view value, int* slot) {
   if (value.empty() || value.size() > 2) return false;

@@ -10,6 +10,7 @@
 
 #include "lookup/slotset.h"
 #include "platform/paths.h"
+#include "tools/options.h"
 
 namespace {
 
@@ -44,22 +45,6 @@ struct Options {
   bool help = false;
   std::vector<std::string> operands;
 };
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool parseOrder(std::string_view value, char* order) {
-  if (value == "qs" || value == "1")
-    *order = '1';
-  else if (value == "py" || value == "2")
-    *order = '2';
-  else if (value == "ib" || value == "3")
-    *order = '3';
-  else
-    return false;
-  return true;
-}
 
 // Returns an error message, or null when the arguments make sense.
 const char* parse(int argc, char** argv, Options* o) {
