@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
   const std::string data = root + "/fcitx5";
   std::filesystem::create_directories(data + "/addon");
   std::filesystem::create_directories(data + "/inputmethod");
-  const std::string addon = Fcitx5AddonDescription(QS32IME_PATH, "qisong");
-  const std::string im = Fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
+  const std::string addon = fcitx5AddonDescription(QS32IME_PATH, "qisong");
+  const std::string im = fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
   replaceFileWith((data + "/addon/qisong.conf").c_str(), addon.data(),
                   static_cast<unsigned>(addon.size()));
   replaceFileWith((data + "/inputmethod/qisong.conf").c_str(), im.data(),

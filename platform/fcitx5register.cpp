@@ -380,7 +380,7 @@ bool tellFcitx(SessionBus& bus, const std::string& name) {
 
 }  // namespace
 
-std::string Fcitx5NameForModule(const std::string& modulePath) {
+std::string fcitx5NameForModule(const std::string& modulePath) {
   const std::string file = baseName(modulePath);
   std::string stem = file.substr(0, file.find('.'));
   for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -391,20 +391,20 @@ std::string Fcitx5NameForModule(const std::string& modulePath) {
   return name.empty() ? "qisong" : name;
 }
 
-std::string Fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName) {
+std::string fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName) {
   std::string text = replaceAll(kFcitx5AddonTemplate, "@NAME@", displayName);
   return replaceAll(text, "@LIBRARY@", modulePath);
 }
 
-std::string Fcitx5InputMethodDescription(const std::string& modulePath,
+std::string fcitx5InputMethodDescription(const std::string& modulePath,
                                          const std::string& displayName) {
   std::string text = replaceAll(kFcitx5InputMethodTemplate, "@NAME@", displayName);
   text = replaceAll(text, "@ICON@", kIconName);
   text = replaceAll(text, "@LABEL@", firstCharacter(displayName));
-  return replaceAll(text, "@ADDON@", Fcitx5NameForModule(modulePath));
+  return replaceAll(text, "@ADDON@", fcitx5NameForModule(modulePath));
 }
 
-Fcitx5Registration RegisterWithFcitx5(const std::string& path, const char* layoutText) {
+Fcitx5Registration registerWithFcitx5(const std::string& path, const char* layoutText) {
   Fcitx5Registration result;
   try {
     // fcitx5 takes only an absolute Library path.
@@ -414,7 +414,7 @@ Fcitx5Registration RegisterWithFcitx5(const std::string& path, const char* layou
       if (!getcwd(cwd, sizeof cwd)) return result;
       modulePath = std::string(cwd) + "/" + modulePath;
     }
-    result.name = Fcitx5NameForModule(modulePath);
+    result.name = fcitx5NameForModule(modulePath);
     std::string display = decodeBig5(layoutText ? layoutText : "");
     // Descriptions are line-based: a line break in the name would add keys.
     if (display.empty() || display.find_first_of("\r\n") != std::string::npos)
@@ -423,9 +423,9 @@ Fcitx5Registration RegisterWithFcitx5(const std::string& path, const char* layou
     const std::string conf = result.name + ".conf";
     result.written =
         modulePath.size() > 1 && linkLibrary(modulePath) &&
-        writeText(data + "/fcitx5/addon", conf, Fcitx5AddonDescription(modulePath, display)) &&
+        writeText(data + "/fcitx5/addon", conf, fcitx5AddonDescription(modulePath, display)) &&
         writeText(data + "/fcitx5/inputmethod", conf,
-                  Fcitx5InputMethodDescription(modulePath, display));
+                  fcitx5InputMethodDescription(modulePath, display));
     if (!result.written) return result;
     // The icon is a nicety: the input method works without it.
     writeText(data + "/icons/hicolor/scalable/apps", std::string(kIconName) + ".svg", kFcitx5Icon);

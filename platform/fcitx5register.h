@@ -31,12 +31,12 @@ struct Fcitx5Registration {
 // Registers the module at modulePath (an absolute host path) under
 // layoutText (Big5 bytes; the input method's display name). Never throws;
 // written is false when a description file or the link could not be made.
-Fcitx5Registration RegisterWithFcitx5(const std::string& modulePath, const char* layoutText);
+Fcitx5Registration registerWithFcitx5(const std::string& modulePath, const char* layoutText);
 
 // The unique name fcitx5 knows the module by.
-std::string Fcitx5NameForModule(const std::string& modulePath);
+std::string fcitx5NameForModule(const std::string& modulePath);
 
 // The addon and input-method descriptions for the module, as written.
-std::string Fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName);
-std::string Fcitx5InputMethodDescription(const std::string& modulePath,
+std::string fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName);
+std::string fcitx5InputMethodDescription(const std::string& modulePath,
                                          const std::string& displayName);

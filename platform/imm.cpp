@@ -247,6 +247,6 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   // The registration proper, outside the registry's lock: fcitx5 learns of
   // the module.
   if (!handle) return 0;
-  return RegisterWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle
+  return registerWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle
                                                                                           : 0;
 }

@@ -389,8 +389,8 @@ int main(int argc, char** argv) {
   mkdir(data.c_str(), 0700);
   mkdir((data + "/addon").c_str(), 0700);
   mkdir((data + "/inputmethod").c_str(), 0700);
-  writeFile(data + "/addon/qisong.conf", Fcitx5AddonDescription(QS32IME_PATH, "青松"));
-  writeFile(data + "/inputmethod/qisong.conf", Fcitx5InputMethodDescription(QS32IME_PATH, "青松"));
+  writeFile(data + "/addon/qisong.conf", fcitx5AddonDescription(QS32IME_PATH, "青松"));
+  writeFile(data + "/inputmethod/qisong.conf", fcitx5InputMethodDescription(QS32IME_PATH, "青松"));
   fcitx::setupTestingEnvironment(dir.path(), {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
 
   char arg0[] = "ime_test";

@@ -27,7 +27,7 @@ class Fcitx5Register : public testing::Test {
 };
 
 TEST_F(Fcitx5Register, WritesDescriptionsAndTheLinkFcitxLoads) {
-  const Fcitx5Registration r = RegisterWithFcitx5(module_, kPine);
+  const Fcitx5Registration r = registerWithFcitx5(module_, kPine);
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.told);
   EXPECT_EQ(r.name, "qisong");
@@ -47,7 +47,7 @@ TEST_F(Fcitx5Register, WritesDescriptionsAndTheLinkFcitxLoads) {
 }
 
 TEST_F(Fcitx5Register, WithoutFcitxTheProfileGetsItKeyboardFirst) {
-  EXPECT_TRUE(RegisterWithFcitx5(module_, kPine).profile);
+  EXPECT_TRUE(registerWithFcitx5(module_, kPine).profile);
   const std::string profile = readFile(profilePath());
   const size_t keyboard = profile.find("Name=keyboard-");
   const size_t qisong = profile.find("Name=qisong");
@@ -57,7 +57,7 @@ TEST_F(Fcitx5Register, WithoutFcitxTheProfileGetsItKeyboardFirst) {
   EXPECT_NE(profile.find("DefaultIM=keyboard-"), std::string::npos);
   EXPECT_NE(profile.find("[GroupOrder]\n0=Default"), std::string::npos);
   // Once only, however often it is registered.
-  EXPECT_TRUE(RegisterWithFcitx5(module_, kPine).profile);
+  EXPECT_TRUE(registerWithFcitx5(module_, kPine).profile);
   EXPECT_EQ(readFile(profilePath()), profile);
 }
 
@@ -71,7 +71,7 @@ TEST_F(Fcitx5Register, AProfileKeepsItsGroupsAndGainsOneItem) {
       "[GroupOrder]\n0=Work\n1=Other\n";
   std::filesystem::create_directories(dir_.path() + "/config/fcitx5");
   writeFile(profilePath(), before);
-  EXPECT_TRUE(RegisterWithFcitx5(module_, kPine).profile);
+  EXPECT_TRUE(registerWithFcitx5(module_, kPine).profile);
   const std::string after = readFile(profilePath());
   const std::string added = "[Groups/0/Items/2]\n# Name\nName=qisong\n";
   const size_t at = after.find(added);
@@ -87,7 +87,7 @@ TEST_F(Fcitx5Register, AProfileKeepsItsGroupsAndGainsOneItem) {
 TEST_F(Fcitx5Register, AProfileItCannotReadIsLeftAlone) {
   std::filesystem::create_directories(dir_.path() + "/config/fcitx5");
   writeFile(profilePath(), "not an ini file\n");
-  const Fcitx5Registration r = RegisterWithFcitx5(module_, kPine);
+  const Fcitx5Registration r = registerWithFcitx5(module_, kPine);
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.profile);
   EXPECT_EQ(readFile(profilePath()), "not an ini file\n");
@@ -95,13 +95,13 @@ TEST_F(Fcitx5Register, AProfileItCannotReadIsLeftAlone) {
 
 TEST_F(Fcitx5Register, NoPlaceForTheDescriptionsIsNoRegistration) {
   writeFile(dir_.path() + "/data", "a file where the folder should be");
-  EXPECT_FALSE(RegisterWithFcitx5(module_, kPine).written);
+  EXPECT_FALSE(registerWithFcitx5(module_, kPine).written);
 }
 
 TEST_F(Fcitx5Register, ARelativeModulePathIsMadeAbsolute) {
   const std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());
-  EXPECT_TRUE(RegisterWithFcitx5("system/qs32.ime", kPine).written);
+  EXPECT_TRUE(registerWithFcitx5("system/qs32.ime", kPine).written);
   std::filesystem::current_path(cwd);
   EXPECT_NE(data("fcitx5/addon/qisong.conf").find("Library=" + module_ + "\n"), std::string::npos);
 }
@@ -115,7 +115,7 @@ TEST(Fcitx5Name, ComesFromTheModulesFileName) {
                {"/s/my-im.ime", "myim"},
                {"/s/a.b.c", "a"},
                {"/s/.ime", "qisong"}};
-  for (const auto& c : cases) EXPECT_EQ(Fcitx5NameForModule(c.path), c.name) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(fcitx5NameForModule(c.path), c.name) << c.path;
 }
 
 TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {
