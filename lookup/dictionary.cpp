@@ -1,9 +1,5 @@
 #include "lookup/dictionary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -75,15 +71,6 @@ int compareBytes(const char* a, size_t na, const char* b, size_t nb) {
   return na < nb ? -1 : na > nb ? 1 : 0;
 }
 
-FileStamp stampOf(const struct stat& st) {
-  FileStamp stamp;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = static_cast<unsigned long long>(st.st_size);
-  stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return stamp;
-}
-
 // The typed key as a C string, in a buffer of the caller's, or nullptr when
 // it holds a NUL byte.
 const char* terminated(std::string_view typed, char* buffer, size_t size, std::string& spill) {
@@ -146,47 +133,15 @@ bool keyBeginsWith(OrderCode order, const char* a, const char* b) {
 
 bool Dictionary::load(const std::string& path, OrderCode order, std::string* reason) {
   clear();
-  // Non-blocking, so that a FIFO cannot stall the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  struct stat before;
   std::vector<unsigned char> bytes;
-  std::string problem;
-  if (::fstat(fd, &before) != 0) {
-    problem = std::strerror(errno);
-  } else if (!S_ISREG(before.st_mode)) {
-    problem = S_ISDIR(before.st_mode) ? "a directory, not a file" : "not a regular file";
-  } else if (static_cast<unsigned long long>(before.st_size) > kMaxFileBytes) {
-    problem = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-  } else {
-    // Read into memory, never mapped: a builder writing the file in place
-    // truncates it, which would turn a mapping's pages into SIGBUS.
-    bytes.resize(static_cast<size_t>(before.st_size) + 1);
-    size_t got = 0;
-    while (problem.empty()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) problem = std::strerror(errno);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-      if (got == bytes.size()) break;
-    }
-    struct stat after;
-    if (problem.empty() && (got != static_cast<size_t>(before.st_size) ||
-                            ::fstat(fd, &after) != 0 || !(stampOf(after) == stampOf(before))))
-      problem = "the file changed while it was read";
-    bytes.resize(got);
-  }
-  ::close(fd);
+  FileStamp stamp;
+  const std::string problem = readWholeFile(path, kMaxFileBytes, &bytes, &stamp);
   if (!problem.empty()) {
     *reason = problem;
     return false;
   }
   if (!loadBytes(std::move(bytes), order, reason)) return false;
-  stamp_ = stampOf(before);
+  stamp_ = stamp;
   return true;
 }
 

@@ -26,21 +26,13 @@
 #include <vector>
 
 #include "builder/collation.h"
+#include "platform/wholefile.h"
 
 // The order a dictionary's name gives: the last component beginning with
 // "lkt-qs" is '1', "lkt-py" '2', "lkt-ib" '3' (letters in any case); any
 // other name gives fallback. The magic is never consulted: an id option can
 // change it.
 OrderCode orderForName(std::string_view path, OrderCode fallback = '1');
-
-// What tells one state of a file from another without reading it.
-struct FileStamp {
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
-  unsigned long long size = 0;
-  long long mtimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
 
 // Typed key a matches stored key b in order: the comparison gives 0.
 bool keyMatches(OrderCode order, const char* a, const char* b);

@@ -1,7 +1,5 @@
 #include "lookup/slotset.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -138,8 +136,8 @@ bool SlotSet::refresh() {
   for (int n = 1; n <= kLookupSlots; ++n) {
     Slot& slot = slots_[n - 1];
     const std::string path = slotPath(dir_, n);
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    FileStamp stamp;
+    if (!fileStampOf(path, &stamp)) {
       const int error = errno;
       const std::string problem = std::strerror(error);
       if (!slot.dictionary.empty() || !slot.looked || slot.problem != problem) changed = true;
@@ -151,11 +149,6 @@ bool SlotSet::refresh() {
       slot.problem = problem;
       continue;
     }
-    FileStamp stamp;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = static_cast<unsigned long long>(st.st_size);
-    stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (slot.looked && slot.stamp == stamp) continue;
     changed = true;
     slot.missing = false;
