@@ -220,5 +220,5 @@ const char* swlkt8_::target(const char* name) const {
 
 int swlkt8_::writezd(const char* name, const char* id) {
   if (!idoption_.isempty()) id = idoption_.text();
-  return write(target(name), id);
+  return write(target(name), id, outputoption_.isempty());
 }

@@ -65,10 +65,12 @@ class wlkt8_ : public lkt8_ {
   // Writes the table as a .zd dictionary to name. The magic is the first four
   // bytes of id, zero-padded; without id it follows the order code ("dqs",
   // "dpy", "lkt"). The file is replaced whole (platform/replacefile.h), and
-  // only when it does not exist yet or holds a well-formed dictionary.
-  // Returns 0 when nothing was written (the old file is then untouched,
-  // errno and writeproblem tell why), else 1.
-  int write(const char* name, const char* id);
+  // only when it does not exist yet or is a dictionary, whole or damaged
+  // (it begins as every .zd header does); an empty file only when named is
+  // true (the caller's own name, not one an include line gave). Returns 0
+  // when nothing was written (the old file is then untouched, errno and
+  // writeproblem tell why), else 1.
+  int write(const char* name, const char* id, bool named = true);
   // Why the last write failed when errno alone does not say, else null.
   const char* writeproblem() const { return writeproblem_; }
 

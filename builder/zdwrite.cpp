@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "builder/wlkt8.h"
-#include "builder/zdformat.h"
 #include "platform/files.h"
 #include "platform/replacefile.h"
 
@@ -66,27 +64,22 @@ void magicFor(const char* id, OrderCode order, char magic[4]) {
   for (int i = 0; i < 4 && id[i]; ++i) magic[i] = id[i];
 }
 
-// Whether the file holds a well-formed dictionary: the header's sizes must
-// give the file's length before a byte more is read.
-bool holdsDictionary(const ExistingFile& existing) {
+// Whether the file is a dictionary, whole or damaged (cut short by a
+// failed write, say): its first bytes are those every .zd header begins
+// with, the size word 24 and, behind the magic, the words 2 and 1. An empty
+// file counts only when emptyCounts: the slot's own name, never an "o="
+// line, whose empty target may mean something to someone.
+bool isDictionary(const ExistingFile& existing, bool emptyCounts) {
   if (!existing.regular || existing.fd < 0) return false;
-  unsigned char head[32];
-  if (existing.size < static_cast<long long>(sizeof head) ||
-      _lread(existing.fd, head, sizeof head) != static_cast<int>(sizeof head))
-    return false;
-  const long long area = zdAreaSize(head);
-  if (area < 0 || existing.size != 32 + area) return false;
-  std::vector<unsigned char> bytes(head, head + sizeof head);
-  bytes.resize(static_cast<size_t>(existing.size));
-  size_t have = sizeof head;
-  while (have < bytes.size()) {
-    const unsigned chunk = static_cast<unsigned>(std::min<size_t>(bytes.size() - have, 1 << 20));
-    const int got = _lread(existing.fd, bytes.data() + have, chunk);
-    if (got <= 0) return false;
-    have += static_cast<size_t>(got);
+  if (existing.size == 0) return emptyCounts;
+  static const unsigned char kFixed[12] = {24, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0};
+  unsigned char head[12];
+  const int want = static_cast<int>(std::min<long long>(existing.size, sizeof head));
+  if (want < 4 || _lread(existing.fd, head, static_cast<unsigned>(want)) != want) return false;
+  for (int i = 0; i < want; ++i) {
+    if ((i < 4 || i >= 8) && head[i] != kFixed[i]) return false;
   }
-  ZdFileView view;
-  return parseZd(bytes.data(), bytes.size(), &view).empty();
+  return true;
 }
 
 }  // namespace
@@ -129,7 +122,7 @@ bool fitsZdFormat(long long entries, long long areaBytes) {
   return entries >= 0 && areaBytes >= 0 && entries <= kMaxZdField && areaBytes <= kMaxZdField;
 }
 
-int wlkt8_::write(const char* name, const char* id) {
+int wlkt8_::write(const char* name, const char* id, bool named) {
   writeproblem_ = nullptr;
   if (!name || !*name) return 0;
   if (!fitsZdFormat(entries_.count(), blockbytes_)) {
@@ -140,9 +133,9 @@ int wlkt8_::write(const char* name, const char* id) {
   // Only a dictionary is ever replaced: an "o=" line of an included file
   // must not be able to overwrite the user's other files.
   ReplaceOptions options;
-  options.acceptExisting = [this](const ExistingFile& existing) {
+  options.acceptExisting = [this, named](const ExistingFile& existing) {
     writeproblem_ = "an existing file that is not a .zd dictionary is never replaced";
-    if (!holdsDictionary(existing)) {
+    if (!isDictionary(existing, named)) {
       errno = EEXIST;
       return false;
     }

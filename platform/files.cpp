@@ -133,6 +133,9 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists) {
   }
   ReplaceOptions options;
   options.mode = st.st_mode & 07777;
+  // What is copied are programs' modules, which running programs may have
+  // mapped: never rewritten in place.
+  options.inPlace = false;
   if (failIfExists) {
     options.acceptExisting = [](const ExistingFile&) {
       errno = EEXIST;

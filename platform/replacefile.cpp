@@ -288,7 +288,12 @@ bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
       }
     }
     const std::string directory = directoryOf(target);
-    if (device || st.st_nlink > 1 || access(directory.c_str(), W_OK | X_OK) != 0)
+    if (device && !options.inPlace) {
+      errno = EINVAL;
+      return false;
+    }
+    if (options.inPlace &&
+        (device || st.st_nlink > 1 || access(directory.c_str(), W_OK | X_OK) != 0))
       return writeInPlace(target, regular, write);
   }
 

@@ -36,6 +36,12 @@ struct ReplaceOptions {
   // Mode of the new file; 0 means the replaced file's mode, or 0666 less the
   // umask for a new one.
   mode_t mode = 0;
+  // Whether the file may be rewritten in place where a rename would lose
+  // something. Code that running programs may have mapped (a library, an
+  // input-method module) must never change under them: it is always
+  // renamed over, breaking other hard links, and a device or a directory
+  // the user may not write fails the call.
+  bool inPlace = true;
 };
 
 // Writes the whole new content of path (Windows-shaped or a host path)

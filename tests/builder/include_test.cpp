@@ -119,6 +119,21 @@ TEST(Include, OutputOptionOfAPhrasePackNeverDestroysAFile) {
   EXPECT_EQ(heard[0].reason, ZdReason::kOutputOption);
 }
 
+// An empty file may mean something to someone: only the caller's own
+// dictionary name may replace one, never an o= line.
+TEST(Include, OutputOptionLeavesAnEmptyFile) {
+  TempDir dir;
+  writeFile(dir.file("empty"), "");
+  writeFile(dir.file("own.zd"), "");
+  swlkt8_ builder;
+  builder.addline("k v");
+  EXPECT_NE(builder.writezd(dir.file("own.zd").c_str(), "dqs"), 0);
+  EXPECT_NE(readFile(dir.file("own.zd")), "");
+  builder.addline(("#include <o=" + dir.file("empty") + ">").c_str());
+  EXPECT_EQ(builder.writezd(dir.file("own.zd").c_str(), "dqs"), 0);
+  EXPECT_EQ(readFile(dir.file("empty")), "");
+}
+
 TEST(Include, EntriesTakeNumbersAtTheIncludeLine) {
   TempDir dir;
   writeFile(dir.file("inc.txt"), "a 2\r\nb 3\r\n");

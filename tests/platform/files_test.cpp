@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,4 +88,32 @@ TEST(Files, IdentityTellsFilesApart) {
   _lclose(a);
   _lclose(a2);
   _lclose(b);
+}
+
+// An installed module may be mapped by a running program: a copy over it
+// never rewrites it in place, whatever links it has.
+TEST(Files, CopyNeverRewritesAMappedModuleInPlace) {
+  TempDir dir;
+  const std::string module = dir.file("module.so");
+  writeFile(module, std::string(8192, 'o'));
+  ASSERT_EQ(link(module.c_str(), dir.file("other-link").c_str()), 0);
+  writeFile(dir.file("new.so"), std::string(100, 'n'));
+  const int fd = open(module.c_str(), O_RDONLY);
+  void* mapped = mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  struct stat before;
+  ASSERT_EQ(stat(module.c_str(), &before), 0);
+
+  ASSERT_TRUE(CopyFileA(dir.file("new.so").c_str(), module.c_str(), false));
+  EXPECT_EQ(readFile(module), std::string(100, 'n'));
+  struct stat after;
+  ASSERT_EQ(stat(module.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  // The old file, as mapped and under its other name, is whole.
+  EXPECT_EQ(static_cast<const char*>(mapped)[8191], 'o');
+  EXPECT_EQ(readFile(dir.file("other-link")), std::string(8192, 'o'));
+  munmap(mapped, 8192);
+  close(fd);
+  // And a device is never a copy's target.
+  EXPECT_FALSE(CopyFileA(dir.file("new.so").c_str(), "/dev/null", false));
 }
