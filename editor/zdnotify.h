@@ -3,15 +3,10 @@
 #pragma once
 
 #include "platform/library.h"
+#include "zdflag/qs32zd.h"
 
-// Ordinal 2 of qs32zd.dll, _setZDchanged@4: stores a 32-bit value. On
-// Windows it has the system's standard calling convention (the callee
-// removes the argument).
-#ifdef _WIN32
-using SetZDchanged = int(__stdcall*)(int);
-#else
-using SetZDchanged = int (*)(int);
-#endif
+// Ordinal 2 of qs32zd.dll, _setZDchanged@4: stores a 32-bit value.
+using SetZDchanged = SetZDchangedProc;
 
 extern HMODULE hZdLib;
 extern SetZDchanged pSetZDchanged;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/library.h"
+#include "zdflag/qs32zd.h"
 
 class ChangeFlag {
  public:
@@ -28,8 +29,8 @@ class ChangeFlag {
   bool takeRaised();
 
  private:
-  using Read = int32_t (*)();
-  using Write = int32_t (*)(int32_t);
+  using Read = IsZDchangedProc;
+  using Write = SetZDchangedProc;
   HMODULE library_ = nullptr;
   Read read_ = nullptr;
   Write write_ = nullptr;

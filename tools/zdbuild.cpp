@@ -10,12 +10,30 @@
 #include <vector>
 
 #include "builder/builder.h"
+#include "layout/layout.h"
 #include "layout/slotnames.h"
+#include "platform/library.h"
 #include "platform/paths.h"
 #include "textio/textlines.h"
 #include "tools/options.h"
+#include "zdflag/qs32zd.h"
 
 namespace {
+
+// Tells a running input method that its dictionaries changed, as the
+// editor's builds do. Only the system directory's copy of the flag library
+// is loaded: a bare name would also search the current directory, where a
+// phrase pack from elsewhere may have put a library of its own.
+void raiseChangedFlag() {
+  const std::string system = systemDirectory();
+  if (system.empty()) return;
+  const HMODULE library = LoadLibraryA((system + "\\" + kFlagLibraryName).c_str());
+  if (!library) return;
+  if (const auto set =
+          reinterpret_cast<SetZDchangedProc>(GetProcAddress(library, MAKEINTRESOURCEA(2))))
+    set(1);
+  FreeLibrary(library);
+}
 
 const char kUsage[] =
     "usage: zdbuild [--order=qs|py|ib|1|2|3] [--id=TEXT] --output=FILE.zd [--explain] FILE...\n"
@@ -270,6 +288,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     return 1;
   }
   std::fprintf(out, "%d entries written to %s\n", ZdCount(), target.c_str());
+  raiseChangedFlag();
   return 0;
 }
 

@@ -17,6 +17,17 @@ int32_t isZDchanged(void);
 /* Stores value as the flag and returns it. */
 int32_t setZDchanged(int32_t value);
 
+/* The two exports as a client binds them at run time, by ordinal: 1 reads
+ * the flag, 2 stores it. On 32-bit Windows they take the system's standard
+ * calling convention (the callee removes the argument). */
+#ifdef _WIN32
+#define QS32ZD_CALL __stdcall
+#else
+#define QS32ZD_CALL
+#endif
+typedef int32_t(QS32ZD_CALL* IsZDchangedProc)(void);
+typedef int32_t(QS32ZD_CALL* SetZDchangedProc)(int32_t);
+
 #ifdef __cplusplus
 }
 #endif

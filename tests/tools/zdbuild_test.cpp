@@ -303,3 +303,31 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
   EXPECT_NE(r.err.find("C:\\qisong\\lkt-qs1.txt: No such file or directory"), std::string::npos)
       << r.err;
 }
+
+// A build tells a running input method, through the system directory's
+// flag library, that its dictionaries changed; a library in the current
+// directory is never loaded.
+TEST(Zdbuild, RaisesTheChangedFlagOfTheSystemDirectorysLibrary) {
+  TempDir dir;
+  RuntimeDir runtime(dir);
+  const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
+  std::filesystem::create_directories(system);
+  std::filesystem::copy_file(QS32ZD_PATH, system + "/qs32zd.dll");
+  Child holder(FLAGCLIENT_PATH, {system + "/qs32zd.dll"});
+  ASSERT_EQ(holder.receive(), "loaded 0");
+  writeFile(dir.file("in.txt"), "k v\r\n");
+  ASSERT_EQ(zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}).status, 0);
+  holder.send("get");
+  EXPECT_EQ(holder.receive(), "1");
+
+  holder.send("set 0");
+  EXPECT_EQ(holder.receive(), "0");
+  std::filesystem::remove(system + "/qs32zd.dll");
+  std::filesystem::create_directory(dir.file("pack"));
+  std::filesystem::copy_file(QS32ZD_PATH, dir.file("pack/qs32zd.dll"));
+  RunOptions inPack;
+  inPack.directory = dir.file("pack");
+  ASSERT_EQ(zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}, inPack).status, 0);
+  holder.send("get");
+  EXPECT_EQ(holder.receive(), "0");
+}
