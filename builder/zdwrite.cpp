@@ -151,5 +151,7 @@ int wlkt8_::write(const char* name, const char* id, bool named) {
         return ok;
       },
       options);
+  if (!written && errno == EINVAL && !writeproblem_)
+    writeproblem_ = "not a regular file: a FIFO, socket or device is never written";
   return written ? 1 : 0;
 }

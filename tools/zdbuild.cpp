@@ -12,6 +12,7 @@
 #include "builder/builder.h"
 #include "layout/layout.h"
 #include "layout/slotnames.h"
+#include "platform/files.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "textio/textlines.h"
@@ -262,6 +263,18 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   ZdListen(hearNote, &source);
   ZdReset(0);
   for (const std::string& name : options.files) {
+    // A slot's table is read as the editor reads it: only a regular file,
+    // so a FIFO put in its place cannot hang the build.
+    if (options.slot) {
+      const HFILE table = _lopen(name.c_str(), OF_READ);
+      if (table == HFILE_ERROR) {
+        std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(),
+                     errno == EINVAL ? "not a regular file" : std::strerror(errno));
+        ZdListen(nullptr, nullptr);
+        return 1;
+      }
+      _lclose(table);
+    }
     const std::string problem = addInput(name, in, &source);
     if (!problem.empty()) {
       std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(), problem.c_str());

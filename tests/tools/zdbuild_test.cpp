@@ -302,6 +302,11 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("C:\\qisong\\lkt-qs1.txt: No such file or directory"), std::string::npos)
       << r.err;
+  // A FIFO in a slot table's place is refused, as the editor refuses it.
+  ASSERT_EQ(mkfifo((qisong + "/lkt-qs2.txt").c_str(), 0600), 0);
+  r = zdbuildProcess({"--slot=2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("lkt-qs2.txt: not a regular file"), std::string::npos) << r.err;
 }
 
 // A build tells a running input method, through the system directory's
