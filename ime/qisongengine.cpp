@@ -169,15 +169,25 @@ void QisongEngine::activate(const fcitx::InputMethodEntry&, fcitx::InputContextE
 }
 
 void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& keyEvent) {
-  if (keyEvent.isRelease() || keyEvent.key().isModifier()) return;
   fcitx::InputContext* ic = keyEvent.inputContext();
   QisongState* state = this->state(ic);
+  if (keyEvent.isRelease()) {
+    if (takeAltRelease(state, keyEvent.key())) keyEvent.filterAndAccept();
+    return;
+  }
+  state->forgetAltTaken();
+  if (keyEvent.key().isModifier()) return;
   const bool done = guarded([&] {
     dictionaries_.beforeKey();
-    const Translated t = translate(keyEvent.key());
+    const fcitx::Key& key = keyEvent.key();
+    const Translated t = translate(key);
     const Composer::Outcome outcome = state->composer.key(t.key, t.value);
     if (!outcome.taken) return;
     keyEvent.filterAndAccept();
+    if (key.states().test(fcitx::KeyState::Alt)) {
+      state->altTaken = key;
+      state->altPending = true;
+    }
     apply(ic, outcome);
   });
   if (!done) drop(ic);
@@ -191,7 +201,27 @@ void QisongEngine::choose(fcitx::InputContext* ic, size_t index) {
   if (!guarded([&] { apply(ic, state(ic)->composer.choose(index)); })) drop(ic);
 }
 
+bool QisongEngine::takeAltRelease(QisongState* state, const fcitx::Key& key) {
+  const fcitx::KeySym sym = key.sym();
+  const fcitx::Key& taken = state->altTaken;
+  // The key's code when the frontend gives one: the key may be released
+  // after Alt or Shift, under another symbol.
+  if (taken.sym() != FcitxKey_None &&
+      (key.code() && taken.code() ? key.code() == taken.code() : sym == taken.sym())) {
+    state->altTaken = fcitx::Key();
+    return true;
+  }
+  if (state->altPending && (sym == FcitxKey_Alt_L || sym == FcitxKey_Alt_R ||
+                            sym == FcitxKey_Meta_L || sym == FcitxKey_Meta_R)) {
+    state->altPending = false;
+    return true;
+  }
+  state->forgetAltTaken();
+  return false;
+}
+
 void QisongEngine::drop(fcitx::InputContext* ic) {
+  state(ic)->forgetAltTaken();
   state(ic)->composer.reset();
   guarded([&] { show(ic); });
 }

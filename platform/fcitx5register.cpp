@@ -16,6 +16,7 @@
 
 #include "platform/fcitx5descriptions.h"
 #include "platform/files.h"
+#include "platform/library.h"
 
 #ifdef QISONG_HAVE_DBUS
 #include <dbus/dbus.h>
@@ -24,6 +25,8 @@
 namespace {
 
 const char kIconName[] = "fcitx-qisong";
+// What fcitx5's shared-library loader looks up in an addon module.
+const char kAddonEntryPoint[] = "fcitx_addon_factory_instance";
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -379,6 +382,10 @@ bool tellFcitx(SessionBus& bus, const std::string& name) {
 #endif
 
 }  // namespace
+
+bool isFcitx5Module(const std::string& modulePath) {
+  return libraryDefinesFunction(modulePath, kAddonEntryPoint);
+}
 
 std::string fcitx5NameForModule(const std::string& modulePath) {
   const std::string file = baseName(modulePath);

@@ -33,6 +33,11 @@ struct Fcitx5Registration {
 // written is false when a description file or the link could not be made.
 Fcitx5Registration registerWithFcitx5(const std::string& modulePath, const char* layoutText);
 
+// Whether the file at modulePath is an fcitx5 addon module for this
+// machine: a library that defines the entry point fcitx5 calls to create
+// the addon. The file is read, never loaded.
+bool isFcitx5Module(const std::string& modulePath);
+
 // The unique name fcitx5 knows the module by.
 std::string fcitx5NameForModule(const std::string& modulePath);
 

@@ -212,6 +212,8 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   if (system.empty()) return 0;
   const std::string name = nameInSystemDirectory(system, imeFileName);
   if (name.empty()) return 0;
+  // As on Windows, a file that is no input method is not registered.
+  if (!isFcitx5Module(hostPath((system + "\\" + name).c_str()))) return 0;
   const std::string registry = hostPath((system + "\\" + kImeRegistryName).c_str());
   const int dirfd = open(hostPath(system.c_str()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) return 0;

@@ -116,6 +116,26 @@ class ElfCheck {
            versions() && relocations() && initFunctions();
   }
 
+  // After ok(): whether a visible function of this name is defined here,
+  // as the dynamic loader would find it.
+  bool definesFunction(const char* name) const {
+    for (uint64_t i = 1; i < symbols_; ++i) {
+      Sym sym{};
+      const char* own = nullptr;
+      if (!readImage(symtab_ + i * sizeof(Sym), &sym) || !symbolName(i, &own) ||
+          std::strcmp(own, name) != 0)
+        continue;
+      const unsigned binding = ELF64_ST_BIND(sym.st_info);
+      const unsigned visibility = ELF64_ST_VISIBILITY(sym.st_other);
+      if (sym.st_shndx != SHN_UNDEF && sym.st_shndx < SHN_LORESERVE &&
+          (binding == STB_GLOBAL || binding == STB_WEAK) &&
+          (visibility == STV_DEFAULT || visibility == STV_PROTECTED) &&
+          QISONG_ST_TYPE(sym.st_info) == STT_FUNC && executable(sym.st_value))
+        return true;
+    }
+    return false;
+  }
+
  private:
   template <typename T>
   bool readFile(uint64_t offset, T* out) const {
@@ -672,24 +692,30 @@ class ElfCheck {
   std::vector<std::pair<uint64_t, uint64_t>> targets_;  // place, address it is set to
 };
 
-// Whether path is a regular file that the dynamic loader can map and set up
-// without faulting. Never blocks on a FIFO.
-bool isLoadableLibrary(const std::string& path) {
+// The bytes of path when it is a regular file of a library's size. Never
+// blocks on a FIFO.
+bool readLibraryFile(const std::string& path, std::string* bytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  std::string bytes;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxLibraryBytes;
-  if (ok) bytes.resize(static_cast<size_t>(st.st_size));
+  if (ok) bytes->resize(static_cast<size_t>(st.st_size));
   size_t have = 0;
-  while (ok && have < bytes.size()) {
-    const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
+  while (ok && have < bytes->size()) {
+    const ssize_t got = read(fd, bytes->data() + have, bytes->size() - have);
     if (got < 0 && errno == EINTR) continue;
     ok = got > 0;
     if (ok) have += static_cast<size_t>(got);
   }
   close(fd);
-  return ok && ElfCheck(bytes).ok();
+  return ok;
+}
+
+// Whether path is a regular file that the dynamic loader can map and set up
+// without faulting.
+bool isLoadableLibrary(const std::string& path) {
+  std::string bytes;
+  return readLibraryFile(path, &bytes) && ElfCheck(bytes).ok();
 }
 
 std::string directoryOf(const std::string& path) {
@@ -868,6 +894,13 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
     if (directory->entries[i].name && std::strcmp(directory->entries[i].name, name) == 0)
       return reinterpret_cast<FARPROC>(directory->entries[i].address);
   return nullptr;
+}
+
+bool libraryDefinesFunction(const std::string& path, const char* name) {
+  std::string bytes;
+  if (!name || !readLibraryFile(path, &bytes)) return false;
+  ElfCheck check(bytes);
+  return check.ok() && check.definesFunction(name);
 }
 
 bool FreeLibrary(HMODULE module) {

@@ -2,6 +2,8 @@
 // FreeLibrary do on Windows.
 #pragma once
 
+#include <string>
+
 using HMODULE = void*;
 using FARPROC = void (*)();
 
@@ -36,6 +38,12 @@ FARPROC GetProcAddress(HMODULE module, const char* name);
 // Calls DllMain with DLL_PROCESS_DETACH and unloads. Returns false for a
 // null or unknown handle.
 bool FreeLibrary(HMODULE module);
+
+// Whether the file at path (a host path) passes the checks LoadLibraryA
+// makes before it loads a library, and defines a visible function of that
+// name in its dynamic symbol table. The file is only read: nothing of it is
+// loaded or run.
+bool libraryDefinesFunction(const std::string& path, const char* name);
 
 // The ordinal form of GetProcAddress's name argument.
 inline const char* MAKEINTRESOURCEA(unsigned ordinal) {

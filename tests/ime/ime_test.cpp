@@ -80,8 +80,8 @@ class ImeTest : public ::testing::Test {
   }
 
   // Sends one key (in fcitx5's key-string form); returns whether the engine took it.
-  bool key(const std::string& name) {
-    fcitx::KeyEvent event(ic_, fcitx::Key(name));
+  bool key(const std::string& name, bool release = false) {
+    fcitx::KeyEvent event(ic_, fcitx::Key(name), release);
     ic_->keyEvent(event);
     return event.accepted();
   }
@@ -193,6 +193,100 @@ TEST_F(ImeTest, KeysThatStartNoKeyGoToTheClient) {
   EXPECT_FALSE(release.accepted());
   EXPECT_EQ(preedit(), "ta");
   key("Escape");
+}
+
+// A client opens its menu bar when Alt is pressed and released with no key
+// in between that it saw. A key the engine takes while Alt is down leaves
+// the client just so, unless the releases that follow are taken as well.
+TEST_F(ImeTest, KeysTakenUnderAltLeaveTheMenuBarAlone) {
+  standardSlots();
+  refocus();
+  struct Step {
+    const char* key;
+    bool release;
+    bool taken;
+  };
+  static const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::string commit;
+  } cases[] = {
+      {"Alt+2 chooses; both releases are taken",
+       {{"Alt_L", false, false},
+        {"Alt+2", false, true},
+        {"Alt+2", true, true},
+        {"Alt+Alt_L", true, true}},
+       "台語"},
+      {"Alt let go first",
+       {{"Alt_R", false, false},
+        {"Alt+2", false, true},
+        {"Alt+Alt_R", true, true},
+        {"2", true, true}},
+       "台語"},
+      {"only once: the next Alt press and release are the client's",
+       {{"Alt_L", false, false},
+        {"Alt+1", false, true},
+        {"Alt+Alt_L", true, true},
+        {"Alt+1", true, true},
+        {"Alt_L", false, false},
+        {"Alt+Alt_L", true, false}},
+       "台灣"},
+      {"a key the client saw in between forgets them",
+       {{"Alt_L", false, false},
+        {"Alt+2", false, true},
+        {"Alt+Tab", false, false},
+        {"Alt+Tab", true, false},
+        {"Alt+Alt_L", true, false}},
+       "台語"},
+      {"so does a release of another key",
+       {{"Alt_L", false, false},
+        {"Alt+2", false, true},
+        {"Shift+Shift_L", true, false},
+        {"Alt+Alt_L", true, false}},
+       "台語"},
+      {"a key swallowed while composing counts too",
+       {{"Alt_L", false, false},
+        {"Alt+9", false, true},
+        {"Alt+9", true, true},
+        {"Alt+Alt_L", true, true},
+        {"space", false, true}},
+       "台灣"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    commits.clear();
+    type("tai");
+    for (const Step& step : c.steps)
+      EXPECT_EQ(key(step.key, step.release), step.taken)
+          << step.key << (step.release ? " released" : " pressed");
+    EXPECT_EQ(committed(), c.commit);
+    EXPECT_EQ(preedit(), "");
+  }
+
+  // With nothing chosen, Alt pressed and released alone is the client's.
+  EXPECT_FALSE(key("Alt_L"));
+  EXPECT_FALSE(key("Alt+Alt_L", true));
+  // A focus change in between forgets them.
+  type("tai");
+  key("Alt+2");
+  refocus();
+  EXPECT_FALSE(key("Alt+2", true));
+  EXPECT_FALSE(key("Alt+Alt_L", true));
+  // Each input context remembers its own.
+  type("tai");
+  key("Alt+2");
+  auto* frontend = instance->addonManager().addon("testfrontend");
+  const fcitx::ICUUID other = frontend->call<fcitx::ITestFrontend::createInputContext>("other");
+  fcitx::InputContext* ic = instance->inputContextManager().findByUUID(other);
+  ASSERT_NE(ic, nullptr);
+  ic->focusIn();
+  instance->setCurrentInputMethod(ic, "qisong", true);
+  fcitx::KeyEvent release(ic, fcitx::Key("Alt+Alt_L"), true);
+  ic->keyEvent(release);
+  EXPECT_FALSE(release.accepted());
+  frontend->call<fcitx::ITestFrontend::destroyInputContext>(other);
+  ic_->focusIn();
+  EXPECT_TRUE(key("Alt+Alt_L", true));
 }
 
 TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Stand-ins for the input-method module, two builds with different bytes.
+std::string module(int build = 1) {
+  return readFile(ADDON_STANDINS_DIR "/addonstandin" + std::to_string(build) + ".ime");
+}
+
 // A drive root with an install directory and a system directory.
 class Install : public testing::Test {
  protected:
@@ -21,7 +26,7 @@ class Install : public testing::Test {
     std::filesystem::create_directories(system_);
   }
   void installSources() {
-    writeFile(qisong_ + "/qs32.ime", "the input method module");
+    writeFile(qisong_ + "/qs32.ime", module());
     writeFile(qisong_ + "/qs32zd.dll", "the flag library");
   }
   TempDir dir_;
@@ -38,7 +43,7 @@ TEST_F(Install, CopiesBothAndRegisters) {
   EXPECT_EQ(r.status, 0x04);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "the input method module");
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), module());
   EXPECT_EQ(readFile(system_ + "/qs32zd.dll"), "the flag library");
   EXPECT_EQ(readFile(system_ + "/IMEREG.TXT"),
             "qisong input method registry 1\nE0010404\tqs32.ime\tAB43AA51\n");
@@ -49,21 +54,32 @@ TEST_F(Install, ReplacesTargetsAndRegistersAgainTheSame) {
   writeFile(system_ + "/qs32zd.dll", std::string(10000, 'o'));
   installSources();
   EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0x04);
-  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "the input method module");
-  writeFile(qisong_ + "/qs32.ime", "a newer module");
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), module());
+  writeFile(qisong_ + "/qs32.ime", module(2));
   EXPECT_EQ(runProgram(QSINST_PATH, {"any", "--arguments"}).status, 0x04);
-  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "a newer module");
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), module(2));
   EXPECT_EQ(readFile(system_ + "/IMEREG.TXT"),
             "qisong input method registry 1\nE0010404\tqs32.ime\tAB43AA51\n");
+}
+
+// A module that is no input method is copied as it is, but not registered.
+TEST_F(Install, WhatIsNoInputMethodIsNotRegistered) {
+  installSources();
+  writeFile(qisong_ + "/qs32.ime", "garbage\n");
+  EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0);
+  EXPECT_EQ(runProgram(QSREG_PATH, {}).status, 0);
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "garbage\n");
+  EXPECT_FALSE(fileExists(system_ + "/IMEREG.TXT"));
+  EXPECT_FALSE(fileExists(dir_.path() + "/data/fcitx5/addon/qisong.conf"));
 }
 
 TEST_F(Install, MissingInstallDirectoryStillRegisters) {
   std::filesystem::remove_all(qisong_);
   EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0);  // nothing to register
   EXPECT_FALSE(fileExists(system_ + "/qs32zd.dll"));
-  writeFile(system_ + "/qs32.ime", "installed by hand");
+  writeFile(system_ + "/qs32.ime", module(2));  // installed by hand
   EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0x04);
-  EXPECT_EQ(readFile(system_ + "/qs32.ime"), "installed by hand");
+  EXPECT_EQ(readFile(system_ + "/qs32.ime"), module(2));
 }
 
 TEST_F(Install, OtherSystemDirectory) {
@@ -72,7 +88,7 @@ TEST_F(Install, OtherSystemDirectory) {
   std::filesystem::create_directories(system);
   installSources();  // still taken from c:\qisong
   EXPECT_EQ(runProgram(QSINST_PATH, {}).status, 0x04);
-  EXPECT_EQ(readFile(system + "/qs32.ime"), "the input method module");
+  EXPECT_EQ(readFile(system + "/qs32.ime"), module());
 }
 
 TEST_F(Install, QsregOnlyRegisters) {
@@ -85,7 +101,7 @@ TEST_F(Install, QsregOnlyRegisters) {
   }
   EXPECT_FALSE(fileExists(system_ + "/qs32.ime"));
   EXPECT_FALSE(fileExists(system_ + "/IMEREG.TXT"));
-  writeFile(system_ + "/qs32.ime", "module");
+  writeFile(system_ + "/qs32.ime", module());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"x"}, {"-h", "qs32.ime"}})
     EXPECT_EQ(runProgram(QSREG_PATH, args).status, 0x04);
@@ -110,7 +126,7 @@ TEST_F(Install, SystemDirectoryTooLongForTheBufferFails) {
 // The registry as another tool may have left it: what can be read is kept,
 // what cannot is left alone and the registration fails.
 TEST_F(Install, QsregKeepsOtherRegistrations) {
-  writeFile(system_ + "/qs32.ime", "module");
+  writeFile(system_ + "/qs32.ime", module());
   writeFile(system_ + "/other.ime", "another input method");
   writeFile(system_ + "/IMEREG.TXT",
             "\xEF\xBB\xBFqisong input method registry 1\r\nE0010404\tother.ime\t4f\r\n");

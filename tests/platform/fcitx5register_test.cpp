@@ -1,17 +1,28 @@
 #include "platform/fcitx5register.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "platform/imm.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
 const char kPine[] = "\xab\x43\xaa\x51";  // 青松 in Big5
+
+// A stand-in for an input-method module: 1 and 2 define fcitx5's entry
+// point, 0 only calls it.
+std::string standin(int kind) {
+  return ADDON_STANDINS_DIR "/addonstandin" + std::to_string(kind) + ".ime";
+}
 
 class Fcitx5Register : public testing::Test {
  protected:
@@ -123,7 +134,7 @@ TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {
   unsetenv("QISONG_SYSTEM_DIR");
   const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
   std::filesystem::create_directories(system);
-  writeFile(system + "/qs32.ime", "module");
+  writeFile(system + "/qs32.ime", readFile(standin(1)));
   const HKL first = ImmInstallIMEA("qs32.ime", kPine);
   EXPECT_EQ(first, 0xE0010404u);
   EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), first);
@@ -134,6 +145,80 @@ TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {
   std::filesystem::remove_all(dir.path() + "/data");
   writeFile(dir.path() + "/data", "x");
   EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0u);
+}
+
+// A module cut one byte short of the end of its loadable segments.
+std::string cutInsideImage(std::string bytes) {
+  const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(bytes.data());
+  const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(bytes.data() + header->e_phoff);
+  size_t end = 0;
+  for (unsigned i = 0; i < header->e_phnum; ++i)
+    if (segments[i].p_type == PT_LOAD)
+      end = std::max<size_t>(end, segments[i].p_offset + segments[i].p_filesz);
+  bytes.resize(end - 1);
+  return bytes;
+}
+
+// Only a module fcitx5 could load as an addon is registered; anything else
+// leaves no trace: no handle, no registry line, no descriptions, no link and
+// no profile entry.
+TEST(ImmFcitx5, WhatIsNoInputMethodIsNotRegistered) {
+  TempDir dir;
+  unsetenv("QISONG_SYSTEM_DIR");
+  const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
+  std::filesystem::create_directories(system);
+  const std::string module = readFile(standin(1));
+  const auto withHeader = [&](void (*change)(ElfW(Ehdr)*)) {
+    std::string bytes = module;
+    change(reinterpret_cast<ElfW(Ehdr)*>(bytes.data()));
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"garbage", "garbage\n"},
+      {"empty", ""},
+      {"the flag library", readFile(QS32ZD_PATH)},
+      {"a library that only calls the entry point", readFile(standin(0))},
+      {"a module cut short", cutInsideImage(module)},
+      {"only its ELF header", module.substr(0, sizeof(ElfW(Ehdr)))},
+      {"another machine's", withHeader([](ElfW(Ehdr) * h) {
+         h->e_machine = h->e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+       })},
+      {"another word size", withHeader([](ElfW(Ehdr) * h) { h->e_ident[EI_CLASS] ^= 3; })},
+      {"a program", withHeader([](ElfW(Ehdr) * h) { h->e_type = ET_EXEC; })},
+#ifdef QS32IME_PATH
+      {"qs32.ime cut inside its image", cutInsideImage(readFile(QS32IME_PATH))},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(system + "/qs32.ime", c.bytes);
+    EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0u);
+    for (const char* trace : {"/drives/c/WINDOWS/SYSTEM32/IMEREG.TXT",
+                              "/drives/c/WINDOWS/SYSTEM32/qs32.ime.so", "/data", "/config"})
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() + trace)))
+          << trace;
+  }
+  // Far over any library's size: refused unread.
+  writeFile(system + "/qs32.ime", "");
+  ASSERT_EQ(truncate((system + "/qs32.ime").c_str(), off_t{1} << 33), 0);
+  EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0u);
+  EXPECT_FALSE(fileExists(system + "/IMEREG.TXT"));
+
+  std::vector<std::string> modules = {standin(1)};
+#ifdef QS32IME_PATH
+  modules.push_back(QS32IME_PATH);
+#endif
+  for (const std::string& path : modules) {
+    SCOPED_TRACE(path);
+    writeFile(system + "/qs32.ime", readFile(path));
+    EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0xE0010404u);
+    EXPECT_EQ(readFile(system + "/IMEREG.TXT"),
+              "qisong input method registry 1\nE0010404\tqs32.ime\tAB43AA51\n");
+    EXPECT_TRUE(fileExists(dir.path() + "/data/fcitx5/addon/qisong.conf"));
+  }
 }
 
 }  // namespace

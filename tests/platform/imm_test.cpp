@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ class Imm : public testing::Test {
     std::filesystem::create_directories(system_);
   }
   std::string registry() { return readFile(system_ + "/IMEREG.TXT"); }
+  // An input-method module (a stand-in for one) at path.
+  static void module(const std::string& path) {
+    writeFile(path, readFile(ADDON_STANDINS_DIR "/addonstandin1.ime"));
+  }
   TempDir dir_;
   ScopedEnv systemDir_{"QISONG_SYSTEM_DIR", nullptr};
   std::string system_;
@@ -32,8 +37,8 @@ class Imm : public testing::Test {
 }  // namespace
 
 TEST_F(Imm, HandlesCountFromOneAndStay) {
-  writeFile(system_ + "/a.ime", "a");
-  writeFile(system_ + "/b.ime", "b");
+  module(system_ + "/a.ime");
+  module(system_ + "/b.ime");
   EXPECT_EQ(ImmInstallIMEA("a.ime", "A"), 0xE0010404u);
   EXPECT_EQ(ImmInstallIMEA("b.ime", "B"), 0xE0020404u);
   EXPECT_EQ(ImmInstallIMEA("a.ime", "new"), 0xE0010404u);  // the layout text is updated
@@ -43,7 +48,7 @@ TEST_F(Imm, HandlesCountFromOneAndStay) {
 }
 
 TEST_F(Imm, OnlyFilesInTheSystemDirectory) {
-  writeFile(dir_.path() + "/drives/c/elsewhere.ime", "x");
+  module(dir_.path() + "/drives/c/elsewhere.ime");
   std::filesystem::create_directories(system_ + "/dir.ime");
   EXPECT_EQ(ImmInstallIMEA("missing.ime", "x"), 0u);
   EXPECT_EQ(ImmInstallIMEA("C:\\elsewhere.ime", "x"), 0u);
@@ -57,7 +62,7 @@ TEST_F(Imm, OnlyFilesInTheSystemDirectory) {
 // Harmless differences in how the file was written: read as meant, every
 // registration kept.
 TEST_F(Imm, BenignDamageIsReadAsMeant) {
-  writeFile(system_ + "/a.ime", "a");
+  module(system_ + "/a.ime");
   static const struct {
     const char* name;
     const char* text;
@@ -81,7 +86,7 @@ TEST_F(Imm, BenignDamageIsReadAsMeant) {
               "qisong input method registry 1\n"
               "E0010404\tb.ime\t42\nE0030404\tc.ime\t43\nE0020404\ta.ime\tAB43\n");
   }
-  writeFile(system_ + "/b.ime", "b");
+  module(system_ + "/b.ime");
   writeFile(system_ + "/IMEREG.TXT", "qisong input method registry 1\nE0010404\tb.ime\tab43\n");
   EXPECT_EQ(ImmInstallIMEA("b.ime", "\xab\x43"), 0xE0010404u);
   EXPECT_EQ(registry(), "qisong input method registry 1\nE0010404\tb.ime\tAB43\n");
@@ -93,7 +98,7 @@ TEST_F(Imm, BenignDamageIsReadAsMeant) {
 // stays exactly as it was, and the registration fails: rewriting it would
 // lose the registrations it holds.
 TEST_F(Imm, HostileRegistryIsLeftAloneAndTheRegistrationFails) {
-  writeFile(system_ + "/a.ime", "a");
+  module(system_ + "/a.ime");
   const std::string victim = dir_.file("victim");
   static const struct {
     const char* name;
@@ -171,10 +176,10 @@ TEST_F(Imm, NamesWithLineBreaksOrTabsAndLongLayoutsAreRefused) {
   writeFile(system_ + "/IMEREG.TXT", good);
   for (const char* name : {"a\tb.ime", "a\nb.ime", "a\rb.ime"}) {
     SCOPED_TRACE(name);
-    writeFile(system_ + "/" + name, "x");
+    module(system_ + "/" + name);
     EXPECT_EQ(ImmInstallIMEA(name, "A"), 0u);
   }
-  writeFile(system_ + "/a.ime", "a");
+  module(system_ + "/a.ime");
   EXPECT_EQ(ImmInstallIMEA("a.ime", std::string(kMaxLayoutBytes + 1, 'x').c_str()), 0u);
   EXPECT_EQ(registry(), good);
   EXPECT_EQ(ImmInstallIMEA("a.ime", std::string(kMaxLayoutBytes, '\xff').c_str()), 0xE0020404u);
@@ -184,7 +189,7 @@ TEST_F(Imm, NamesWithLineBreaksOrTabsAndLongLayoutsAreRefused) {
 
 TEST_F(Imm, RegistrationsAtTheSameTimeAllSurviveWithDistinctHandles) {
   constexpr int kProcesses = 40;
-  for (int i = 0; i < kProcesses; ++i) writeFile(system_ + "/m" + std::to_string(i) + ".ime", "m");
+  for (int i = 0; i < kProcesses; ++i) module(system_ + "/m" + std::to_string(i) + ".ime");
   std::vector<pid_t> children;
   for (int i = 0; i < kProcesses; ++i) {
     const pid_t pid = fork();

@@ -78,6 +78,25 @@ TEST_F(Library, WhatIsNoLibraryFailsCleanly) {
   EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
 }
 
+// What a library defines, read from its file: its visible functions only.
+TEST_F(Library, DefinedFunctionsAreFoundWithoutLoading) {
+  static const struct {
+    const char* name;
+    bool defined;
+  } cases[] = {{"isZDchanged", true},
+               {"DllMain", true},
+               {"qisong_export_directory", false},  // data, not a function
+               {"isZDchange", false},
+               {"", false},
+               {"calloc", false}};  // another library's
+  for (const auto& c : cases)
+    EXPECT_EQ(libraryDefinesFunction(QS32ZD_PATH, c.name), c.defined) << c.name;
+  EXPECT_FALSE(libraryDefinesFunction(QS32ZD_PATH, nullptr));
+  writeFile(dir_.file("text.dll"), "isZDchanged\n");
+  for (const std::string& path : {dir_.file("text.dll"), dir_.path(), dir_.file("missing.dll")})
+    EXPECT_FALSE(libraryDefinesFunction(path, "isZDchanged")) << path;
+}
+
 namespace {
 
 std::string liar(int lie) {
@@ -203,6 +222,7 @@ TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
     c.damage(elf);
     writeFile(dir_.file("damaged.dll"), elf.bytes);
     EXPECT_EQ(clientSays(dir_.file("damaged.dll")), "no library\n");
+    EXPECT_FALSE(libraryDefinesFunction(dir_.file("damaged.dll"), "isZDchanged"));
   }
   Elf intact;
   writeFile(dir_.file("intact.dll"), intact.bytes);
@@ -232,6 +252,11 @@ TEST_F(Library, NoDamageToTheHeadersCrashesTheLoader) {
     const std::string said = clientSays(dir_.file("damaged.dll"));
     EXPECT_TRUE(said == "no library\n" || said == "no exports\n" || said == "loaded 0\n")
         << "byte " << i << ": " << said;
+    // Read without loading, the same file never faults either; a copy the
+    // loader refuses defines nothing.
+    if (!libraryDefinesFunction(dir_.file("damaged.dll"), "isZDchanged")) {
+      EXPECT_NE(said, "loaded 0\n") << "byte " << i;
+    }
   }
 }
 
