@@ -314,15 +314,35 @@ uint32_t Dictionary::groupOf(const char* normal, size_t length) const {
   return size();
 }
 
-void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const {
-  if (entries_.empty()) return;
+namespace {
+
+// A typed key made ready for the index: a C string (operand A of the
+// comparison) and its normal form; text is null when it can match nothing.
+struct TypedKey {
+  TypedKey(std::string_view typed, OrderCode order) {
+    text = terminated(typed, buffer, sizeof buffer, spill);
+    if (!text) return;
+    length = normalize(order, text, normal, kMaxNormal);
+    if (length > kMaxNormal) text = nullptr;
+  }
+  TypedKey(const TypedKey&) = delete;  // text may point into buffer
+  TypedKey& operator=(const TypedKey&) = delete;
   char buffer[256];
   std::string spill;
-  const char* a = terminated(typed, buffer, sizeof buffer, spill);
-  if (!a) return;
+  const char* text = nullptr;
   char normal[kMaxNormal];
-  const size_t length = normalize(order_, a, normal, kMaxNormal);
-  if (length > kMaxNormal) return;
+  size_t length = 0;
+};
+
+}  // namespace
+
+void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const {
+  if (entries_.empty()) return;
+  const TypedKey typedKey(typed, order_);
+  if (!typedKey.text) return;
+  const char* const a = typedKey.text;
+  const char* const normal = typedKey.normal;
+  const size_t length = typedKey.length;
   // The entries of one normal form lie together in index_, in file order.
   for (uint32_t i = groupOf(normal, length); i < size(); ++i) {
     const uint32_t entry = index_[i] & ~kLastOfGroup;
@@ -335,13 +355,11 @@ void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const
 void Dictionary::completions(std::string_view typed, size_t limit,
                              std::vector<uint32_t>& out) const {
   if (entries_.empty() || limit == 0) return;
-  char buffer[256];
-  std::string spill;
-  const char* a = terminated(typed, buffer, sizeof buffer, spill);
-  if (!a) return;
-  char normal[kMaxNormal];
-  const size_t length = normalize(order_, a, normal, kMaxNormal);
-  if (length > kMaxNormal) return;
+  const TypedKey typedKey(typed, order_);
+  if (!typedKey.text) return;
+  const char* const a = typedKey.text;
+  const char* const normal = typedKey.normal;
+  const size_t length = typedKey.length;
   const Range range = prefixRange(normal, length);
   // The limit smallest entry numbers that qualify, kept as a max-heap at the
   // end of out; an entry past the heap's largest is not even looked at.
