@@ -9,17 +9,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
   fcitx5 fcitx5-modules fcitx5-chewing fcitx5-frontend-qt6 dbus x11-apps netpbm
   libfcitx5core-dev fcitx5-modules-dev libfcitx5utils-dev libfcitx5config-dev libdbus-1-dev
   clang-format)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+source scripts/packages.sh
+install_missing "${packages[@]}"
 
 build="${QISONG_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja "$@" >/dev/null
