@@ -117,10 +117,6 @@ bool DeleteFileA(const char* path) {
   return unlink(hostPath(path).c_str()) == 0;
 }
 
-bool replaceFileWith(const char* path, const void* bytes, unsigned count) {
-  return replaceFile(path, [&](int fd) { return writeAllBytes(fd, bytes, count); });
-}
-
 bool CopyFileA(const char* from, const char* to, bool failIfExists) {
   if (!from || !to || !*from || !*to) return false;
   const int source = open(hostPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

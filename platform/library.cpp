@@ -19,6 +19,7 @@
 
 #include "platform/exports.h"
 #include "platform/paths.h"
+#include "platform/wholefile.h"
 
 namespace {
 
@@ -284,17 +285,11 @@ class ElfCheck {
         case DT_FILTER: names_.push_back(value); break;
         case DT_STRTAB: strtab_ = value; break;
         case DT_STRSZ: strsz_ = value; break;
-        case DT_SYMTAB:
-          symtab_ = value;
-          haveSymtab_ = true;
-          break;
+        case DT_SYMTAB: symtab_ = value; break;
         case DT_SYMENT:
           if (value != sizeof(Sym)) return false;
           break;
-        case DT_HASH:
-          hash_ = value;
-          haveHash_ = true;
-          break;
+        case DT_HASH: hash_ = value; break;
         case DT_GNU_HASH:
           gnuHash_ = value;
           haveGnuHash_ = true;
@@ -372,7 +367,7 @@ class ElfCheck {
 #if defined(__x86_64__)
     if (has(DT_REL) || (has(DT_PLTREL) && pltrel_ != DT_RELA)) return false;
 #endif
-    return has(DT_STRTAB) && haveSymtab_;
+    return has(DT_STRTAB) && has(DT_SYMTAB);
   }
 
   bool string(uint64_t offset) const {
@@ -444,7 +439,7 @@ class ElfCheck {
       symbols_ = count;
       return true;
     }
-    if (!haveHash_) return false;
+    if (!has(DT_HASH)) return false;
     uint32_t head[2];  // buckets, chain entries (= symbols)
     if (!readImage(hash_, &head) || head[0] == 0 ||
         !fileTable(hash_, 8 + 4 * (uint64_t{head[0]} + head[1])))
@@ -467,7 +462,7 @@ class ElfCheck {
   }
 
   bool symbols() {
-    if (!haveSymtab_ || !symbolCount()) return false;
+    if (!has(DT_SYMTAB) || !symbolCount()) return false;
     for (uint64_t i = 0; i < symbols_; ++i)
       if (!symbol(i)) return false;
     return true;
@@ -554,7 +549,7 @@ class ElfCheck {
   // A relocation: its place lies in writable memory of the image, its
   // symbol in the table; on x86-64 only the kinds a shared object holds, and
   // a base-relative value points into the image.
-  bool relocation(uint64_t offset, uint64_t info, int64_t addend, bool hasAddend) {
+  bool relocation(uint64_t offset, uint64_t info, int64_t addend) {
     // The hash table counts only the symbols it holds; one past them (an
     // undefined one, say) is checked on its own.
     const uint64_t index = QISONG_R_SYM(info);
@@ -586,7 +581,6 @@ class ElfCheck {
 #else
     (void)addend;
 #endif
-    (void)hasAddend;
     return true;
   }
 
@@ -597,11 +591,11 @@ class ElfCheck {
       if (withAddend) {
         Rela r{};
         readImage(at, &r);
-        if (!relocation(r.r_offset, r.r_info, r.r_addend, true)) return false;
+        if (!relocation(r.r_offset, r.r_info, r.r_addend)) return false;
       } else {
         Rel r{};
         readImage(at, &r);
-        if (!relocation(r.r_offset, r.r_info, 0, false)) return false;
+        if (!relocation(r.r_offset, r.r_info, 0)) return false;
       }
     }
     return true;
@@ -679,8 +673,7 @@ class ElfCheck {
   std::vector<uint64_t> names_, functions_;
   uint64_t strtab_ = 0, strsz_ = 0, strings_ = 0, symtab_ = 0, hash_ = 0, gnuHash_ = 0,
            symbols_ = 0;
-  bool haveSymtab_ = false, haveHash_ = false, haveGnuHash_ = false, haveVersym_ = false,
-       textrel_ = false;
+  bool haveGnuHash_ = false, haveVersym_ = false, textrel_ = false;
   uint64_t rela_ = 0, relasz_ = 0, rel_ = 0, relsz_ = 0, jmprel_ = 0, pltrelsz_ = 0, pltrel_ = 0;
   uint64_t relr_ = 0, relrsz_ = 0;
   uint64_t initArray_ = 0, initArraySize_ = 0, finiArray_ = 0, finiArraySize_ = 0;
@@ -695,20 +688,11 @@ class ElfCheck {
 // The bytes of path when it is a regular file of a library's size. Never
 // blocks on a FIFO.
 bool readLibraryFile(const std::string& path, std::string* bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxLibraryBytes;
-  if (ok) bytes->resize(static_cast<size_t>(st.st_size));
-  size_t have = 0;
-  while (ok && have < bytes->size()) {
-    const ssize_t got = read(fd, bytes->data() + have, bytes->size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    ok = got > 0;
-    if (ok) have += static_cast<size_t>(got);
-  }
-  close(fd);
-  return ok;
+  std::vector<unsigned char> read;
+  FileStamp stamp;
+  if (!readWholeFile(path, kMaxLibraryBytes, &read, &stamp).empty()) return false;
+  bytes->assign(read.begin(), read.end());
+  return true;
 }
 
 // Whether path is a regular file that the dynamic loader can map and set up

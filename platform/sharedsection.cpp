@@ -134,7 +134,7 @@ SharedSection privateSection(size_t size) {
 const char* sharedSectionPath(const char* name, char* buffer, size_t size) {
   char dir[4096];
   if (!sectionDirectory(dir, sizeof dir) ||
-      static_cast<size_t>(std::snprintf(buffer, size, "%s/%s", dir, name)) >= size)
+      !fits(std::snprintf(buffer, size, "%s/%s", dir, name), size))
     buffer[0] = '\0';
   return buffer;
 }

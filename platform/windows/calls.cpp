@@ -62,10 +62,6 @@ bool DeleteFileA(const char* path) {
   return win32::deleteFile(path);
 }
 
-bool replaceFileWith(const char* path, const void* bytes, unsigned count) {
-  return replaceFile(path, [&](int fd) { return writeAllBytes(fd, bytes, count); });
-}
-
 bool CopyFileA(const char* from, const char* to, bool failIfExists) {
   if (!from || !to || !*from || !*to) return false;
   return win32::copyFile(from, to, failIfExists);
