@@ -247,7 +247,7 @@ void TForm1::buildMenu() {
   mnE1->setObjectName(QStringLiteral("mnE1"));
   mnUndo1 = action(mnE1, "mnUndo1", QStringLiteral("復原 (&U)"), QKeySequence::Undo,
                    [this] { mnUndo1Click(); });
-  mnRedo1 = action(mnE1, "mnRedo1", QStringLiteral("重做 (&R)"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+  mnRedo1 = action(mnE1, "mnRedo1", QStringLiteral("重做 (&R)"), QKeySequence(),
                    [this] { mnRedo1Click(); });
   mnRedo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
   mnUndo1->setEnabled(false);

@@ -61,9 +61,7 @@ class OuterSize : public QObject {
 
   bool eventFilter(QObject*, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (!framed_ &&
-        (type == QEvent::Show || type == QEvent::Move || type == QEvent::WindowActivate))
-      fit();
+    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::WindowActivate) fit();
     return false;
   }
 
@@ -73,13 +71,14 @@ class OuterSize : public QObject {
     if (!handle) return;
     const QMargins frame = handle->frameMargins();
     if (frame.isNull()) return;
-    framed_ = true;  // once: later sizes are the user's
     window_->resize(outer_.shrunkBy(frame));
+    // Once: later sizes are the user's.
+    window_->removeEventFilter(this);
+    deleteLater();
   }
 
   QWidget* window_;
   QSize outer_;
-  bool framed_ = false;
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // No horizontal bar; the view still follows the caret sideways.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setTabStopDistance(8 * fontMetrics().averageCharWidth());
+  setTabStops();
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (composing_)
       changedWhileComposing_ = true;
@@ -181,6 +181,9 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
 
 void TMemo::changeEvent(QEvent* event) {
   QPlainTextEdit::changeEvent(event);
-  // Tab stops every eight average characters, as the platform's edit control has them.
-  if (event->type() == QEvent::FontChange) setTabStopDistance(8 * fontMetrics().averageCharWidth());
+  if (event->type() == QEvent::FontChange) setTabStops();
 }
+
+// Tab stops every eight average characters, as the platform's edit control
+// has them.
+void TMemo::setTabStops() { setTabStopDistance(8 * fontMetrics().averageCharWidth()); }

@@ -56,6 +56,7 @@ class TMemo : public QPlainTextEdit {
   void changeEvent(QEvent* event) override;
 
  private:
+  void setTabStops();
   bool composing_ = false;  // inside an input method event that only composes
   bool changedWhileComposing_ = false;
 };
