@@ -58,12 +58,13 @@ void swlkt8_::note(ZdReason reason, const char* detail, long long line) {
 }
 
 void swlkt8_::noteJoinedLines(const char* line, bool skipped) {
-  if (!listener_ || !std::strchr(line, '\n')) return;
+  const char* lf = listener_ ? std::strchr(line, '\n') : nullptr;
+  if (!lf) return;
   const char* const end = line + std::strlen(line);
   const char* const third = skipped ? line : column3(line);
   long long lost = 0;
-  for (const char* lf = std::strchr(line, '\n'); lf; lf = std::strchr(lf + 1, '\n')) {
-    const char* next = std::strchr(lf + 1, '\n');
+  for (const char* next; lf; lf = next) {
+    next = std::strchr(lf + 1, '\n');
     const char* const pieceEnd = next ? next : end;
     const char* const from = lf + 1 > third ? lf + 1 : third;
     if (from < pieceEnd && hasText(from, pieceEnd)) ++lost;

@@ -45,10 +45,6 @@ class wlkt8_ : public lkt8_ {
   int count() const { return entries_.count(); }
   const wlkt1_& at(int i) const { return entries_.at(i); }
   int capacity() const { return entries_.capacity(); }
-  // The entry area's size in bytes as the file would hold it (every key and
-  // output behind its length byte), counted without overflow, so a writer
-  // can refuse a table too large for the format's 32-bit size fields.
-  unsigned long long areabytes() const { return static_cast<unsigned long long>(blockbytes_); }
 
   // '2' and '3' are kept, anything else becomes '1'.
   void setorder(char code);

@@ -68,10 +68,3 @@ std::string parseZd(const unsigned char* bytes, size_t size, ZdFileView* view) {
   if (size != end) return at("bytes after the entry area", end);
   return {};
 }
-
-long long zdAreaSize(const unsigned char head[32]) {
-  if (le32(head) != kHeaderSize || le16(head + 8) != 2 || le16(head + 10) != 1) return -1;
-  const uint32_t area = le32(head + 28);
-  if (le32(head + 16) != area || area > 0x7fffffff) return -1;
-  return area;
-}

@@ -24,7 +24,3 @@ struct ZdFileView {
 // empty string when it is well formed (and fills view), else what is wrong
 // and at which offset.
 std::string parseZd(const unsigned char* bytes, size_t size, ZdFileView* view);
-
-// The entry-area size that a file's first 32 bytes give, or -1 when they
-// are no .zd header. The file is then 32 plus that many bytes long.
-long long zdAreaSize(const unsigned char head[32]);

@@ -134,13 +134,10 @@ int wlkt8_::write(const char* name, const char* id, bool named) {
   // must not be able to overwrite the user's other files.
   ReplaceOptions options;
   options.acceptExisting = [this, named](const ExistingFile& existing) {
+    if (isDictionary(existing, named)) return true;
     writeproblem_ = "an existing file that is not a .zd dictionary is never replaced";
-    if (!isDictionary(existing, named)) {
-      errno = EEXIST;
-      return false;
-    }
-    writeproblem_ = nullptr;
-    return true;
+    errno = EEXIST;
+    return false;
   };
   const bool written = replaceFile(
       name,

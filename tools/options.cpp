@@ -1,9 +1,5 @@
 #include "tools/options.h"
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool parseOrder(std::string_view value, char* order) {
   if (value == "qs" || value == "1")
     *order = '1';

@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-// Whether text begins with prefix.
-bool startsWith(std::string_view text, std::string_view prefix);
 // An order's name or code ("qs" or "1", "py" or "2", "ib" or "3") as its
 // order code. Returns false, order unchanged, for anything else.
 bool parseOrder(std::string_view value, char* order);

@@ -94,7 +94,7 @@ std::string parse(int argc, char** argv, Options* o) {
   bool haveOrder = false, onlyFiles = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (onlyFiles || arg == "-" || !startsWith(arg, "-")) {
+    if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
       o->files.emplace_back(arg);
     } else if (arg == "--") {
       onlyFiles = true;
@@ -102,17 +102,17 @@ std::string parse(int argc, char** argv, Options* o) {
       o->help = true;
     } else if (arg == "--explain") {
       o->explain = true;
-    } else if (startsWith(arg, "--order=")) {
+    } else if (arg.starts_with("--order=")) {
       if (!parseOrder(arg.substr(8), &o->order))
         return "unknown order '" + std::string(arg.substr(8)) + "' (qs, py, ib, 1, 2 or 3)";
       haveOrder = true;
-    } else if (startsWith(arg, "--id=")) {
+    } else if (arg.starts_with("--id=")) {
       o->haveId = true;
       o->id = arg.substr(5);
-    } else if (startsWith(arg, "--output=")) {
+    } else if (arg.starts_with("--output=")) {
       o->output = arg.substr(9);
       if (o->output.empty()) return "--output needs a file name";
-    } else if (startsWith(arg, "--slot=")) {
+    } else if (arg.starts_with("--slot=")) {
       if (!parseSlot(arg.substr(7), &o->slot))
         return "--slot needs a number from 1 to 30, not '" + std::string(arg.substr(7)) + "'";
     } else {
@@ -257,24 +257,25 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   }
   const char* id = options.slot ? slotId.text() : options.haveId ? options.id.c_str() : nullptr;
 
+  // A slot's table is read as the editor reads it: only a regular file, so
+  // a FIFO put in its place cannot hang the build.
+  if (options.slot) {
+    const char* table = options.files.front().c_str();
+    const HFILE file = _lopen(table, OF_READ);
+    if (file == HFILE_ERROR) {
+      std::fprintf(err, "zdbuild: error: %s: %s\n", table,
+                   errno == EINVAL ? "not a regular file" : std::strerror(errno));
+      return 1;
+    }
+    _lclose(file);
+  }
+
   Source source;
   source.err = err;
   source.explain = options.explain;
   ZdListen(hearNote, &source);
   ZdReset(0);
   for (const std::string& name : options.files) {
-    // A slot's table is read as the editor reads it: only a regular file,
-    // so a FIFO put in its place cannot hang the build.
-    if (options.slot) {
-      const HFILE table = _lopen(name.c_str(), OF_READ);
-      if (table == HFILE_ERROR) {
-        std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(),
-                     errno == EINVAL ? "not a regular file" : std::strerror(errno));
-        ZdListen(nullptr, nullptr);
-        return 1;
-      }
-      _lclose(table);
-    }
     const std::string problem = addInput(name, in, &source);
     if (!problem.empty()) {
       std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(), problem.c_str());

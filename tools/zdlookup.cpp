@@ -51,7 +51,7 @@ const char* parse(int argc, char** argv, Options* o) {
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (onlyOperands || arg == "-" || !startsWith(arg, "-")) {
+    if (onlyOperands || arg == "-" || !arg.starts_with("-")) {
       o->operands.emplace_back(arg);
     } else if (arg == "--") {
       onlyOperands = true;
@@ -65,7 +65,7 @@ const char* parse(int argc, char** argv, Options* o) {
       o->big5 = true;
     } else if (arg == "--explain") {
       o->explain = true;
-    } else if (startsWith(arg, "--order=")) {
+    } else if (arg.starts_with("--order=")) {
       if (!parseOrder(arg.substr(8), &o->order)) return "unknown order (qs, py, ib, 1, 2 or 3)";
     } else {
       return "unknown option";
