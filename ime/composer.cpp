@@ -67,7 +67,6 @@ Composer::Outcome Composer::choose(size_t index) {
 void Composer::reset() {
   typed_.clear();
   candidates_.clear();
-  limit_ = 0;
   more_ = false;
   cursor_ = 0;
 }
@@ -84,9 +83,9 @@ void Composer::fetch(size_t count) {
 // One more than whole pages is asked for, so that the last page shown knows
 // whether another follows. The vector's strings are reused from key to key.
 void Composer::lookup(size_t count) {
-  limit_ = (count + kPageSize - 1) / kPageSize * kPageSize + 1;
-  dictionaries_.slots().lookup(typed_, limit_, true, candidates_);
-  more_ = candidates_.size() == limit_;
+  const size_t limit = (count + kPageSize - 1) / kPageSize * kPageSize + 1;
+  dictionaries_.slots().lookup(typed_, limit, true, candidates_);
+  more_ = candidates_.size() == limit;
   if (cursor_ >= candidates_.size()) cursor_ = 0;
 }
 

@@ -77,7 +77,6 @@ class Composer {
   Dictionaries& dictionaries_;
   std::string typed_;
   std::vector<Candidate> candidates_;
-  size_t limit_ = 0;   // asked of the last lookup
   bool more_ = false;  // the last lookup was full: there may be more
   size_t cursor_ = 0;
 };

@@ -157,13 +157,12 @@ QisongEngine::QisongEngine(fcitx::Instance* instance)
     : instance_(instance),
       factory_([this](fcitx::InputContext&) { return new QisongState(dictionaries_); }) {
   instance_->inputContextManager().registerProperty("qisongState", &factory_);
-  focusWatch_ = instance_->watchEvent(
-      fcitx::EventType::InputContextFocusIn, fcitx::EventWatcherPhase::Default,
-      [this](fcitx::Event&) { guarded([&] { dictionaries_.focusIn(); }); });
 }
 
 QisongEngine::~QisongEngine() = default;
 
+// fcitx5 activates the input method at every focus-in, so this is where
+// changed dictionaries are noticed without the flag.
 void QisongEngine::activate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent&) {
   guarded([&] { dictionaries_.focusIn(); });
 }

@@ -46,7 +46,6 @@ class QisongEngine : public fcitx::InputMethodEngineV2 {
   // Candidate index (of all) committed, as a click on it does.
   void choose(fcitx::InputContext* ic, size_t index);
   QisongState* state(fcitx::InputContext* ic) { return ic->propertyFor(&factory_); }
-  Dictionaries& dictionaries() { return dictionaries_; }
 
  private:
   void apply(fcitx::InputContext* ic, const Composer::Outcome& outcome);
@@ -58,7 +57,6 @@ class QisongEngine : public fcitx::InputMethodEngineV2 {
   fcitx::Instance* instance_;
   Dictionaries dictionaries_;
   fcitx::FactoryFor<QisongState> factory_;
-  std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>> focusWatch_;
 };
 
 class QisongEngineFactory : public fcitx::AddonFactory {

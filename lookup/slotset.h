@@ -23,9 +23,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "layout/slotnames.h"
 #include "lookup/dictionary.h"
 
-constexpr int kLookupSlots = 30;
+constexpr int kLookupSlots = kSlotCount;
 
 struct Candidate {
   std::string key;          // the stored key, bytes as in the dictionary
