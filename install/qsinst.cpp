@@ -6,7 +6,7 @@
 
 #include "layout/layout.h"
 #include "platform/files.h"
-#include "platform/imm.h"
+#include "registration/imm.h"
 #include "platform/paths.h"
 
 int main() {

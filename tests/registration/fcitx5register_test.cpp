@@ -1,20 +1,31 @@
-#include "platform/fcitx5register.h"
+#include "registration/fcitx5register.h"
 
 #include <elf.h>
+#include <fcitx-config/iniparser.h>
+#include <fcitx-config/rawconfig.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "platform/imm.h"
+#include "registration/imm.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
 namespace {
+
+fcitx::RawConfig ini(const std::string& text) {
+  fcitx::RawConfig config;
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  fcitx::readFromIni(config, in);
+  std::fclose(in);
+  return config;
+}
 
 const char kPine[] = "\xab\x43\xaa\x51";  // 青松 in Big5
 
@@ -41,7 +52,6 @@ TEST_F(Fcitx5Register, WritesDescriptionsAndTheLinkFcitxLoads) {
   const Fcitx5Registration r = registerWithFcitx5(module_, kPine);
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.told);
-  EXPECT_EQ(r.name, "qisong");
   const std::string addon = data("fcitx5/addon/qisong.conf");
   EXPECT_NE(addon.find("\nLibrary=" + module_ + "\n"), std::string::npos) << addon;
   EXPECT_NE(addon.find("\nType=SharedLibrary\n"), std::string::npos);
@@ -83,16 +93,13 @@ TEST_F(Fcitx5Register, AProfileKeepsItsGroupsAndGainsOneItem) {
   std::filesystem::create_directories(dir_.path() + "/config/fcitx5");
   writeFile(profilePath(), before);
   EXPECT_TRUE(registerWithFcitx5(module_, kPine).profile);
-  const std::string after = readFile(profilePath());
-  const std::string added = "[Groups/0/Items/2]\n# Name\nName=qisong\n";
-  const size_t at = after.find(added);
-  ASSERT_NE(at, std::string::npos) << after;
-  EXPECT_LT(after.find("Name=chewing"), at);
-  EXPECT_LT(at, after.find("[Groups/1]"));
-  // Everything that was there is there still, in its order.
-  std::string rest = after;
-  rest.erase(at, rest.find("\n\n", at) + 2 - at);
-  EXPECT_EQ(rest, before);
+  // Read as fcitx5 reads it: one item more in the current group, behind
+  // the others, and everything that was there is there still.
+  fcitx::RawConfig after = ini(readFile(profilePath()));
+  ASSERT_TRUE(after.valueByPath("Groups/0/Items/2/Name"));
+  EXPECT_EQ(*after.valueByPath("Groups/0/Items/2/Name"), "qisong");
+  after.remove("Groups/0/Items/2");
+  EXPECT_TRUE(after == ini(before)) << readFile(profilePath());
 }
 
 TEST_F(Fcitx5Register, AProfileItCannotReadIsLeftAlone) {
@@ -117,16 +124,20 @@ TEST_F(Fcitx5Register, ARelativeModulePathIsMadeAbsolute) {
   EXPECT_NE(data("fcitx5/addon/qisong.conf").find("Library=" + module_ + "\n"), std::string::npos);
 }
 
-TEST(Fcitx5Name, ComesFromTheModulesFileName) {
-  static const struct {
-    const char* path;
-    const char* name;
-  } cases[] = {{"/s/qs32.ime", "qisong"},
-               {"/s/QS32.IME", "qisong"},
-               {"/s/my-im.ime", "myim"},
-               {"/s/a.b.c", "a"},
-               {"/s/.ime", "qisong"}};
-  for (const auto& c : cases) EXPECT_EQ(fcitx5NameForModule(c.path), c.name) << c.path;
+// One input method whatever the module's file name: a second registration
+// under another name would stand beside the first.
+TEST_F(Fcitx5Register, AnyModuleNameIsTheInputMethodQisong) {
+  for (const char* name : {"my-im.ime", "QS32.IME", ".ime", "folderqs32.ime"}) {
+    SCOPED_TRACE(name);
+    const std::string module = dir_.path() + "/system/" + name;
+    writeFile(module, "module");
+    EXPECT_TRUE(registerWithFcitx5(module, kPine).written);
+    EXPECT_NE(data("fcitx5/addon/qisong.conf").find("Library=" + module + "\n"), std::string::npos);
+    EXPECT_NE(data("fcitx5/inputmethod/qisong.conf").find("\nAddon=qisong\n"), std::string::npos);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path() + "/data/fcitx5/addon"),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {
