@@ -244,10 +244,11 @@ HKL registerInRegistry(const std::string& system, const std::string& name,
 }
 
 // Whether the module may be registered: an input method that no other user
-// could have put there or could change, nor the link fcitx5 loads beside it.
+// could have put there or could change, nor the link fcitx5 loads beside it,
+// for a user with a home folder to register it in.
 bool mayRegister(const std::string& modulePath) {
   return isFcitx5Module(modulePath) && isSafeFromOtherUsers(modulePath) &&
-         fcitx5LinkIsSafe(modulePath);
+         fcitx5LinkIsSafe(modulePath) && !userFolder("XDG_DATA_HOME", ".local/share").empty();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "registration/imm.h"
@@ -109,6 +110,65 @@ TEST_F(Fcitx5Register, AProfileItCannotReadIsLeftAlone) {
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.profile);
   EXPECT_EQ(readFile(profilePath()), "not an ini file\n");
+}
+
+// Profiles that are no small regular file of the user's: read as the
+// registry is read, left exactly as they are, and the registration goes
+// through the descriptions alone. None may hang it or make it read without
+// end.
+TEST_F(Fcitx5Register, HostileProfilesAreLeftAsTheyAre) {
+  const std::string folder = dir_.path() + "/config/fcitx5";
+  const std::string good = "[Groups/0]\nName=Default\n\n[GroupOrder]\n0=Default\n";
+  static const struct {
+    const char* name;
+    bool needsRoot;
+    std::function<bool(const std::string& profile, const std::string& good)> plant;
+  } cases[] = {
+      {"a FIFO", false,
+       [](const std::string& p, const std::string&) { return mkfifo(p.c_str(), 0600) == 0; }},
+      {"the user's own link to /dev/zero", false,
+       [](const std::string& p, const std::string&) {
+         return symlink("/dev/zero", p.c_str()) == 0;
+       }},
+      {"far over 1 MiB", false,
+       [](const std::string& p, const std::string& good) {
+         writeFile(p, good + std::string(2 << 20, '#'));
+         return true;
+       }},
+      {"a directory", false,
+       [](const std::string& p, const std::string&) { return mkdir(p.c_str(), 0700) == 0; }},
+      {"another user's link to a good profile", true,
+       [](const std::string& p, const std::string& good) {
+         writeFile(p + ".real", good);
+         return symlink((p + ".real").c_str(), p.c_str()) == 0 &&
+                lchown(p.c_str(), 54321, 54321) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(c.plant(profilePath(), good));
+    const auto before = std::filesystem::symlink_status(profilePath()).type();
+    const Fcitx5Registration r = registerWithFcitx5(module_, kPine);
+    EXPECT_TRUE(r.written);
+    EXPECT_FALSE(r.profile);
+    EXPECT_EQ(std::filesystem::symlink_status(profilePath()).type(), before);
+    if (std::filesystem::exists(profilePath() + ".real")) {
+      EXPECT_EQ(readFile(profilePath() + ".real"), good);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              std::filesystem::exists(profilePath() + ".real") ? 2 : 1);
+  }
+  // The user's own link to a good profile is read and written through.
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  writeFile(profilePath() + ".real", good);
+  ASSERT_EQ(symlink((profilePath() + ".real").c_str(), profilePath().c_str()), 0);
+  EXPECT_TRUE(registerWithFcitx5(module_, kPine).profile);
+  EXPECT_NE(readFile(profilePath() + ".real").find("Name=qisong"), std::string::npos);
 }
 
 TEST_F(Fcitx5Register, NoPlaceForTheDescriptionsIsNoRegistration) {

@@ -51,13 +51,13 @@ void becomeUser(uid_t uid, gid_t gid) {
 
 }  // namespace
 
-OtherUser::OtherUser() {
+OtherUser::OtherUser(const std::string& home) {
   if (geteuid() != 0 || access("/usr/sbin/useradd", X_OK) != 0) return;
   removeStaleAccounts();
   static int count = 0;
   name_ = kPrefix + std::to_string(getpid()) + "n" + std::to_string(++count);
-  if (!accountCommand({"/usr/sbin/useradd", "-M", "-U", "-d", "/nonexistent", "-s",
-                       "/usr/sbin/nologin", name_})) {
+  if (!accountCommand(
+          {"/usr/sbin/useradd", "-M", "-U", "-d", home, "-s", "/usr/sbin/nologin", name_})) {
     name_.clear();
     return;
   }
@@ -86,6 +86,22 @@ bool OtherUser::run(const std::function<bool()>& fn) const {
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
+}
+
+int OtherUser::execute(const std::string& program, const std::vector<std::string>& args) const {
+  if (!available()) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    becomeUser(uid_, gid_);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 bool OtherUser::hold(const std::function<bool()>& fn) {

@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class OtherUser {
  public:
-  OtherUser();
+  // home: the account's home folder in the password database (not made).
+  explicit OtherUser(const std::string& home = "/nonexistent");
   ~OtherUser();
   OtherUser(const OtherUser&) = delete;
   OtherUser& operator=(const OtherUser&) = delete;
@@ -23,6 +25,10 @@ class OtherUser {
 
   // Runs fn in a child process as this user; true when fn gave true.
   bool run(const std::function<bool()>& fn) const;
+
+  // Runs the program as this user with the test's environment; its exit
+  // status, or -1 when it could not be run or did not end by itself.
+  int execute(const std::string& program, const std::vector<std::string>& args = {}) const;
 
   // Runs fn as this user in a child that then stays until release() (or the
   // object's end): a lock it took is held meanwhile. False when fn failed.
