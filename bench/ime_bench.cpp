@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "ime/dictionaries.h"
-#include "platform/fcitx5register.h"
 #include "platform/files.h"
+#include "registration/fcitx5register.h"
 #include "testfrontend_public.h"
 
 namespace {
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(data + "/addon");
   std::filesystem::create_directories(data + "/inputmethod");
   const std::string addon = fcitx5AddonDescription(QS32IME_PATH, "qisong");
-  const std::string im = fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
+  const std::string im = fcitx5InputMethodDescription("qisong");
   replaceFileWith((data + "/addon/qisong.conf").c_str(), addon.data(),
                   static_cast<unsigned>(addon.size()));
   replaceFileWith((data + "/inputmethod/qisong.conf").c_str(), im.data(),

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/imm.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
@@ -85,7 +84,3 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 bool FreeLibrary(HMODULE module) { return module && win32::freeLibrary(module); }
-
-HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
-  return win32::installIme(imeFileName, layoutText);
-}

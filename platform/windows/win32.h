@@ -1,6 +1,6 @@
 // The real Windows calls behind the platform layer, under names of their
 // own and with plain types, so that the files which define our declared
-// names (files.h, paths.h, library.h, imm.h) never see <windows.h>: those
+// names (files.h, paths.h, library.h, and registration/imm.h) never see <windows.h>: those
 // headers declare the same names with types of their own. Only win32.cpp
 // and replacefile.cpp include <windows.h>.
 //

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fcitx5register.h"
 #include "platform/files.h"
 #include "platform/library.h"
+#include "registration/fcitx5register.h"
 #include "testfrontend_public.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
   mkdir((data + "/addon").c_str(), 0700);
   mkdir((data + "/inputmethod").c_str(), 0700);
   writeFile(data + "/addon/qisong.conf", fcitx5AddonDescription(QS32IME_PATH, "青松"));
-  writeFile(data + "/inputmethod/qisong.conf", fcitx5InputMethodDescription(QS32IME_PATH, "青松"));
+  writeFile(data + "/inputmethod/qisong.conf", fcitx5InputMethodDescription("青松"));
   fcitx::setupTestingEnvironment(dir.path(), {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
 
   char arg0[] = "ime_test";

@@ -5,6 +5,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -290,8 +291,16 @@ TEST_F(Library, BareNameSearchOrder) {
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ScopedEnv searchPath("PATH", path + ":" + oldPath);
   const std::string good = QS32ZD_PATH, exportsNothing = liar(1);
+  // Cut inside what the loader maps: what lies past it (debug sections) the
+  // loader never needs, so a cut there leaves a good library.
   std::string truncated = readFile(QS32ZD_PATH);
-  truncated.resize(truncated.size() / 3);
+  const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(truncated.data());
+  const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(truncated.data() + header->e_phoff);
+  size_t imageEnd = 0;
+  for (unsigned i = 0; i < header->e_phnum; ++i)
+    if (segments[i].p_type == PT_LOAD)
+      imageEnd = std::max<size_t>(imageEnd, segments[i].p_offset + segments[i].p_filesz);
+  truncated.resize(imageEnd / 2);
   writeFile(dir_.file("truncated.dll"), truncated);
   writeFile(dir_.file("text.dll"), "no library\n");
   const std::string cut = dir_.file("truncated.dll"), text = dir_.file("text.dll");
