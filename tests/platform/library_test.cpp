@@ -266,9 +266,11 @@ TEST_F(Library, BareNameSearchOrder) {
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ScopedEnv searchPath("PATH", path + ":" + oldPath);
   const std::string good = QS32ZD_PATH, exportsNothing = liar(1);
-  std::string truncated = readFile(QS32ZD_PATH);
-  truncated.resize(truncated.size() / 3);
-  writeFile(dir_.file("truncated.dll"), truncated);
+  // Cut inside the code: a cut past the last segment would only lose the
+  // sections, which the loader never reads.
+  Elf truncated(QS32ZD_PATH);
+  truncated.bytes.resize(truncated.segment(PT_LOAD, 1)->p_offset + 100);
+  writeFile(dir_.file("truncated.dll"), truncated.bytes);
   writeFile(dir_.file("text.dll"), "no library\n");
   const std::string cut = dir_.file("truncated.dll"), text = dir_.file("text.dll");
 
