@@ -4,7 +4,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer), and runs each for the
 # given number of seconds (default 6), starting from the sample phrase
 # tables and dictionaries built from them. Exits non-zero when a target
-# finds a fault; its input is kept in build-fuzz/findings/.
+# finds a fault (a crash, undefined behaviour, a leak, an allocation over
+# 256 MiB); its input is kept in build-fuzz/findings/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-6}
@@ -37,11 +38,11 @@ for target in "${targets[@]}"; do
   cp "$seeds/$corpus"/* "$work/"
   echo "== $target, ${seconds} s"
   log="$seeds/$target.log"
-  if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=256 \
     -artifact_prefix="$build/findings/$target-" "$work" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "$target found a fault; its input is in $build/findings/"
     exit 1
   fi
-  grep -E '^#[0-9]+ +DONE' "$log" | tail -n 1
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true
 done
