@@ -71,8 +71,8 @@ int finish(pid_t pid, int milliseconds) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long waited =
-        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (waited >= milliseconds) break;
+        (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
+    if (waited >= milliseconds * 1000000LL) break;
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }

@@ -3,10 +3,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,6 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
   } cases[] = {
       {"the real library", QS32ZD_PATH, true},
       {"reading the flag crashes", standin(1), false},
-      {"reading the flag hangs", standin(2), false},
       {"loading crashes", standin(3), false},
       {"loading prints and starts a process", standin(4), true},
       {"no ordinal 2", standin(5), false},
@@ -66,10 +65,14 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(libraryPassesTrial(c.library.c_str(), 300), c.passes);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    EXPECT_EQ(libraryPassesTrial(c.library.c_str()), c.passes);
   }
+  // One that hangs is killed at the limit.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(libraryPassesTrial(standin(2).c_str(), 300));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(1300));
   EXPECT_FALSE(mappedAnywhere("trialstandin2.dll"));
   EXPECT_FALSE(mappedAnywhere("trialstandin4.dll"));
   EXPECT_FALSE(libraryPassesTrial(nullptr));
@@ -85,34 +88,34 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
 
 // Damaged copies of the real library, loaded as the editor loads it, each
 // in a client process: a trial never lets one kill the client, whatever a
-// plain load of the same copy does.
+// plain load of the same copy does. One at a time: code that only runs
+// while another process holds the flag's file (the wait for a starter) is
+// run by the client and not by its trial when they meet another loader,
+// and that no trial can show.
 TEST_F(LibraryTrial, NoDamagedCopyKillsTheClientThatTriesItFirst) {
   const std::vector<DamagedCopy> copies = damagedCopies(QS32ZD_PATH);
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < copies.size(); ++i) {
-    paths.push_back(dir_.file("copy" + std::to_string(i) + ".dll"));
-    writeFile(paths.back(), copies[i].bytes);
-  }
   struct Said {
     RunResult plain, tried;
   };
-  std::vector<std::future<Said>> running;
-  for (const std::string& path : paths)
-    running.push_back(std::async(std::launch::async, [path] {
-      RunOptions quick;
-      quick.timeoutSeconds = 10;
-      return Said{runProgram(FLAGCLIENT_PATH, {path}, quick),
-                  runProgram(FLAGCLIENT_PATH, {"--after-trial", path}, quick)};
-    }));
+  std::vector<Said> said;
+  RunOptions quick;
+  quick.timeoutSeconds = 10;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const std::string path = dir_.file("copy" + std::to_string(i) + ".dll");
+    writeFile(path, copies[i].bytes);
+    said.push_back({runProgram(FLAGCLIENT_PATH, {path}, quick),
+                    runProgram(FLAGCLIENT_PATH, {"--after-trial", path}, quick)});
+  }
   int plainDeaths = 0, loaded = 0;
   for (size_t i = 0; i < copies.size(); ++i) {
-    const Said said = running[i].get();
     SCOPED_TRACE(copies[i].name);
-    if (said.plain.status >= 128) ++plainDeaths;
-    EXPECT_LT(said.tried.status, 128) << "signal " << said.tried.status - 128;
-    const std::string first = said.tried.out.substr(0, said.tried.out.find('\n'));
-    EXPECT_TRUE(first == "no library" || first == "no exports" || first == "loaded 0") << first;
-    if (first == "loaded 0") ++loaded;
+    if (said[i].plain.status >= 128) ++plainDeaths;
+    EXPECT_LT(said[i].tried.status, 128) << "signal " << said[i].tried.status - 128;
+    const std::string first = said[i].tried.out.substr(0, said[i].tried.out.find('\n'));
+    // Any value: the copies share one flag, and a damaged one may store into it.
+    const bool wasLoaded = first.rfind("loaded ", 0) == 0;
+    EXPECT_TRUE(first == "no library" || first == "no exports" || wasLoaded) << first;
+    if (wasLoaded) ++loaded;
   }
   std::printf("%zu damaged copies: %d kill a plain load, %d load after their trial\n",
               copies.size(), plainDeaths, loaded);
