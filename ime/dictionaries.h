@@ -14,16 +14,17 @@
 
 class Dictionaries {
  public:
-  // Reads the slot dictionaries of installDir (a host path) and binds the
-  // flag library.
+  // Reads the slot dictionaries of installDir (a host path) and maps the
+  // flag.
   explicit Dictionaries(std::string installDir = SlotSet::defaultInstallDir());
 
   // Before each key: when the flag is raised, lowers it and reloads what
   // changed. Never reads a file otherwise.
   void beforeKey();
   // At focus-in: the flag as before a key; then the files' identity, which
-  // also catches a build that raised no flag (no library, zdbuild). Binds the
-  // flag library when it came after the start.
+  // also catches a build that raised no flag (an editor without the library,
+  // a file copied in). Maps the flag when it could not be shared at the
+  // start.
   void focusIn();
   // Rereads what changed now.
   void reload();

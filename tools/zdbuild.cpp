@@ -13,18 +13,25 @@
 #include "layout/layout.h"
 #include "layout/slotnames.h"
 #include "platform/files.h"
-#include "platform/library.h"
 #include "platform/paths.h"
 #include "textio/textlines.h"
 #include "tools/options.h"
+#ifdef _WIN32
+#include "platform/library.h"
 #include "zdflag/qs32zd.h"
+#else
+#include "zdflag/flagsection.h"
+#endif
 
 namespace {
 
 // Tells a running input method that its dictionaries changed, as the
-// editor's builds do. Only the system directory's copy of the flag library
-// is loaded: a bare name would also search the current directory, where a
-// phrase pack from elsewhere may have put a library of its own.
+// editor's builds do.
+#ifdef _WIN32
+// The flag lives in the library's shared section. Only the system
+// directory's copy is loaded: a bare name would also search the current
+// directory, where a phrase pack from elsewhere may have put a library of
+// its own.
 void raiseChangedFlag() {
   const std::string system = systemDirectory();
   if (system.empty()) return;
@@ -35,6 +42,15 @@ void raiseChangedFlag() {
     set(1);
   FreeLibrary(library);
 }
+#else
+// The flag's page is raised directly, the library never loaded: no check
+// can tell a damaged library's code from sound code.
+void raiseChangedFlag() {
+  SharedSection section = mapFlagSection();
+  if (section.shared) storeFlag(section, 1);
+  unmapSharedSection(section);
+}
+#endif
 
 const char kUsage[] =
     "usage: zdbuild [--order=qs|py|ib|1|2|3] [--id=TEXT] --output=FILE.zd [--explain] FILE...\n"

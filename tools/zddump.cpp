@@ -17,6 +17,7 @@ namespace {
 const char kUsage[] = "usage: zddump FILE.zd\n";
 
 constexpr size_t kHeaderBytes = 32;  // the size word, the header, the area size word
+constexpr size_t kReadStep = size_t{1} << 20;
 
 uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -60,8 +61,16 @@ std::string readChecked(std::FILE* file, long long length, std::vector<unsigned 
   if (length > declared)
     return "bytes after the entry area at offset " + std::to_string(declared) + " (the file has " +
            std::to_string(length) + " bytes, its header says " + std::to_string(declared) + ")";
-  bytes->resize(kHeaderBytes + area);
-  const size_t rest = std::fread(bytes->data() + kHeaderBytes, 1, area, file);
+  // Kept as it arrives: a stream's header may claim up to 2 GiB that never
+  // comes, and the claim alone must not cost that memory.
+  size_t rest = 0;
+  while (rest < area) {
+    const size_t step = std::min(area - rest, kReadStep);
+    bytes->resize(kHeaderBytes + rest + step);
+    const size_t got = std::fread(bytes->data() + kHeaderBytes + rest, 1, step, file);
+    rest += got;
+    if (got < step) break;
+  }
   if (std::ferror(file)) return *readError = true, std::strerror(errno);
   bytes->resize(kHeaderBytes + rest);
   if (rest == area) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "tests/platform/damagedcopies.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -309,30 +310,38 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
   EXPECT_NE(r.err.find("lkt-qs2.txt: not a regular file"), std::string::npos) << r.err;
 }
 
-// A build tells a running input method, through the system directory's
-// flag library, that its dictionaries changed; a library in the current
-// directory is never loaded.
-TEST(Zdbuild, RaisesTheChangedFlagOfTheSystemDirectorysLibrary) {
+// A build tells a running input method that its dictionaries changed by
+// raising the flag's shared page itself: the editor's library in another
+// process sees it, and no library, sound or damaged, in the system
+// directory or the current one is ever loaded.
+TEST(Zdbuild, RaisesTheChangedFlagWithoutLoadingALibrary) {
   TempDir dir;
   RuntimeDir runtime(dir);
   const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
   std::filesystem::create_directories(system);
-  std::filesystem::copy_file(QS32ZD_PATH, system + "/qs32zd.dll");
-  Child holder(FLAGCLIENT_PATH, {system + "/qs32zd.dll"});
+  std::filesystem::create_directory(dir.file("pack"));
+  Child holder(FLAGCLIENT_PATH, {QS32ZD_PATH});
   ASSERT_EQ(holder.receive(), "loaded 0");
   writeFile(dir.file("in.txt"), "k v\r\n");
-  ASSERT_EQ(zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}).status, 0);
-  holder.send("get");
-  EXPECT_EQ(holder.receive(), "1");
-
-  holder.send("set 0");
-  EXPECT_EQ(holder.receive(), "0");
-  std::filesystem::remove(system + "/qs32zd.dll");
-  std::filesystem::create_directory(dir.file("pack"));
-  std::filesystem::copy_file(QS32ZD_PATH, dir.file("pack/qs32zd.dll"));
   RunOptions inPack;
   inPack.directory = dir.file("pack");
-  ASSERT_EQ(zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}, inPack).status, 0);
-  holder.send("get");
-  EXPECT_EQ(holder.receive(), "0");
+  const auto buildRaises = [&] {
+    const RunResult r =
+        zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}, inPack);
+    EXPECT_EQ(r.status, 0) << r.err;
+    holder.send("get");
+    const std::string raised = holder.receive();
+    holder.send("set 0");
+    holder.receive();
+    return raised == "1";
+  };
+  EXPECT_TRUE(buildRaises());  // no library anywhere
+  std::filesystem::copy_file(QS32ZD_PATH, system + "/qs32zd.dll");
+  EXPECT_TRUE(buildRaises());
+  for (const DamagedCopy& copy : damagedCopies(QS32ZD_PATH)) {
+    SCOPED_TRACE(copy.name);
+    writeFile(system + "/qs32zd.dll", copy.bytes);
+    writeFile(dir.file("pack/qs32zd.dll"), copy.bytes);
+    EXPECT_TRUE(buildRaises());
+  }
 }

@@ -82,3 +82,14 @@ TEST(Zddump, ExitStatusOfTheProgram) {
   EXPECT_EQ(runProgram(ZDDUMP_PATH, {dir.file("missing.zd")}).status, 1);
   EXPECT_EQ(runProgram(ZDDUMP_PATH, {}).status, 2);
 }
+
+// A stream's header may claim an entry area of up to 2 GiB that never
+// comes: what is read is kept as it arrives, never the claim set aside first.
+TEST(Zddump, AStreamThatClaimsAHugeAreaCostsWhatItHolds) {
+  RunOptions options;
+  options.input = zdFile("\x01k\x01v", 1, 0x7ffffff0, 0x7ffffff0);
+  const RunResult r = runProgram(ZDDUMP_PATH, {"-"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("file ends before its entry area does (4 of"), std::string::npos) << r.err;
+  EXPECT_LT(r.maxRssKilobytes, 200 * 1024);
+}
