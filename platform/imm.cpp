@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
+#include "registration/ibusregister.h"
 
 namespace {
 
@@ -247,8 +248,10 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   close(lock);
   close(dirfd);
   // The registration proper, outside the registry's lock: fcitx5 learns of
-  // the module.
+  // the module, and IBus, when it is installed, of the engine program.
   if (!handle) return 0;
-  return registerWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle
-                                                                                          : 0;
+  const bool fcitx5 =
+      registerWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written;
+  const IBusRegistration ibus = registerWithIBus(findIBusEngine());
+  return fcitx5 && (!ibus.attempted || ibus.written) ? handle : 0;
 }
