@@ -149,8 +149,27 @@ xdotool windowmove --sync "$gwindow" 600 540 2>/dev/null || true
 focus "$gwindow"
 sleep 1
 qisong_on
-xdotool type --delay 60 taioan
-sleep 0.3
+# IBus's panel draws the candidate window at the caret: inside the
+# program's window (at 600,540, 400x200), under the text's first line.
+# (After the very first key it may still stand where the last window's
+# caret was: GTK tells IBus the caret only after that key's preedit.)
+candidates_at() {
+  local w geometry x y
+  for w in $(xdotool search --onlyvisible --class ibus-ui-gtk3 2>/dev/null); do
+    geometry="$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
+    read -r x y <<<"$geometry"
+    if [ -n "$x" ] && [ "$x" -ge 600 ] && [ "$x" -lt 1000 ] && [ "$y" -gt 540 ] && [ "$y" -lt 740 ]; then
+      echo "candidate window after '$1' at $x,$y" >>"$work/candidates"
+      return 0
+    fi
+  done
+  return 1
+}
+xdotool type --delay 60 ta
+waitfor 5 candidates_at ta || fail "no candidate window at the caret after ta"
+xdotool type --delay 60 ioan
+waitfor 5 candidates_at taioan || fail "no candidate window at the caret after taioan"
+cat "$work/candidates"
 xdotool key space
 waitfor 5 grep -qx '台灣' "$work/gtk.txt" || fail "GTK client holds: $(cat "$work/gtk.txt" 2>&1)"
 
