@@ -170,14 +170,17 @@ void IBusSession::show() {
                                               FALSE, IBUS_ENGINE_PREEDIT_CLEAR);
     return;
   }
-  // The typed key is printable ASCII, so its bytes are characters.
+  // The typed key is printable ASCII, so its bytes are characters. It goes
+  // out in commit mode: at a focus-out, a switch to another engine or a
+  // reset, IBus commits it to the program itself. The engine cannot: by the
+  // time it hears of the focus-out it is no longer attached to the program.
   const std::string& typed = composer_.typed();
   const auto length = static_cast<guint>(typed.size());
   IBusText* preedit = ibus_text_new_from_string(typed.c_str());
   ibus_text_append_attribute(preedit, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
                              length);
   ibus_engine_update_preedit_text_with_mode(engine_, preedit, length, TRUE,
-                                            IBUS_ENGINE_PREEDIT_CLEAR);
+                                            IBUS_ENGINE_PREEDIT_COMMIT);
   if (composer_.candidates().empty()) {
     ibus_engine_hide_lookup_table(engine_);
     return;

@@ -218,6 +218,37 @@ TEST_F(IBusEngineTest, TypedKeyComposesAndTheCommitKeysAct) {
   EXPECT_EQ(committed(), "臺灣");
 }
 
+// What is typed survives a focus change, a switch to another engine and a
+// reset from the program: the typed text is committed (IBus itself commits
+// the preedit then; the engine no longer reaches the program).
+TEST_F(IBusEngineTest, AFocusChangeASwitchOrAResetCommitsTheTypedText) {
+  standardSlots();
+  refocus();
+  static const struct {
+    const char* name;
+    void (*leave)(IBusInputContext* ic);
+  } cases[] = {
+      {"focus-out", [](IBusInputContext* ic) { ibus_input_context_focus_out(ic); }},
+      {"another engine",
+       [](IBusInputContext* ic) { ibus_input_context_set_engine(ic, "xkb:us::eng"); }},
+      {"a reset", [](IBusInputContext* ic) { ibus_input_context_reset(ic); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_.commits.clear();
+    type("taioan");
+    c.leave(ic_);
+    EXPECT_TRUE(waitUntil([&] { return committed() == "taioan"; }, 3000)) << committed();
+    ibus_input_context_focus_in(ic_);
+    ibus_input_context_set_engine(ic_, "qisong");
+    settle();
+    // Nothing of it is left in the engine.
+    EXPECT_TRUE(waitUntil([&] { return key('t') && client_.preedit == "t"; }, 3000));
+    key(IBUS_KEY_Escape);
+    EXPECT_EQ(committed(), "taioan");
+  }
+}
+
 TEST_F(IBusEngineTest, KeysThatStartNoKeyGoToTheClient) {
   standardSlots();
   refocus();
@@ -452,7 +483,8 @@ int main(int argc, char** argv) {
   writeFile(components + "/qisong.xml", ibusComponentDescription(IBUS_ENGINE_PATH, "qisong"));
   const std::string address = "unix:path=" + dir.path() + "/ibus";
   setenv("HOME", dir.path().c_str(), 1);
-  setenv("IBUS_COMPONENT_PATH", components.c_str(), 1);
+  // IBus's own components too, for its keyboard engine to switch to.
+  setenv("IBUS_COMPONENT_PATH", (components + ":/usr/share/ibus/component").c_str(), 1);
   setenv("IBUS_ADDRESS", address.c_str(), 1);
   setenv("GSETTINGS_BACKEND", "memory", 1);
   // ibus-daemon owns a name on the session bus and ends without one: a
