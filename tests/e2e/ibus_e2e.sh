@@ -9,7 +9,8 @@
 #      that the session's systemd makes of environment.d.
 #   3. The editor (Qt's ibus plugin) opens slot 1, which holds
 #      "tai5-oan5 台灣", presses F5; with 青松 on, "taioan" and Space put
-#      台灣 into it. A GTK 3 program gets the same.
+#      台灣 into it. A GTK 3 program gets the same; its candidate window
+#      stands at the caret, and a click on the candidate there chooses it.
 #   4. Slot 2 is built with F5 now, after the daemon started; its key gives
 #      its phrase at once in both programs.
 #   5. F2 saves; slot 1's file holds the Big5 bytes.
@@ -160,6 +161,7 @@ candidates_at() {
     read -r x y <<<"$geometry"
     if [ -n "$x" ] && [ "$x" -ge 600 ] && [ "$x" -lt 1000 ] && [ "$y" -gt 540 ] && [ "$y" -lt 740 ]; then
       echo "candidate window after '$1' at $x,$y" >>"$work/candidates"
+      at="$x $y"
       return 0
     fi
   done
@@ -170,7 +172,9 @@ waitfor 5 candidates_at ta || fail "no candidate window at the caret after ta"
 xdotool type --delay 60 ioan
 waitfor 5 candidates_at taioan || fail "no candidate window at the caret after taioan"
 cat "$work/candidates"
-xdotool key space
+# A click on the candidate (the panel's row: label, rule, candidate) chooses it.
+read -r x y <<<"$at"
+xdotool mousemove $((x + 99)) $((y + 11)) click 1
 waitfor 5 grep -qx '台灣' "$work/gtk.txt" || fail "GTK client holds: $(cat "$work/gtk.txt" 2>&1)"
 
 # 4. Slot 2 built now; its key typed at once, in the editor and in GTK.
