@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <gio/gio.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,10 +32,17 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
+// An XDG folder, else its default under the home; without a home (HOME
+// unset and no passwd entry) none, rather than a folder under "/".
 std::string homeFolder(const char* variable, const char* fallback) {
   const std::string value = environment(variable);
   if (!value.empty() && value[0] == '/') return value;
-  return environment("HOME") + "/" + fallback;
+  std::string home = environment("HOME");
+  if (home.empty() || home[0] != '/') {
+    const passwd* entry = getpwuid(geteuid());
+    home = entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+  }
+  return home.empty() ? std::string() : home + "/" + fallback;
 }
 
 bool makeFolders(const std::string& path) {
@@ -340,6 +348,8 @@ IBusRegistration registerWithIBus(const std::string& enginePath, const IBusPlace
       return result;
     }
     const std::string data = homeFolder("XDG_DATA_HOME", ".local/share");
+    const std::string config = homeFolder("XDG_CONFIG_HOME", ".config");
+    if (data.empty() || config.empty()) return result;
     const std::string folder = data + "/ibus/component";
     const std::string icons = data + "/icons/hicolor/scalable/apps";
     result.component = folder + "/" + kComponentFile;
@@ -348,9 +358,9 @@ IBusRegistration registerWithIBus(const std::string& enginePath, const IBusPlace
     if (!result.written) return result;
     // The icon is a nicety: the engine works without it.
     writeIfChanged(icons, kIconFile, kIBusIcon);
-    result.environment = plainFolder(folder) &&
-                         writeIfChanged(homeFolder("XDG_CONFIG_HOME", ".config") + "/environment.d",
-                                        kEnvironmentFile, environmentText(folder, places));
+    result.environment =
+        plainFolder(folder) && writeIfChanged(config + "/environment.d", kEnvironmentFile,
+                                              environmentText(folder, places));
     if (settingsReachable()) {
       silenceGLib();
       const bool preload = addToPreloadEngines(places);
