@@ -16,6 +16,7 @@
 #include "platform/replacefile.h"
 #include "registration/fcitx5register.h"
 #include "registration/safepath.h"
+#include "registration/ibusregister.h"
 
 namespace {
 
@@ -268,6 +269,9 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   // registry's lock).
   const HKL handle = registerInRegistry(system, name, layout);
   if (!handle) return 0;
-  if (!registerWithFcitx5(modulePath, layout.c_str()).written) return 0;
-  return handle;
+  // fcitx5 learns of the module, and IBus, when it is installed, of the
+  // engine program.
+  const bool fcitx5 = registerWithFcitx5(modulePath, layout.c_str()).written;
+  const IBusRegistration ibus = registerWithIBus(findIBusEngine());
+  return fcitx5 && (!ibus.attempted || ibus.written) ? handle : 0;
 }

@@ -32,8 +32,11 @@ using HKL = uint32_t;
 // registered already; 0 when the file is not in the system directory, is no
 // input method or is not safe from other users (see above), its
 // name holds a TAB, CR or LF, the layout text is longer than kMaxLayoutBytes,
-// the registry cannot be read, understood or written (see above), or all 255
-// handles are taken.
+// the registry cannot be read, understood or written (see above), all 255
+// handles are taken, or (on Linux) fcitx5's descriptions or, where IBus is
+// installed and its engine program found, IBus's component could not be
+// written. The Linux side lives in the registration library, which the
+// programs that call this link.
 HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText);
 
 // The longest layout text in bytes; Windows's own layout texts are far

@@ -26,19 +26,25 @@ trap - EXIT
 echo "install directory: $install"
 
 # The input method: qsinst copies qs32.ime and qs32zd.dll from the install
-# directory into the system directory and registers it with fcitx5.
-if [ -f "$build/ime/qs32.ime" ] && command -v fcitx5 >/dev/null; then
+# directory into the system directory and registers it with fcitx5, and
+# with IBus where that is installed (build/libexec/ibus-engine-qisong).
+have_ibus=""
+[ -x "$build/libexec/ibus-engine-qisong" ] && [ -d /usr/share/ibus/component ] && have_ibus=1
+if [ -f "$build/ime/qs32.ime" ] && { command -v fcitx5 >/dev/null || [ -n "$have_ibus" ]; }; then
   install -m 0755 "$build/ime/qs32.ime" "$install/qs32.ime"
   install -m 0755 "$build/zdflag/qs32zd.dll" "$install/qs32zd.dll"
   status=0
   "$build/install/qsinst" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "input method 青松 registered with fcitx5: switch to it with Ctrl+Space"
-  else
+  if [ "$status" -eq 0 ]; then
     echo "input method 青松 could not be registered (see README: The input method)"
+  elif [ -n "$have_ibus" ]; then
+    echo "input method 青松 registered with fcitx5 and IBus."
+    echo "On GNOME: log out and in once, then pick 青松 in Settings > Keyboard > Input Sources (Super+Space)."
+  else
+    echo "input method 青松 registered with fcitx5: switch to it with Ctrl+Space"
   fi
-  case "${XMODIFIERS:-}${GTK_IM_MODULE:-}${QT_IM_MODULE:-}" in
-    *fcitx*) ;;
+  case "${XMODIFIERS:-}${GTK_IM_MODULE:-}${QT_IM_MODULE:-}${have_ibus}" in
+    *fcitx* | *ibus* | *1) ;;
     *) echo "fcitx5 is not your input method framework yet: run 'im-config -n fcitx5' and log in again" ;;
   esac
 fi
