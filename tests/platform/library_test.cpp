@@ -290,9 +290,11 @@ TEST_F(Library, BareNameSearchOrder) {
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ScopedEnv searchPath("PATH", path + ":" + oldPath);
   const std::string good = QS32ZD_PATH, exportsNothing = liar(1);
-  std::string truncated = readFile(QS32ZD_PATH);
-  truncated.resize(truncated.size() / 3);
-  writeFile(dir_.file("truncated.dll"), truncated);
+  // Cut inside the code: a cut by a share of the file size can leave every
+  // loaded segment whole when debugging sections make up most of the file.
+  Elf truncated;
+  truncated.bytes.resize(truncated.segment(PT_LOAD, 1)->p_offset + 100);
+  writeFile(dir_.file("truncated.dll"), truncated.bytes);
   writeFile(dir_.file("text.dll"), "no library\n");
   const std::string cut = dir_.file("truncated.dll"), text = dir_.file("text.dll");
 
