@@ -127,7 +127,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
-dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" 2>"$work/dbus.log" &
+dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$work/dbus.log" 2>&1 &
 pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
@@ -214,13 +214,19 @@ status=0
 qsreg || status=$?
 [ "$status" -eq 4 ] || fail "qsreg exit status $status"
 
+# fcitx5 and the editor end here: fcitx5 holds IBus's bus name for IBus
+# clients, so that an ibus-daemon would not start beside it.
+for ((i = ${#pids[@]} - 1; i >= 2; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+pids=("${pids[@]:0:2}")
+waitfor 10 eval '! owned org.fcitx.Fcitx5' || fail "fcitx5 did not end"
+
 if [ -n "$ibus_engine" ]; then
   echo "== IBus lists 青松 from the system folders"
   ibus-daemon --panel=disable --xim >"$work/ibus.log" 2>&1 &
   pids+=($!)
   engines() { ibus list-engine >"$work/engines" 2>/dev/null; }
   waitfor 20 engines || fail "ibus-daemon did not answer"
-  grep -q 'qisong' "$work/engines" || fail "IBus does not list qisong: $(cat "$work/engines")"
+  grep -q '^ *qisong - 青松' "$work/engines" || fail "IBus does not list 青松: $(cat "$work/engines")"
 else
   echo "(no IBus engine in this tree: IBus not checked)"
 fi
