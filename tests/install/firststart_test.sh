@@ -48,12 +48,14 @@ include=$(printf '#include <%s>\r' "$(readlink -f "$pack")")
 tail -n 1 "$qisong/lkt-qs0.txt" | cmp -s - <(printf '%s\n' "$include") ||
   fail "slot 10 ends in: $(tail -n 1 "$qisong/lkt-qs0.txt" | od -c)"
 for f in lkt-qs1.zd lkt-qs0.zd; do [ -s "$qisong/$f" ] || fail "no $f built"; done
-[ "$(readlink "$qisong/qs32zd.dll")" = "$(readlink -f "$prefix"/lib*/qisong/qs32zd.dll)" ] ||
+# lib/ or lib/<triplet>/, as GNUInstallDirs has it for the configured prefix.
+flaglib=$(find "$prefix" -path '*/qisong/qs32zd.dll' | head -n 1)
+[ -n "$flaglib" ] && [ "$(readlink "$qisong/qs32zd.dll")" = "$(readlink -f "$flaglib")" ] ||
   fail "install directory's qs32zd.dll: $(ls -l "$qisong/qs32zd.dll" 2>&1)"
 [ "$(readlink "$system/qs32zd.dll")" = "$(readlink "$qisong/qs32zd.dll")" ] ||
   fail "system directory's qs32zd.dll: $(ls -l "$system/qs32zd.dll" 2>&1)"
-fcitx5_module=$(echo "$prefix"/lib*/fcitx5/qisong.so)
-if [ -f "$fcitx5_module" ]; then
+fcitx5_module=$(find "$prefix" -path '*/fcitx5/qisong.so' | head -n 1)
+if [ -n "$fcitx5_module" ]; then
   [ "$(readlink "$qisong/qs32.ime")" = "$(readlink -f "$fcitx5_module")" ] ||
     fail "install directory's qs32.ime: $(ls -l "$qisong/qs32.ime" 2>&1)"
   # 4. Not fcitx5's own folder: the module by its full path.
