@@ -12,8 +12,9 @@
 #   - 台灣 and a word of the phrase pack type into it through fcitx5;
 #   - qsinst still registers per user;
 #   - every manual page renders without a warning.
-# Then the packages are purged, always, and nothing of theirs may be left;
-# the user's tables are the same bytes as before the purge.
+# Then the packages are reinstalled (as an upgrade is) and purged, always,
+# and nothing of theirs may be left; the user's files are the same bytes
+# after either.
 #
 #   scripts/test-package.sh         (as root; QISONG_PACKAGE_CHECK=1 runs
 #                                    the tests inside the package build too)
@@ -231,11 +232,18 @@ else
   echo "(no IBus engine in this tree: IBus not checked)"
 fi
 
-# Everything of the user's as it is now, to compare after the purge.
-(cd "$qisong" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/user-before"
+# Everything of the user's as it is now, to compare after a reinstall
+# (what an upgrade runs) and after the purge.
+userfiles() { (cd "$HOME" && find . -type f ! -path './.cache/*' -print0 | sort -z | xargs -0 sha256sum); }
+userfiles >"$work/user-before"
 
 for ((i = ${#pids[@]} - 1; i >= 2; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
 sleep 0.5
+
+echo "== reinstalling"
+apt_get install --reinstall --no-install-recommends "${debs[@]}" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "apt-get install --reinstall"; }
+userfiles | cmp -s "$work/user-before" - || fail "the reinstall changed the user's files"
 
 echo "== purging"
 apt_get purge "${installed[@]}" >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "purge"; }
@@ -249,8 +257,7 @@ for d in /usr/share/qisong "/usr/lib/$multiarch/qisong" /usr/include/qisong /usr
   [ -e "$d" ] && left+=("$d")
 done
 ((${#left[@]} == 0)) || fail "left after the purge: ${left[*]}"
-(cd "$qisong" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/user-after"
-cmp -s "$work/user-before" "$work/user-after" || fail "the purge changed the user's files"
+userfiles | cmp -s "$work/user-before" - || fail "the purge changed the user's files"
 
 echo "== figures"
 for f in "${debs[@]}"; do
