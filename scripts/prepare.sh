@@ -5,7 +5,7 @@
 #
 #   prepare_install SAMPLES PACK FLAGLIB IMEMODULE ZDBUILD
 #
-#   SAMPLES    folder of sample tables (*.txt), copied where no file of that
+#   SAMPLES    folder of sample tables (lkt-*.txt), copied where no file of that
 #              name is yet
 #   PACK       the phrase pack: when it exists and slot 10 (lkt-qs0.txt) has
 #              no table yet, that slot is made to include it by host path,
@@ -21,7 +21,7 @@ prepare_install() {
   _samples="$1" _pack="$2" _flaglib="$3" _imemodule="$4" _zdbuild="$5" _made=""
   mkdir -p "$install" "$system_dir" || return 1
   if [ -n "$_samples" ]; then
-    for _sample in "$_samples"/*.txt; do
+    for _sample in "$_samples"/lkt-*.txt; do
       [ -f "$_sample" ] || continue
       _name=$(basename "$_sample")
       [ -e "$install/$_name" ] || [ -L "$install/$_name" ] && continue

@@ -41,6 +41,11 @@ zdbuild="$prefix/bin/zdbuild" zdlookup="$prefix/bin/zdlookup"
 # 1. The first start, from another folder.
 (cd / && "$prefix/bin/lktv410-start") || fail "the launcher failed"
 [ "$(cat "$work/started")" = "$qisong" ] || fail "the editor started in $(cat "$work/started")"
+made=$(cd "$qisong" && ls | tr '\n' ' ')
+expected="lkt-food.txt lkt-qs0.txt lkt-qs0.zd lkt-qs1.txt lkt-qs1.zd qs32.ime qs32zd.dll "
+[ -n "$(find "$prefix" -path '*/fcitx5/qisong.so')" ] ||
+  expected="lkt-food.txt lkt-qs0.txt lkt-qs0.zd lkt-qs1.txt lkt-qs1.zd qs32zd.dll "
+[ "$made" = "$expected" ] || fail "the install directory holds: $made"
 for f in lkt-qs1.txt lkt-food.txt; do
   cmp -s "$source/examples/$f" "$qisong/$f" || fail "$f is not the sample"
 done
