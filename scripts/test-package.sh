@@ -112,6 +112,14 @@ for f in /usr/bin/lktv410 /usr/bin/lktv410-start /usr/bin/zdbuild /usr/bin/zddum
   [ -e "$f" ] || fail "not installed: $f"
 done
 if grep -q '^/usr/bin/.*\.dll$' "$lists"; then fail "a .dll in /usr/bin"; fi
+# The installed pages, found by name as a user asks for them.
+for page in zdbuild zddump zdlookup qsinst qsreg lktv410 lktv410-start; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 "$page" >"$work/man.out" 2>"$work/man.err" ||
+    fail "man $page (installed)"
+  if [ -s "$work/man.err" ] || ! grep -q SYNOPSIS "$work/man.out"; then
+    fail "man $page (installed): $(cat "$work/man.err")"
+  fi
+done
 ibus_engine=""
 [[ " ${installed[*]} " == *" ibus-qisong "* ]] && ibus_engine=1
 
