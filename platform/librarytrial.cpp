@@ -17,13 +17,21 @@ namespace {
 
 constexpr char kHelperName[] = "qisong-trialload";
 
+// Beside the program (the build tree, the Windows layout), else where an
+// installed tree keeps its helper programs: ../libexec from bin/.
 std::string helperPath() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return {};
   const std::string self(buffer, static_cast<size_t>(n));
   const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1) + kHelperName;
+  if (slash == std::string::npos) return {};
+  const std::string folder = self.substr(0, slash + 1);
+  for (const std::string& candidate :
+       {folder + kHelperName, folder + "../libexec/" + kHelperName}) {
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
 }
 
 // Starts the helper with its standard streams on /dev/null: what a damaged

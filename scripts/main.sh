@@ -10,12 +10,12 @@ build="$PWD/${QISONG_BUILD_DIR:-build}"
 
 # shellcheck source=scripts/drives.sh
 . scripts/drives.sh
+# shellcheck source=scripts/prepare.sh
+. scripts/prepare.sh
 
-mkdir -p "$install" "$system_dir"
-# The samples go in only where no table of the user's is (never replaced).
-for sample in examples/*.txt; do
-  [ -e "$install/$(basename "$sample")" ] || cp "$sample" "$install/"
-done
+# The samples, and slot 10 with the phrase pack, go in only where no table
+# of the user's is (never replaced); the modules are copied below.
+prepare_install examples examples/phrases/taigi-words.txt "" "" "$build/tools/zdbuild"
 # A running editor or input method may load the library at any moment: it
 # must see the old file or the new one whole, never a half-copied one.
 staged=$(mktemp "$system_dir/.qs32zd.dll.XXXXXX")
