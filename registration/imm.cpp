@@ -15,8 +15,8 @@
 #include "platform/paths.h"
 #include "platform/replacefile.h"
 #include "registration/fcitx5register.h"
-#include "registration/safepath.h"
 #include "registration/ibusregister.h"
+#include "registration/safepath.h"
 
 namespace {
 
