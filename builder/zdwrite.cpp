@@ -38,6 +38,13 @@ class FileBytes {
         static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
     put(bytes, 4);
   }
+  // Space for count bytes (at most the buffer's size), to be filled and
+  // then counted with used().
+  unsigned char* room(size_t count) {
+    if (count > sizeof buffer_ - used_) flush();
+    return buffer_ + used_;
+  }
+  void used(size_t count) { used_ += count; }
   // Returns false when any write so far came up short.
   bool flush() {
     if (used_ > 0) send(buffer_, used_);
@@ -103,17 +110,18 @@ bool wlkt8_::writeAll(const char* id) {
   out.put32(0);
   out.put32(static_cast<unsigned>(areasize_));
   const int n = entries_.count();
+  const wlkt1_* const entries = entries_.storage();
   for (int i = 0; i < n; ++i) {
     // The blocks lie in the order the entries came, not in sorted order.
-    if (i + kPrefetchAhead < n) __builtin_prefetch(entries_.at(i + kPrefetchAhead).text);
-    const char* key = entries_.at(i).text;
-    const size_t keyLength = std::strlen(key);
-    const char* output = key + keyLength + 1;
-    const size_t outputLength = std::strlen(output);
-    out.put8(static_cast<unsigned>(keyLength));
-    out.put(key, keyLength);
-    out.put8(static_cast<unsigned>(outputLength));
-    out.put(output, outputLength);
+    if (i + kPrefetchAhead < n) __builtin_prefetch(entries[i + kPrefetchAhead].text);
+    const wlkt1_& entry = entries[i];
+    unsigned char* to = out.room(kMaxBlock);
+    *to++ = entry.keylength;
+    std::memcpy(to, entry.text, entry.keylength);
+    to += entry.keylength;
+    *to++ = entry.outputlength;
+    std::memcpy(to, entry.text + entry.keylength + 1, entry.outputlength);
+    out.used(2u + entry.keylength + entry.outputlength);
   }
   return out.flush();
 }

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -143,7 +145,8 @@ struct Source {
   std::FILE* err = nullptr;
   bool explain = false;
   const TextLines* lines = nullptr;
-  long long unstored = 0;  // lines whose entry memory could not hold
+  struct Batch* batch = nullptr;  // lines gathered, not yet handed over
+  long long unstored = 0;         // lines whose entry memory could not hold
   bool warnedFiles = false, warnedBytes = false;
 };
 
@@ -172,13 +175,50 @@ void hearNote(const ZdNote& note, void* context) {
   }
 }
 
+// The lines of one piece of input, gathered so that the builder can take
+// them together. A line that ran across two pieces lies in the splitter's
+// own buffer, which the next line reuses, so it is kept in a copy.
+struct Batch {
+  const char* piece = nullptr;
+  size_t pieceBytes = 0;
+  std::vector<char*> lines;
+  std::deque<std::string> copies;
+};
+
 void addLine(char* line, void* context) {
   Source& source = *static_cast<Source*>(context);
+  if (Batch* batch = source.batch) {
+    if (line < batch->piece || line >= batch->piece + batch->pieceBytes) {
+      batch->copies.emplace_back(line);
+      line = batch->copies.back().data();
+    }
+    batch->lines.push_back(line);
+    return;
+  }
   ++source.line;
   if (source.explain && source.lines->cut())
     printNote(source, ZdNote{nullptr, 0, ZdReason::kNulCut, nullptr});
   ZdAddLine(line);
 }
+
+// Hands the gathered lines to the builder: all at once, or one at a time
+// when one of them is an include line, whose notes need its line number.
+void addBatch(Source& source) {
+  Batch& batch = *source.batch;
+  if (ZdAddLines(batch.lines.data(), static_cast<int>(batch.lines.size()))) {
+    source.line += static_cast<long long>(batch.lines.size());
+  } else {
+    for (char* line : batch.lines) {
+      ++source.line;
+      ZdAddLine(line);
+    }
+  }
+  batch.lines.clear();
+  batch.copies.clear();
+}
+
+// Input is read in pieces of this size.
+constexpr size_t kPiece = size_t{4} << 20;
 
 // Hands every line of one input to the builder. Returns "" or what went
 // wrong.
@@ -193,21 +233,35 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
   TextLines lines(addLine, source);
   lines.limit(kMaxInputLine);
   source->lines = &lines;
-  std::vector<char> chunk(1 << 20);
+  // --explain tells of each line as it comes; otherwise the lines of a
+  // piece go to the builder together.
+  Batch batch;
+  source->batch = source->explain ? nullptr : &batch;
+  // Not zero-filled: only the pages that a read fills are ever touched.
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  batch.piece = piece.get();
   std::string problem;
   for (;;) {
-    const size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-    if (got > 0 && !lines.feed(chunk.data(), got)) {
+    const size_t got = std::fread(piece.get(), 1, kPiece, file);
+    batch.pieceBytes = got;
+    const bool fed = got == 0 || lines.feed(piece.get(), got);
+    if (source->batch) addBatch(*source);
+    if (!fed) {
       problem = "line " + std::to_string(lines.lines() + 1) + " is longer than " +
                 std::to_string(kMaxInputLine >> 20) + " MiB";
       break;
     }
-    if (got < chunk.size()) {
+    if (got < kPiece) {
       if (std::ferror(file)) problem = std::strerror(errno);
       break;
     }
   }
-  if (problem.empty()) lines.finish();
+  if (problem.empty()) {
+    batch.pieceBytes = 0;
+    lines.finish();
+    if (source->batch) addBatch(*source);
+  }
+  source->batch = nullptr;
   source->lines = nullptr;
   if (file != in) std::fclose(file);
   return problem;
