@@ -11,9 +11,10 @@ struct wlkt1_ {
   // accepted. Not written to the dictionary.
   int number;
   // Where the sort keeps the key as its order compares it (builder/sortkey.h):
-  // an offset into the sort's key buffer, and the first bytes of that key
-  // and of the key itself, so that most comparisons never leave the entry
-  // array. Set by the sort for its duration only.
+  // the first bytes of that key and of the key itself, so that most
+  // comparisons never leave the entry array, and for a sort key too long
+  // for the head, its offset in the sort's key buffer. Set by the sort for
+  // its duration only.
   unsigned sortkey;
   // One block owned by the entry: key, NUL, output, NUL (at most 96 bytes).
   char* text;

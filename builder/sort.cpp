@@ -23,11 +23,11 @@
 
 namespace {
 
-// Readable bytes behind the last sort key, for the word-wise comparison.
+// Readable bytes behind the last sort key of a run, for the word-wise
+// comparison.
 constexpr size_t kSortkeySlack = 8;
-// Tables smaller than this are sorted on the calling thread alone: starting
-// threads would cost more than they save.
-constexpr int kParallelFrom = 1 << 15;
+// The sort-key offset of an entry whose whole sort key is in its head.
+constexpr unsigned kSortkeyInHead = UINT32_MAX;
 
 struct Range {
   int first, end;
@@ -47,11 +47,135 @@ int subranges(Range range, int lo, int hi, Range out[2]) {
 constexpr unsigned char kLowerPasses = 1;  // compare(entry, pivot) < 0
 constexpr unsigned char kUpperPasses = 2;  // compare(pivot, entry) < 0
 
+// A piece of work on one range of a level: a share of its entries, or a
+// run of its swaps (share is then the first swap's number, end one past
+// the last).
+struct Share {
+  int range, share, end;
+};
+
+// A partition worked out from the answers of every entry of its range
+// against the pivot. Its scans stop only at entries they do not pass, and
+// every entry they read still stands where it stood (a swap puts both
+// entries behind the scans), so the k-th swap exchanges the k-th stop of
+// the lower scan (from the left) with the k-th stop of the upper scan (from
+// the right), as long as the first lies left of the second. The entries
+// between the stops never move: the swaps can be made in any order.
+class Stops {
+ public:
+  static constexpr int kShare = 1 << 13;
+
+  Stops(Range range, const unsigned char* answers)
+      : range_(range),
+        answers_(answers),
+        lowerIn_(static_cast<size_t>(shares()), 0),
+        upperIn_(static_cast<size_t>(shares()), 0) {}
+
+  int shares() const { return (range_.size() + kShare - 1) / kShare; }
+  void bounds(int share, int* from, int* to) const {
+    *from = range_.first + share * kShare;
+    *to = std::min(range_.end, *from + kShare);
+  }
+  // The stops that share holds, for each scan.
+  void counted(int share, int lower, int upper) {
+    lowerIn_[static_cast<size_t>(share)] = lower;
+    upperIn_[static_cast<size_t>(share)] = upper;
+  }
+
+  // Once every share is counted: where the partition ends (lo and hi, as
+  // its steps leave them) and how many swaps it makes.
+  int finish(int* lowest, int* highest) {
+    const int count = shares();
+    lowerBefore_.assign(static_cast<size_t>(count), 0);
+    upperAfter_.assign(static_cast<size_t>(count), 0);
+    for (int s = 1; s < count; ++s)
+      lowerBefore_[static_cast<size_t>(s)] =
+          lowerBefore_[static_cast<size_t>(s) - 1] + lowerIn_[static_cast<size_t>(s) - 1];
+    for (int s = count - 2; s >= 0; --s)
+      upperAfter_[static_cast<size_t>(s)] =
+          upperAfter_[static_cast<size_t>(s) + 1] + upperIn_[static_cast<size_t>(s) + 1];
+    const int lowerStops = lowerBefore_.back() + lowerIn_.back();
+    const int upperStops = upperAfter_.front() + upperIn_.front();
+    // Swaps k = 1, 2, ... while the k-th lower stop lies left of the k-th
+    // upper stop; once not, never again (one moves right, the other left).
+    int swaps = 0, beyond = std::min(lowerStops, upperStops) + 1;
+    while (beyond - swaps > 1) {
+      const int k = swaps + (beyond - swaps) / 2;
+      (lower(k) < upper(k) ? swaps : beyond) = k;
+    }
+    int lo = swaps ? lower(swaps) + 1 : range_.first;
+    int hi = swaps ? upper(swaps) - 1 : range_.end - 1;
+    if (hi >= lo) {  // one more pass, which swaps nothing but itself
+      const int k = swaps + 1;
+      if (k <= lowerStops && lower(k) <= hi) {
+        const int stop = lower(k);
+        // The upper scan stops there too (lo becomes stop + 1 after the
+        // swap of the entry with itself), or runs past it.
+        lo = k <= upperStops && upper(k) >= stop ? stop + 1 : stop;
+        hi = stop - 1;
+      } else {
+        // The lower scan ran past hi; the upper scan still reads hi once.
+        lo = hi + 1;
+        if (!(k <= upperStops && upper(k) == hi)) --hi;
+      }
+    }
+    *lowest = lo;
+    *highest = hi;
+    return swaps;
+  }
+
+  // The position of the lower scan's k-th stop (k from 1), and the next
+  // stop after one at position.
+  int lower(int k) const {
+    int share = 0;
+    while (lowerBefore_[static_cast<size_t>(share)] + lowerIn_[static_cast<size_t>(share)] < k)
+      ++share;
+    int at, to;
+    bounds(share, &at, &to);
+    for (int left = k - lowerBefore_[static_cast<size_t>(share)];; ++at)
+      if (!(answers_[at] & kLowerPasses) && --left == 0) return at;
+  }
+  int nextLower(int position) const {
+    do ++position;
+    while (answers_[position] & kLowerPasses);
+    return position;
+  }
+  // The same for the upper scan, counting from the right.
+  int upper(int k) const {
+    int share = shares() - 1;
+    while (upperAfter_[static_cast<size_t>(share)] + upperIn_[static_cast<size_t>(share)] < k)
+      --share;
+    int from, at;
+    bounds(share, &from, &at);
+    for (int left = k - upperAfter_[static_cast<size_t>(share)];;)
+      if (!(answers_[--at] & kUpperPasses) && --left == 0) return at;
+  }
+  int nextUpper(int position) const {
+    do --position;
+    while (answers_[position] & kUpperPasses);
+    return position;
+  }
+
+ private:
+  Range range_;
+  const unsigned char* answers_;
+  std::vector<int> lowerIn_, upperIn_;  // the stops in each share
+  std::vector<int> lowerBefore_;        // lower stops in the shares before s
+  std::vector<int> upperAfter_;         // upper stops in the shares after s
+};
+
 }  // namespace
 
+// A sort key that fits in the head (with its NUL) is read there: the walk
+// never reads such a key beyond its NUL, nor word-wise (that happens only
+// where both keys are past the head).
+const char* wlkt8_::sortkeyOf(const wlkt1_& entry) const {
+  return entry.sortkey == kSortkeyInHead ? entry.head : sortkeys_ + entry.sortkey;
+}
+
 int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const {
-  const int byKey = sortkeys_ ? compareSortkeys(order_, {sortkeys_ + a.sortkey, a.head, a.opening},
-                                                {sortkeys_ + b.sortkey, b.head, b.opening})
+  const int byKey = sortkeys_ ? compareSortkeys(order_, {sortkeyOf(a), a.head, a.opening},
+                                                {sortkeyOf(b), b.head, b.opening})
                               : keycmpFor(order_)(a.key(), b.key());
   if (byKey != 0) return byKey;
   return a.number - b.number;
@@ -117,12 +241,12 @@ void wlkt8_::qsort(int first, int end) {
 
 // The sort on several workers, in two stages.
 //
-// Large ranges, a level of them at a time: every worker works out, for its
-// share of the level's entries, how each scan would treat the entry against
-// its range's pivot (a comparison gives the same answer whenever it is
-// made); then each range's partition runs on those answers, its scans and
-// swaps exactly as the steps say, only without comparing. This puts all
-// workers on the first partitions, which would otherwise run on one.
+// The first, large ranges, a level of them at a time: every worker works
+// out, for its share of the level's entries, how each scan would treat the
+// entry against its range's pivot (a comparison gives the same answer
+// whenever it is made); from those answers each partition's end and swaps
+// follow (see Stops), and the workers make the swaps. This puts all workers
+// on the first partitions, which would otherwise run on one.
 //
 // The rest: a shared stack of pending ranges, from which each worker takes
 // one, partitions it and hands one part back, until the ranges are small
@@ -134,7 +258,8 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
 
   std::vector<Range> small;  // for the second stage
   std::vector<Range> level;
-  const int large = std::max(n / workers, 1 << 15);
+  // Below this the ranges are many enough to keep the workers busy.
+  const int large = std::max(n / 4, 1 << 15);
   if (workers >= 3 && n >= large) {
     level.push_back({0, n});
   } else {
@@ -144,57 +269,62 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
   std::vector<unsigned char> answers(workers >= 3 ? static_cast<size_t>(n) : 0);
   while (!level.empty()) {
     std::vector<wlkt1_> pivots;
-    for (const Range& range : level) pivots.push_back(entries[range.first + range.size() / 2]);
-    struct Share {
-      int range, from, to;
-    };
+    std::vector<Stops> stops;
     std::vector<Share> shares;
-    constexpr int kShare = 1 << 13;
     for (int r = 0; r < static_cast<int>(level.size()); ++r) {
-      for (int from = level[r].first; from < level[r].end; from += kShare)
-        shares.push_back({r, from, std::min(from + kShare, level[r].end)});
+      pivots.push_back(entries[level[r].first + level[r].size() / 2]);
+      stops.emplace_back(level[r], answers.data());
+      for (int s = 0; s < stops.back().shares(); ++s) shares.push_back({r, s, 0});
     }
-    std::atomic<size_t> nextShare{0};
+    // Each entry against its range's pivot, as each scan would compare it.
+    std::atomic<size_t> next{0};
     pool.run([&](int) {
-      for (size_t s; (s = nextShare.fetch_add(1)) < shares.size();) {
+      for (size_t s; (s = next.fetch_add(1)) < shares.size();) {
         const wlkt1_& pivot = pivots[static_cast<size_t>(shares[s].range)];
-        for (int i = shares[s].from; i < shares[s].to; ++i) {
-          answers[static_cast<size_t>(i)] =
-              static_cast<unsigned char>((compare(entries[i], pivot) < 0 ? kLowerPasses : 0) |
-                                         (compare(pivot, entries[i]) < 0 ? kUpperPasses : 0));
+        Stops& range = stops[static_cast<size_t>(shares[s].range)];
+        int from, to;
+        range.bounds(shares[s].share, &from, &to);
+        int lower = 0, upper = 0;
+        for (int i = from; i < to; ++i) {
+          const bool lowerPasses = compare(entries[i], pivot) < 0;
+          const bool upperPasses = compare(pivot, entries[i]) < 0;
+          answers[static_cast<size_t>(i)] = static_cast<unsigned char>(
+              (lowerPasses ? kLowerPasses : 0) | (upperPasses ? kUpperPasses : 0));
+          lower += !lowerPasses;
+          upper += !upperPasses;
         }
+        range.counted(shares[s].share, lower, upper);
       }
     });
+    // Where each partition ends, and its swaps shared out in runs.
     std::vector<int> ends(level.size() * 2);
-    std::atomic<size_t> nextRange{0};
+    std::vector<Share> runs;
+    constexpr int kRun = 1 << 13;
+    for (size_t r = 0; r < level.size(); ++r) {
+      const int swaps = stops[r].finish(&ends[2 * r], &ends[2 * r + 1]);
+      for (int k = 1; k <= swaps; k += kRun)
+        runs.push_back({static_cast<int>(r), k, std::min(swaps + 1, k + kRun)});
+    }
+    next = 0;
     pool.run([&](int) {
-      unsigned char* const a = answers.data();
-      for (size_t r; (r = nextRange.fetch_add(1)) < level.size();) {
-        int lo = level[r].first;
-        int hi = level[r].end - 1;
-        do {
-          while (a[lo] & kLowerPasses) {
-            if (++lo > hi) break;
-          }
-          while (a[hi] & kUpperPasses) {
-            if (--hi < lo) break;
-          }
-          if (lo <= hi) {
-            swap(lo, hi);
-            std::swap(a[lo], a[hi]);
-            ++lo;
-            --hi;
-          }
-        } while (hi >= lo);
-        ends[2 * r] = lo;
-        ends[2 * r + 1] = hi;
+      for (size_t s; (s = next.fetch_add(1)) < runs.size();) {
+        const Stops& range = stops[static_cast<size_t>(runs[s].range)];
+        int lo = range.lower(runs[s].share);
+        int hi = range.upper(runs[s].share);
+        for (int k = runs[s].share;;) {
+          swap(lo, hi);
+          if (++k == runs[s].end) break;
+          lo = range.nextLower(lo);
+          hi = range.nextUpper(hi);
+        }
       }
     });
     std::vector<Range> deeper;
     for (size_t r = 0; r < level.size(); ++r) {
-      Range next[2];
-      const int count = subranges(level[r], ends[2 * r], ends[2 * r + 1], next);
-      for (int i = 0; i < count; ++i) (next[i].size() >= large ? deeper : small).push_back(next[i]);
+      Range parts[2];
+      const int count = subranges(level[r], ends[2 * r], ends[2 * r + 1], parts);
+      for (int i = 0; i < count; ++i)
+        (parts[i].size() >= large ? deeper : small).push_back(parts[i]);
     }
     level.swap(deeper);
   }
@@ -243,53 +373,67 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
   });
 }
 
-// Fills the sort-key buffer and each entry's view of its sort key; shares
-// of the entries on the pool's workers when there is a pool. Returns the
-// buffer, or null when memory for it ran out.
+// Fills each entry's view of its sort key, and the sort-key buffer with
+// the sort keys too long for an entry's head; in shares on the pool's
+// workers when there is a pool. Returns the buffer, or null when memory for
+// it ran out.
 char* wlkt8_::makeSortkeys(WorkerPool* pool) {
   const int n = entries_.count();
   wlkt1_* const entries = entries_.storage();
-  const int shares = pool ? pool->size() : 1;
-  // A share's sort keys take at most its keys' lengths plus their NULs.
+  constexpr int kShare = 1 << 13;
+  const int shares = (n + kShare - 1) / kShare;
+  // A key shorter than the head has a sort key that fits there; a longer
+  // one's sort key takes at most its length and a NUL. Each share's run
+  // of the buffer ends in a few readable bytes for the word-wise walk.
   std::vector<size_t> start(static_cast<size_t>(shares) + 1, 0);
-  auto bounds = [n, shares](int share) {
-    return Range{static_cast<int>(static_cast<long long>(n) * share / shares),
-                 static_cast<int>(static_cast<long long>(n) * (share + 1) / shares)};
-  };
-  for (int share = 0; share < shares; ++share) {
-    const Range range = bounds(share);
-    size_t bytes = 0;
-    for (int i = range.first; i < range.end; ++i) bytes += entries[i].keylength + 1u;
-    start[static_cast<size_t>(share) + 1] = start[static_cast<size_t>(share)] + bytes;
-  }
-  const size_t room = start.back() + kSortkeySlack;
-  if (room > UINT32_MAX) return nullptr;
-  char* const buffer = static_cast<char*>(std::malloc(room));
-  if (!buffer) return nullptr;
-  auto fill = [&](int share) {
-    const Range range = bounds(share);
-    size_t offset = start[static_cast<size_t>(share)];
-    for (int i = range.first; i < range.end; ++i) {
-      wlkt1_& entry = entries[i];
-      entry.sortkey = static_cast<unsigned>(offset);
-      offset += makeSortkey(order_, entry.text, entry.keylength, buffer + offset, entry.head,
-                            entry.opening);
+  auto forShares = [pool, shares](auto job) {
+    std::atomic<int> next{0};
+    auto work = [&](int) {
+      for (int share; (share = next.fetch_add(1)) < shares;) job(share);
+    };
+    if (pool) {
+      pool->run(work);
+    } else {
+      work(0);
     }
-    // The gap a share leaves behind its sort keys is read past a NUL only.
-    std::memset(buffer + offset, 0, start[static_cast<size_t>(share) + 1] - offset);
   };
-  if (pool) {
-    pool->run(fill);
-  } else {
-    fill(0);
-  }
-  std::memset(buffer + start.back(), 0, kSortkeySlack);
+  forShares([&](int share) {
+    const int end = std::min(n, (share + 1) * kShare);
+    size_t bytes = kSortkeySlack;
+    for (int i = share * kShare; i < end; ++i)
+      if (entries[i].keylength >= kSortHead) bytes += entries[i].keylength + 1u;
+    start[static_cast<size_t>(share) + 1] = bytes;
+  });
+  for (int share = 0; share < shares; ++share)
+    start[static_cast<size_t>(share) + 1] += start[static_cast<size_t>(share)];
+  if (start.back() >= kSortkeyInHead) return nullptr;
+  // Not zero-filled: pages that no long sort key lands on stay untouched.
+  char* const buffer = static_cast<char*>(std::malloc(start.back() > 0 ? start.back() : 1));
+  if (!buffer) return nullptr;
+  forShares([&](int share) {
+    const int end = std::min(n, (share + 1) * kShare);
+    size_t offset = start[static_cast<size_t>(share)];
+    for (int i = share * kShare; i < end; ++i) {
+      wlkt1_& entry = entries[i];
+      char made[kMaxKey + 1];
+      const size_t bytes =
+          makeSortkey(order_, entry.text, entry.keylength, made, entry.head, entry.opening);
+      if (bytes <= static_cast<size_t>(kSortHead)) {
+        entry.sortkey = kSortkeyInHead;
+      } else {
+        std::memcpy(buffer + offset, made, bytes);
+        entry.sortkey = static_cast<unsigned>(offset);
+        offset += bytes;
+      }
+    }
+    std::memset(buffer + offset, 0, kSortkeySlack);
+  });
   return buffer;
 }
 
 WorkerPool* wlkt8_::workers() {
   if (!pool_) {
-    const int cores = std::min(usableCores(), kMostWorkers);
+    const int cores = std::min(mostWorkers_ > 0 ? mostWorkers_ : usableCores(), kMostWorkers);
     if (cores <= 1) return nullptr;
     try {
       pool_ = std::make_unique<WorkerPool>(cores);
@@ -303,13 +447,12 @@ WorkerPool* wlkt8_::workers() {
 void wlkt8_::sort() {
   const int n = entries_.count();
   if (n <= 1) return;
-  WorkerPool* const pool = n >= kParallelFrom ? workers() : nullptr;
+  WorkerPool* const pool = n >= kWorkersFrom ? workers() : nullptr;
   // One buffer holds every sort key; without memory for it, each comparison
   // walks the keys themselves, with the same result, only slower.
   if (pool) {
     sortkeys_ = makeSortkeys(pool);
     sortOnWorkers(*pool);
-    pool_.reset();
   } else {
     sortkeys_ = makeSortkeys(nullptr);
     qsort(0, n);

@@ -29,6 +29,7 @@ void wlkt8_::clear(int reserve) {
   for (int i = 0; i < entries_.count(); ++i) entries_.at(i) = wlkt1_{};
   entries_.empty();
   blocks_.release();
+  pool_.reset();
   counter_ = 0;
   blockbytes_ = 0;
   if (reserve > entries_.capacity()) entries_.resize(reserve);

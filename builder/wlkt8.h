@@ -17,6 +17,10 @@ constexpr int kMaxOutput = 64;
 constexpr int kMaxBlock = 96;  // key, NUL, output, NUL
 static_assert(kMaxBlock <= 255, "an entry keeps its lengths in a byte each");
 
+// Tables of fewer entries are sorted and written on the calling thread
+// alone: starting threads would cost more than they save.
+constexpr int kWorkersFrom = 1 << 15;
+
 // The largest entry count and entry-area size that the format's signed
 // 32-bit fields hold.
 constexpr long long kMaxZdField = 0x7fffffff;
@@ -60,6 +64,9 @@ class wlkt8_ : public lkt8_ {
   void qsort(int first, int end);
   // Sorts the whole table.
   void sort();
+  // Caps the threads that later work on large tables may use (0: as many
+  // as the process has cores). The results never depend on it.
+  void setworkers(int most) { mostWorkers_ = most; }
 
   // Writes the table as a .zd dictionary to name. The magic is the first four
   // bytes of id, zero-padded; without id it follows the order code ("dqs",
@@ -82,7 +89,7 @@ class wlkt8_ : public lkt8_ {
   long long blockbytes_ = 0;  // the size of every entry's block, added up
   BlockArena blocks_;
   // The threads of a large build, started when first needed and kept until
-  // its sort is over; null when this process has a single core.
+  // it is written or cleared; null when this process has a single core.
   WorkerPool* workers();
   std::unique_ptr<WorkerPool> pool_;
 
@@ -91,8 +98,10 @@ class wlkt8_ : public lkt8_ {
   void partition(int first, int end, int* lowest, int* highest);
   void sortOnWorkers(WorkerPool& pool);
   char* makeSortkeys(WorkerPool* pool);
+  const char* sortkeyOf(const wlkt1_& entry) const;
   bool writeAll(const char* id);
 
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
+  int mostWorkers_ = 0;
   const char* writeproblem_ = nullptr;
 };

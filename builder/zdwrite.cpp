@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "builder/wlkt8.h"
 #include "platform/files.h"
@@ -55,15 +58,35 @@ class FileBytes {
  private:
   void send(const void* bytes, size_t count) {
     if (ok_ && file_.write(bytes, static_cast<int>(count)) != static_cast<int>(count)) ok_ = false;
+    // The disk starts on a large file while the rest is still being put
+    // together; the flush at the end then waits for less.
+    sent_ += count;
+    if (sent_ >= kWritebackEvery) {
+      sent_ = 0;
+      StartWriteback(file_.isopen());
+    }
   }
+
+  static constexpr size_t kWritebackEvery = size_t{4} << 20;
 
   qsio& file_;
   unsigned char buffer_[1 << 16];
   size_t used_ = 0;
+  size_t sent_ = 0;  // since the last StartWriteback
   bool ok_ = true;
 };
 
 constexpr int kPrefetchAhead = 16;
+
+// Writes the entry as the file holds it: key length, key, output length,
+// output. Returns the bytes written, at most kMaxBlock.
+size_t putEntry(const wlkt1_& entry, unsigned char* to) {
+  to[0] = entry.keylength;
+  std::memcpy(to + 1, entry.text, entry.keylength);
+  to[1 + entry.keylength] = entry.outputlength;
+  std::memcpy(to + 2 + entry.keylength, entry.text + entry.keylength + 1, entry.outputlength);
+  return 2u + entry.keylength + entry.outputlength;
+}
 
 void magicFor(const char* id, OrderCode order, char magic[4]) {
   std::memset(magic, 0, 4);
@@ -111,17 +134,42 @@ bool wlkt8_::writeAll(const char* id) {
   out.put32(static_cast<unsigned>(areasize_));
   const int n = entries_.count();
   const wlkt1_* const entries = entries_.storage();
-  for (int i = 0; i < n; ++i) {
-    // The blocks lie in the order the entries came, not in sorted order.
-    if (i + kPrefetchAhead < n) __builtin_prefetch(entries[i + kPrefetchAhead].text);
-    const wlkt1_& entry = entries[i];
-    unsigned char* to = out.room(kMaxBlock);
-    *to++ = entry.keylength;
-    std::memcpy(to, entry.text, entry.keylength);
-    to += entry.keylength;
-    *to++ = entry.outputlength;
-    std::memcpy(to, entry.text + entry.keylength + 1, entry.outputlength);
-    out.used(2u + entry.keylength + entry.outputlength);
+  WorkerPool* const pool = n >= kWorkersFrom ? workers() : nullptr;
+  // Gathering the blocks from all over memory is what takes the time, so
+  // with several workers each gathers a window of entries into a buffer of
+  // its own, and the buffers go to the file in order, a round at a time. A
+  // buffer's pages are touched only as far as its window's bytes reach.
+  constexpr int kWindow = 1 << 14;
+  std::vector<std::unique_ptr<unsigned char[]>> buffers;
+  for (int w = 0; pool && w < pool->size(); ++w) {
+    buffers.emplace_back(new (std::nothrow) unsigned char[size_t{kWindow} * kMaxBlock]);
+    if (!buffers.back()) break;
+  }
+  if (!pool || !buffers.back()) {
+    for (int i = 0; i < n; ++i) {
+      // The blocks lie in the order the entries came, not in sorted order.
+      if (i + kPrefetchAhead < n) __builtin_prefetch(entries[i + kPrefetchAhead].text);
+      out.used(putEntry(entries[i], out.room(kMaxBlock)));
+    }
+    return out.flush();
+  }
+  out.flush();
+  const int workers = pool->size();
+  std::vector<size_t> filled(static_cast<size_t>(workers));
+  for (int round = 0; round * kWindow * workers < n; ++round) {
+    pool->run([&](int w) {
+      const int from = (round * workers + w) * kWindow;
+      const int to = std::min(n, from + kWindow);
+      unsigned char* const begin = buffers[static_cast<size_t>(w)].get();
+      unsigned char* at = begin;
+      for (int i = from; i < to; ++i) {
+        if (i + kPrefetchAhead < to) __builtin_prefetch(entries[i + kPrefetchAhead].text);
+        at += putEntry(entries[i], at);
+      }
+      filled[static_cast<size_t>(w)] = static_cast<size_t>(at - begin);
+    });
+    for (int w = 0; w < workers; ++w)
+      out.put(buffers[static_cast<size_t>(w)].get(), filled[static_cast<size_t>(w)]);
   }
   return out.flush();
 }
@@ -156,6 +204,7 @@ int wlkt8_::write(const char* name, const char* id, bool named) {
         return ok;
       },
       options);
+  pool_.reset();  // the build's threads are done
   if (!written && errno == EINVAL && !writeproblem_)
     writeproblem_ = "not a regular file: a FIFO, socket or device is never written";
   return written ? 1 : 0;
