@@ -51,7 +51,13 @@ const char kHelp[] =
     "  --slot=N        build slot N (1-30) of the install directory with its order and id,\n"
     "                  reading relative include paths from there as the editor does\n"
     "  --explain       list on standard error every line that added nothing, and why\n"
-    "  FILE            a phrase table; - reads standard input\n";
+    "  FILE            a phrase table; - reads standard input\n"
+    "\n"
+    "Large tables are read, sorted and written on all the cores the process may\n"
+    "use; the dictionary is the same byte for byte on any number of them.\n"
+    "\n"
+    "Exit status: 0 written, 1 an input could not be read or the dictionary not\n"
+    "written, 2 bad arguments.\n";
 
 struct Options {
   char order = '1';
@@ -75,52 +81,33 @@ bool parseSlot(std::string_view value, int* slot) {
   return n >= 1 && n <= kSlotCount;
 }
 
-// The options that take a value behind "=".
-constexpr std::string_view kValued[] = {"--order", "--id", "--output", "--slot"};
-
-// What is wrong with a bad argument, naming it; for a valued option given
-// its value as the next argument, the spelling that works.
-std::string badOption(std::string_view arg, const char* next) {
-  for (std::string_view name : kValued) {
-    if (arg != name) continue;
-    std::string problem = "option '" + std::string(name) + "' needs a value behind '='";
-    if (next && *next && *next != '-')
-      problem += ": did you mean " + std::string(name) + "=" + next + "?";
-    return problem;
-  }
-  return "unknown option '" + std::string(arg) + "'";
-}
-
 // Returns an error message, or "" when the arguments make sense.
 std::string parse(int argc, char** argv, Options* o) {
-  bool haveOrder = false, onlyFiles = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
-      o->files.emplace_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o->help = true;
-    } else if (arg == "--explain") {
-      o->explain = true;
-    } else if (arg.starts_with("--order=")) {
-      if (!parseOrder(arg.substr(8), &o->order))
-        return "unknown order '" + std::string(arg.substr(8)) + "' (qs, py, ib, 1, 2 or 3)";
-      haveOrder = true;
-    } else if (arg.starts_with("--id=")) {
-      o->haveId = true;
-      o->id = arg.substr(5);
-    } else if (arg.starts_with("--output=")) {
-      o->output = arg.substr(9);
-      if (o->output.empty()) return "--output needs a file name";
-    } else if (arg.starts_with("--slot=")) {
-      if (!parseSlot(arg.substr(7), &o->slot))
-        return "--slot needs a number from 1 to 30, not '" + std::string(arg.substr(7)) + "'";
-    } else {
-      return badOption(arg, i + 1 < argc ? argv[i + 1] : nullptr);
-    }
-  }
+  bool haveOrder = false;
+  const std::string problem = readArguments(
+      argc, argv,
+      {{"--explain"}, {"--order", true}, {"--id", true}, {"--output", true}, {"--slot", true}},
+      &o->files, [&](std::string_view name, std::string_view value) -> std::string {
+        if (name == "--help") {
+          o->help = true;
+        } else if (name == "--explain") {
+          o->explain = true;
+        } else if (name == "--order") {
+          if (!parseOrder(value, &o->order)) return unknownOrder(value);
+          haveOrder = true;
+        } else if (name == "--id") {
+          o->haveId = true;
+          o->id = value;
+        } else if (name == "--output") {
+          o->output = value;
+          if (o->output.empty()) return "--output needs a file name";
+        } else if (name == "--slot") {
+          if (!parseSlot(value, &o->slot))
+            return "--slot needs a number from 1 to 30, not '" + std::string(value) + "'";
+        }
+        return {};
+      });
+  if (!problem.empty()) return problem;
   if (o->help) return {};
   if (o->slot) {
     if (haveOrder || o->haveId || !o->output.empty() || !o->files.empty())
@@ -306,7 +293,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     std::string problem;
     if (!installDirectory.enter(drive, &problem)) {
       std::fprintf(err, "zdbuild: error: %s\n", problem.c_str());
-      return 1;
+      return kExitFailed;
     }
   }
   const char* id = options.slot ? slotId.text() : options.haveId ? options.id.c_str() : nullptr;
@@ -319,7 +306,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     if (file == HFILE_ERROR) {
       std::fprintf(err, "zdbuild: error: %s: %s\n", table,
                    errno == EINVAL ? "not a regular file" : std::strerror(errno));
-      return 1;
+      return kExitFailed;
     }
     _lclose(file);
   }
@@ -334,7 +321,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     if (!problem.empty()) {
       std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(), problem.c_str());
       ZdListen(nullptr, nullptr);
-      return 1;
+      return kExitFailed;
     }
   }
   ZdListen(nullptr, nullptr);
@@ -343,7 +330,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
         err,
         "zdbuild: error: out of memory: %lld entries could not be stored; no dictionary written\n",
         source.unstored);
-    return 1;
+    return kExitFailed;
   }
   ZdSort(options.order);
   const std::string target = ZdTarget(options.output.c_str());
@@ -353,11 +340,11 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     if (!problem) problem = errno ? std::strerror(errno) : "unknown reason";
     std::fprintf(err, "zdbuild: error: %s: cannot write the dictionary: %s%s\n", target.c_str(),
                  problem, target != options.output ? " (named by an o= include line)" : "");
-    return 1;
+    return kExitFailed;
   }
   std::fprintf(out, "%d entries written to %s\n", ZdCount(), target.c_str());
   raiseChangedFlag();
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace
@@ -367,16 +354,16 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
     Options options;
     if (const std::string problem = parse(argc, argv, &options); !problem.empty()) {
       std::fprintf(err, "zdbuild: %s\n%s", problem.c_str(), kUsage);
-      return 2;
+      return kExitUsage;
     }
     if (options.help) {
       std::fprintf(out, "%s\n%s", kUsage, kHelp);
-      return 0;
+      return kExitOk;
     }
     return build(options, in, out, err);
   } catch (const std::bad_alloc&) {
     ZdListen(nullptr, nullptr);
     std::fputs("zdbuild: error: out of memory; no dictionary written\n", err);
-    return 1;
+    return kExitFailed;
   }
 }

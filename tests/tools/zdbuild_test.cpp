@@ -125,6 +125,8 @@ TEST(Zdbuild, BadArgumentsExit2WithUsage) {
   const ToolRun help = zdbuild({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zdbuild"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status: 0 written, 1 an input could not be read"),
+            std::string::npos);
 }
 
 // The program hands the entry point's status to the shell unchanged.
