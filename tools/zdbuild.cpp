@@ -1,14 +1,17 @@
 #include "tools/zdbuild.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "builder/builder.h"
@@ -132,8 +135,7 @@ struct Source {
   std::FILE* err = nullptr;
   bool explain = false;
   const TextLines* lines = nullptr;
-  struct Batch* batch = nullptr;  // lines gathered, not yet handed over
-  long long unstored = 0;         // lines whose entry memory could not hold
+  long long unstored = 0;  // lines whose entry memory could not hold
   bool warnedFiles = false, warnedBytes = false;
 };
 
@@ -162,6 +164,9 @@ void hearNote(const ZdNote& note, void* context) {
   }
 }
 
+// Input is read in pieces of this size.
+constexpr size_t kPiece = size_t{4} << 20;
+
 // The lines of one piece of input, gathered so that the builder can take
 // them together. A line that ran across two pieces lies in the splitter's
 // own buffer, which the next line reuses, so it is kept in a copy.
@@ -172,16 +177,22 @@ struct Batch {
   std::deque<std::string> copies;
 };
 
+// The splitter's sink while lines are gathered: context is the Batch* that
+// takes them.
+void gatherLine(char* line, void* context) {
+  Batch& batch = **static_cast<Batch**>(context);
+  const auto at = reinterpret_cast<uintptr_t>(line);
+  const auto piece = reinterpret_cast<uintptr_t>(batch.piece);
+  if (at < piece || at >= piece + batch.pieceBytes) {
+    batch.copies.emplace_back(line);
+    line = batch.copies.back().data();
+  }
+  batch.lines.push_back(line);
+}
+
+// The splitter's sink with --explain, which tells of each line as it comes.
 void addLine(char* line, void* context) {
   Source& source = *static_cast<Source*>(context);
-  if (Batch* batch = source.batch) {
-    if (line < batch->piece || line >= batch->piece + batch->pieceBytes) {
-      batch->copies.emplace_back(line);
-      line = batch->copies.back().data();
-    }
-    batch->lines.push_back(line);
-    return;
-  }
   ++source.line;
   if (source.explain && source.lines->cut())
     printNote(source, ZdNote{nullptr, 0, ZdReason::kNulCut, nullptr});
@@ -190,8 +201,7 @@ void addLine(char* line, void* context) {
 
 // Hands the gathered lines to the builder: all at once, or one at a time
 // when one of them is an include line, whose notes need its line number.
-void addBatch(Source& source) {
-  Batch& batch = *source.batch;
+void addBatch(Source& source, Batch& batch) {
   if (ZdAddLines(batch.lines.data(), static_cast<int>(batch.lines.size()))) {
     source.line += static_cast<long long>(batch.lines.size());
   } else {
@@ -204,11 +214,24 @@ void addBatch(Source& source) {
   batch.copies.clear();
 }
 
-// Input is read in pieces of this size.
-constexpr size_t kPiece = size_t{4} << 20;
+// One piece of input as read, and the lines it completed.
+struct Piece {
+  // Not zero-filled: only the pages that a read fills are ever touched.
+  std::unique_ptr<char[]> bytes{new char[kPiece]};
+  Batch batch;
+  size_t got = 0;
+  int error = 0;    // errno of a failed read
+  bool fed = true;  // false: a line went over the limit
+};
+
+std::string overlongLine(const TextLines& lines) {
+  return "line " + std::to_string(lines.lines() + 1) + " is longer than " +
+         std::to_string(kMaxInputLine >> 20) + " MiB";
+}
 
 // Hands every line of one input to the builder. Returns "" or what went
-// wrong.
+// wrong. Without --explain the next piece is read and split on a thread of
+// its own while the builder takes the lines of the last.
 std::string addInput(const std::string& name, std::FILE* in, Source* source) {
   std::FILE* file = in;
   if (name != "-") {
@@ -217,39 +240,69 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
   }
   source->name = name.c_str();
   source->line = 0;
-  TextLines lines(addLine, source);
-  lines.limit(kMaxInputLine);
-  source->lines = &lines;
-  // --explain tells of each line as it comes; otherwise the lines of a
-  // piece go to the builder together.
-  Batch batch;
-  source->batch = source->explain ? nullptr : &batch;
-  // Not zero-filled: only the pages that a read fills are ever touched.
-  const std::unique_ptr<char[]> piece(new char[kPiece]);
-  batch.piece = piece.get();
   std::string problem;
-  for (;;) {
-    const size_t got = std::fread(piece.get(), 1, kPiece, file);
-    batch.pieceBytes = got;
-    const bool fed = got == 0 || lines.feed(piece.get(), got);
-    if (source->batch) addBatch(*source);
-    if (!fed) {
-      problem = "line " + std::to_string(lines.lines() + 1) + " is longer than " +
-                std::to_string(kMaxInputLine >> 20) + " MiB";
-      break;
+  if (source->explain) {
+    TextLines lines(addLine, source);
+    lines.limit(kMaxInputLine);
+    source->lines = &lines;
+    Piece piece;
+    for (;;) {
+      const size_t got = std::fread(piece.bytes.get(), 1, kPiece, file);
+      if (got > 0 && !lines.feed(piece.bytes.get(), got)) {
+        problem = overlongLine(lines);
+        break;
+      }
+      if (got < kPiece) {
+        if (std::ferror(file)) problem = std::strerror(errno);
+        break;
+      }
     }
-    if (got < kPiece) {
-      if (std::ferror(file)) problem = std::strerror(errno);
-      break;
+    if (problem.empty()) lines.finish();
+    source->lines = nullptr;
+  } else {
+    Batch* gathering = nullptr;
+    TextLines lines(gatherLine, &gathering);
+    lines.limit(kMaxInputLine);
+    Piece pieces[2];
+    auto read = [&](Piece& piece) {
+      piece.got = std::fread(piece.bytes.get(), 1, kPiece, file);
+      piece.error = piece.got < kPiece && std::ferror(file) ? errno : 0;
+      piece.batch.piece = piece.bytes.get();
+      piece.batch.pieceBytes = piece.got;
+      gathering = &piece.batch;
+      piece.fed = piece.got == 0 || lines.feed(piece.bytes.get(), piece.got);
+    };
+    read(pieces[0]);
+    for (int i = 0;; ++i) {
+      Piece& piece = pieces[i % 2];
+      const bool more = piece.fed && piece.got == kPiece;
+      std::future<void> next;
+      if (more) {
+        Piece& after = pieces[(i + 1) % 2];
+        try {
+          next = std::async(std::launch::async, [&read, &after] { read(after); });
+        } catch (const std::system_error&) {
+          read(after);  // no thread for it: read it now
+        }
+      }
+      addBatch(*source, piece.batch);
+      if (next.valid()) next.get();
+      if (!piece.fed) {
+        problem = overlongLine(lines);
+        break;
+      }
+      if (!more) {
+        if (piece.error) problem = std::strerror(piece.error);
+        if (problem.empty()) {
+          piece.batch.pieceBytes = 0;
+          gathering = &piece.batch;
+          lines.finish();
+          addBatch(*source, piece.batch);
+        }
+        break;
+      }
     }
   }
-  if (problem.empty()) {
-    batch.pieceBytes = 0;
-    lines.finish();
-    if (source->batch) addBatch(*source);
-  }
-  source->batch = nullptr;
-  source->lines = nullptr;
   if (file != in) std::fclose(file);
   return problem;
 }
