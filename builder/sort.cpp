@@ -169,17 +169,21 @@ class Stops {
 // A sort key that fits in the head (with its NUL) is read there: the walk
 // never reads such a key beyond its NUL, nor word-wise (that happens only
 // where both keys are past the head).
-const char* wlkt8_::sortkeyOf(const wlkt1_& entry) const {
+inline const char* wlkt8_::sortkeyOf(const wlkt1_& entry) const {
   return entry.sortkey == kSortkeyInHead ? entry.head : sortkeys_ + entry.sortkey;
 }
 
-int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const {
+// The comparison as the sort's loops make it: inlined there, where it runs
+// tens of millions of times.
+[[gnu::always_inline]] inline int wlkt8_::compareInline(const wlkt1_& a, const wlkt1_& b) const {
   const int byKey = sortkeys_ ? compareSortkeys(order_, {sortkeyOf(a), a.head, a.opening},
                                                 {sortkeyOf(b), b.head, b.opening})
                               : keycmpFor(order_)(a.key(), b.key());
   if (byKey != 0) return byKey;
   return a.number - b.number;
 }
+
+int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const { return compareInline(a, b); }
 
 void wlkt8_::swap(int i, int j) {
   wlkt1_* entries = entries_.storage();
@@ -196,11 +200,11 @@ void wlkt8_::partition(int first, int end, int* lowest, int* highest) {
   int lo = first;
   int hi = end - 1;
   do {
-    while (compare(entries[lo], pivot) < 0) {
+    while (compareInline(entries[lo], pivot) < 0) {
       if (++lo > hi) break;
     }
     // The upper scan always compares once, even when lo has passed hi.
-    while (compare(pivot, entries[hi]) < 0) {
+    while (compareInline(pivot, entries[hi]) < 0) {
       if (--hi < lo) break;
     }
     if (lo <= hi) {
@@ -226,7 +230,7 @@ void wlkt8_::qsort(int first, int end) {
     const int n = range.size();
     if (n <= 1) continue;
     if (n == 2) {
-      if (compare(entries[range.first], entries[range.first + 1]) > 0)
+      if (compareInline(entries[range.first], entries[range.first + 1]) > 0)
         swap(range.first, range.first + 1);
       continue;
     }
@@ -286,8 +290,8 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
         range.bounds(shares[s].share, &from, &to);
         int lower = 0, upper = 0;
         for (int i = from; i < to; ++i) {
-          const bool lowerPasses = compare(entries[i], pivot) < 0;
-          const bool upperPasses = compare(pivot, entries[i]) < 0;
+          const bool lowerPasses = compareInline(entries[i], pivot) < 0;
+          const bool upperPasses = compareInline(pivot, entries[i]) < 0;
           answers[static_cast<size_t>(i)] = static_cast<unsigned char>(
               (lowerPasses ? kLowerPasses : 0) | (upperPasses ? kUpperPasses : 0));
           lower += !lowerPasses;

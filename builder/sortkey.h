@@ -81,7 +81,7 @@ inline int firstDifference(const char* headA, const char* headB) {
 
 // The code order's walk from position at of both keys, which agree before
 // it: on the heads while they reach, then on the sort keys themselves.
-inline int walkFrom(const SortView& a, const SortView& b, int at) {
+[[gnu::always_inline]] inline int walkFrom(const SortView& a, const SortView& b, int at) {
   if constexpr (std::endian::native == std::endian::little) {
     const int skip = firstDifference(a.head, b.head);
     if (skip > at) at = skip;

@@ -99,6 +99,7 @@ class wlkt8_ : public lkt8_ {
   void sortOnWorkers(WorkerPool& pool);
   char* makeSortkeys(WorkerPool* pool);
   const char* sortkeyOf(const wlkt1_& entry) const;
+  int compareInline(const wlkt1_& a, const wlkt1_& b) const;
   bool writeAll(const char* id);
 
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
