@@ -337,6 +337,10 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
   const int alone = std::max(n / (workers * 16), 2048);
   std::sort(small.begin(), small.end(),
             [](const Range& a, const Range& b) { return a.size() < b.size(); });
+  // Pending ranges never overlap, and each one handed back is the larger
+  // part of a range over alone: room now for as many as can wait at once,
+  // so that no worker has to grow the stack.
+  small.reserve(small.size() + 2 * static_cast<size_t>(n / alone) + 2);
   std::mutex mutex;
   std::condition_variable changed;
   int busy = 0;

@@ -141,11 +141,17 @@ bool wlkt8_::writeAll(const char* id) {
   // buffer's pages are touched only as far as its window's bytes reach.
   constexpr int kWindow = 1 << 14;
   std::vector<std::unique_ptr<unsigned char[]>> buffers;
-  for (int w = 0; pool && w < pool->size(); ++w) {
-    buffers.emplace_back(new (std::nothrow) unsigned char[size_t{kWindow} * kMaxBlock]);
-    if (!buffers.back()) break;
+  std::vector<size_t> filled;
+  if (pool) {
+    try {
+      filled.resize(static_cast<size_t>(pool->size()));
+      for (int w = 0; w < pool->size(); ++w)
+        buffers.emplace_back(new unsigned char[size_t{kWindow} * kMaxBlock]);
+    } catch (const std::bad_alloc&) {
+      buffers.clear();  // then on one thread, without the buffers
+    }
   }
-  if (!pool || !buffers.back()) {
+  if (buffers.empty()) {
     for (int i = 0; i < n; ++i) {
       // The blocks lie in the order the entries came, not in sorted order.
       if (i + kPrefetchAhead < n) __builtin_prefetch(entries[i + kPrefetchAhead].text);
@@ -155,11 +161,11 @@ bool wlkt8_::writeAll(const char* id) {
   }
   out.flush();
   const int workers = pool->size();
-  std::vector<size_t> filled(static_cast<size_t>(workers));
-  for (int round = 0; round * kWindow * workers < n; ++round) {
+  for (long long round = 0; round * kWindow * workers < n; ++round) {
     pool->run([&](int w) {
-      const int from = (round * workers + w) * kWindow;
-      const int to = std::min(n, from + kWindow);
+      const long long start = (round * workers + w) * kWindow;
+      const int from = static_cast<int>(std::min<long long>(n, start));
+      const int to = static_cast<int>(std::min<long long>(n, start + kWindow));
       unsigned char* const begin = buffers[static_cast<size_t>(w)].get();
       unsigned char* at = begin;
       for (int i = from; i < to; ++i) {
