@@ -1,5 +1,6 @@
 #include "builder/workers.h"
 
+#include <new>
 #include <system_error>
 
 #ifdef __linux__
@@ -19,6 +20,11 @@ int usableCores() {
 }
 
 WorkerPool::WorkerPool(int workers) {
+  try {
+    threads_.reserve(static_cast<size_t>(workers > 1 ? workers - 1 : 0));
+  } catch (const std::bad_alloc&) {
+    return;  // the caller works alone
+  }
   for (int worker = 1; worker < workers; ++worker) {
     try {
       threads_.emplace_back([this, worker] { serve(worker); });
