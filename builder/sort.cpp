@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -281,24 +280,22 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
       for (int s = 0; s < stops.back().shares(); ++s) shares.push_back({r, s, 0});
     }
     // Each entry against its range's pivot, as each scan would compare it.
-    std::atomic<size_t> next{0};
-    pool.run([&](int) {
-      for (size_t s; (s = next.fetch_add(1)) < shares.size();) {
-        const wlkt1_& pivot = pivots[static_cast<size_t>(shares[s].range)];
-        Stops& range = stops[static_cast<size_t>(shares[s].range)];
-        int from, to;
-        range.bounds(shares[s].share, &from, &to);
-        int lower = 0, upper = 0;
-        for (int i = from; i < to; ++i) {
-          const bool lowerPasses = compareInline(entries[i], pivot) < 0;
-          const bool upperPasses = compareInline(pivot, entries[i]) < 0;
-          answers[static_cast<size_t>(i)] = static_cast<unsigned char>(
-              (lowerPasses ? kLowerPasses : 0) | (upperPasses ? kUpperPasses : 0));
-          lower += !lowerPasses;
-          upper += !upperPasses;
-        }
-        range.counted(shares[s].share, lower, upper);
+    pool.run(static_cast<int>(shares.size()), [&](int task) {
+      const size_t s = static_cast<size_t>(task);
+      const wlkt1_& pivot = pivots[static_cast<size_t>(shares[s].range)];
+      Stops& range = stops[static_cast<size_t>(shares[s].range)];
+      int from, to;
+      range.bounds(shares[s].share, &from, &to);
+      int lower = 0, upper = 0;
+      for (int i = from; i < to; ++i) {
+        const bool lowerPasses = compareInline(entries[i], pivot) < 0;
+        const bool upperPasses = compareInline(pivot, entries[i]) < 0;
+        answers[static_cast<size_t>(i)] = static_cast<unsigned char>(
+            (lowerPasses ? kLowerPasses : 0) | (upperPasses ? kUpperPasses : 0));
+        lower += !lowerPasses;
+        upper += !upperPasses;
       }
+      range.counted(shares[s].share, lower, upper);
     });
     // Where each partition ends, and its swaps shared out in runs.
     std::vector<int> ends(level.size() * 2);
@@ -309,18 +306,16 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
       for (int k = 1; k <= swaps; k += kRun)
         runs.push_back({static_cast<int>(r), k, std::min(swaps + 1, k + kRun)});
     }
-    next = 0;
-    pool.run([&](int) {
-      for (size_t s; (s = next.fetch_add(1)) < runs.size();) {
-        const Stops& range = stops[static_cast<size_t>(runs[s].range)];
-        int lo = range.lower(runs[s].share);
-        int hi = range.upper(runs[s].share);
-        for (int k = runs[s].share;;) {
-          swap(lo, hi);
-          if (++k == runs[s].end) break;
-          lo = range.nextLower(lo);
-          hi = range.nextUpper(hi);
-        }
+    pool.run(static_cast<int>(runs.size()), [&](int task) {
+      const size_t s = static_cast<size_t>(task);
+      const Stops& range = stops[static_cast<size_t>(runs[s].range)];
+      int lo = range.lower(runs[s].share);
+      int hi = range.upper(runs[s].share);
+      for (int k = runs[s].share;;) {
+        swap(lo, hi);
+        if (++k == runs[s].end) break;
+        lo = range.nextLower(lo);
+        hi = range.nextUpper(hi);
       }
     });
     std::vector<Range> deeper;
@@ -344,7 +339,7 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
   std::mutex mutex;
   std::condition_variable changed;
   int busy = 0;
-  pool.run([&](int) {
+  pool.run(workers, [&](int) {
     for (;;) {
       Range range;
       {
@@ -395,14 +390,10 @@ char* wlkt8_::makeSortkeys(WorkerPool* pool) {
   // of the buffer ends in a few readable bytes for the word-wise walk.
   std::vector<size_t> start(static_cast<size_t>(shares) + 1, 0);
   auto forShares = [pool, shares](auto job) {
-    std::atomic<int> next{0};
-    auto work = [&](int) {
-      for (int share; (share = next.fetch_add(1)) < shares;) job(share);
-    };
     if (pool) {
-      pool->run(work);
+      pool->run(shares, job);
     } else {
-      work(0);
+      for (int share = 0; share < shares; ++share) job(share);
     }
   };
   forShares([&](int share) {

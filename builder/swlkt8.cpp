@@ -1,7 +1,6 @@
 #include "builder/swlkt8.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -165,47 +164,36 @@ bool isIncludeLine(const char* line) {
 }  // namespace
 
 bool swlkt8_::addlines(char* const* lines, int count) {
+  // A look at the start of each line, quicker on one thread than the
+  // threads' start.
+  for (int i = 0; i < count; ++i)
+    if (isIncludeLine(lines[i])) return false;
   WorkerPool* const pool = count >= kLinesForWorkers ? workers() : nullptr;
   if (!pool) {
-    for (int i = 0; i < count; ++i)
-      if (isIncludeLine(lines[i])) return false;
     for (int i = 0; i < count; ++i) linestep(lines[i]);
     return true;
   }
   const int shares = (count + kShareLines - 1) / kShareLines;
-  std::atomic<int> next{0};
-  std::atomic<bool> including{false};
-  pool->run([&](int) {
-    for (int share; (share = next.fetch_add(1)) < shares && !including.load();) {
-      const int to = std::min(count, (share + 1) * kShareLines);
-      for (int i = share * kShareLines; i < to; ++i)
-        if (isIncludeLine(lines[i])) including = true;
-    }
-  });
-  if (including) return false;
 
   // Each share's lines classified, and what its entries need.
   steps_.resize(static_cast<size_t>(count));
   std::vector<int> entriesOf(static_cast<size_t>(shares) + 1, 0);
   std::vector<size_t> bytesOf(static_cast<size_t>(shares) + 1, 0);
-  next = 0;
-  pool->run([&](int) {
+  pool->run(shares, [&](int share) {
     charpp cols;
-    for (int share; (share = next.fetch_add(1)) < shares;) {
-      const int to = std::min(count, (share + 1) * kShareLines);
-      int entries = 0;
-      size_t bytes = 0;
-      for (int i = share * kShareLines; i < to; ++i) {
-        Step& step = steps_[static_cast<size_t>(i)];
-        step = classify(lines[i], cols);
-        if (step.kind == Step::kEntry) {
-          ++entries;
-          bytes += step.keyLength + step.outputLength + 2u;
-        }
+    const int to = std::min(count, (share + 1) * kShareLines);
+    int entries = 0;
+    size_t bytes = 0;
+    for (int i = share * kShareLines; i < to; ++i) {
+      Step& step = steps_[static_cast<size_t>(i)];
+      step = classify(lines[i], cols);
+      if (step.kind == Step::kEntry) {
+        ++entries;
+        bytes += step.keyLength + step.outputLength + 2u;
       }
-      entriesOf[static_cast<size_t>(share) + 1] = entries;
-      bytesOf[static_cast<size_t>(share) + 1] = bytes;
     }
+    entriesOf[static_cast<size_t>(share) + 1] = entries;
+    bytesOf[static_cast<size_t>(share) + 1] = bytes;
   });
   for (int share = 0; share < shares; ++share) {  // each share's start
     entriesOf[static_cast<size_t>(share) + 1] += entriesOf[static_cast<size_t>(share)];
@@ -222,25 +210,22 @@ bool swlkt8_::addlines(char* const* lines, int count) {
     return true;
   }
   wlkt1_* const storage = entries_.storage() + entries_.count();
-  next = 0;
-  pool->run([&](int) {
-    for (int share; (share = next.fetch_add(1)) < shares;) {
-      const int to = std::min(count, (share + 1) * kShareLines);
-      int position = entriesOf[static_cast<size_t>(share)];
-      char* block = run + bytesOf[static_cast<size_t>(share)];
-      for (int i = share * kShareLines; i < to; ++i) {
-        const Step& step = steps_[static_cast<size_t>(i)];
-        if (step.kind != Step::kEntry) continue;
-        std::memcpy(block, step.key, step.keyLength + 1u);
-        std::memcpy(block + step.keyLength + 1, step.output, step.outputLength + 1u);
-        wlkt1_ entry{};
-        entry.number = counter_ + position;
-        entry.text = block;
-        entry.keylength = step.keyLength;
-        entry.outputlength = step.outputLength;
-        storage[position++] = entry;
-        block += step.keyLength + step.outputLength + 2;
-      }
+  pool->run(shares, [&](int share) {
+    const int to = std::min(count, (share + 1) * kShareLines);
+    int position = entriesOf[static_cast<size_t>(share)];
+    char* block = run + bytesOf[static_cast<size_t>(share)];
+    for (int i = share * kShareLines; i < to; ++i) {
+      const Step& step = steps_[static_cast<size_t>(i)];
+      if (step.kind != Step::kEntry) continue;
+      std::memcpy(block, step.key, step.keyLength + 1u);
+      std::memcpy(block + step.keyLength + 1, step.output, step.outputLength + 1u);
+      wlkt1_ entry{};
+      entry.number = counter_ + position;
+      entry.text = block;
+      entry.keylength = step.keyLength;
+      entry.outputlength = step.outputLength;
+      storage[position++] = entry;
+      block += step.keyLength + step.outputLength + 2;
     }
   });
   entries_.extend(total);

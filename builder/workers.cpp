@@ -27,7 +27,7 @@ WorkerPool::WorkerPool(int workers) {
   }
   for (int worker = 1; worker < workers; ++worker) {
     try {
-      threads_.emplace_back([this, worker] { serve(worker); });
+      threads_.emplace_back([this] { serve(); });
     } catch (const std::system_error&) {
       break;  // the work is shared among those that started
     }
@@ -43,33 +43,47 @@ WorkerPool::~WorkerPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkerPool::run(const std::function<void(int)>& job) {
+int WorkerPool::take(const std::function<void(int)>& job) {
+  int taken = 0;
+  for (int task; (task = next_.fetch_add(1)) < tasks_; ++taken) job(task);
+  return taken;
+}
+
+void WorkerPool::run(int tasks, const std::function<void(int)>& job) {
+  if (tasks <= 0) return;
   {
     std::lock_guard lock(mutex_);
     job_ = &job;
+    tasks_ = tasks;
+    next_ = 0;
+    done_ = 0;
+    active_ = 0;
     ++round_;
-    running_ = static_cast<int>(threads_.size());
   }
-  wake_.notify_all();
-  job(0);
+  if (tasks > 1) wake_.notify_all();
+  const int taken = take(job);
   std::unique_lock lock(mutex_);
-  finished_.wait(lock, [this] { return running_ == 0; });
-  job_ = nullptr;
+  done_ += taken;
+  finished_.wait(lock, [&] { return done_ == tasks_ && active_ == 0; });
+  job_ = nullptr;  // a worker waking now finds nothing to do
 }
 
-void WorkerPool::serve(int worker) {
-  unsigned long long done = 0;
+void WorkerPool::serve() {
+  unsigned long long seen = 0;
   for (;;) {
     const std::function<void(int)>* job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || round_ != done; });
+      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
       if (stopping_) return;
-      done = round_;
+      seen = round_;
       job = job_;
+      if (!job) continue;  // that job is over already
+      ++active_;
     }
-    (*job)(worker);
+    const int taken = take(*job);
     std::lock_guard lock(mutex_);
-    if (--running_ == 0) finished_.notify_one();
+    done_ += taken;
+    if (--active_ == 0 && done_ == tasks_) finished_.notify_one();
   }
 }

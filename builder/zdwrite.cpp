@@ -162,7 +162,7 @@ bool wlkt8_::writeAll(const char* id) {
   out.flush();
   const int workers = pool->size();
   for (long long round = 0; round * kWindow * workers < n; ++round) {
-    pool->run([&](int w) {
+    pool->run(workers, [&](int w) {
       const long long start = (round * workers + w) * kWindow;
       const int from = static_cast<int>(std::min<long long>(n, start));
       const int to = static_cast<int>(std::min<long long>(n, start + kWindow));
