@@ -33,8 +33,8 @@ struct Range {
   int size() const { return end - first; }
 };
 
-// What the partition's steps 6 and 7 leave to sort once it ended at lo and
-// hi: up to two ranges, which never overlap.
+// What is left to sort once a partition of range ended at lo and hi: up
+// to two ranges, which never overlap, neither of them the whole range.
 int subranges(Range range, int lo, int hi, Range out[2]) {
   int count = 0;
   if (hi != range.end - 1 && range.first < hi) out[count++] = {range.first, hi + 1};
@@ -268,7 +268,8 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
   } else {
     small.push_back({0, n});
   }
-  // Answers by position; swapped along with the entries.
+  // Each entry's answers against the pivot of its range, by position, for
+  // the level at hand.
   std::vector<unsigned char> answers(workers >= 3 ? static_cast<size_t>(n) : 0);
   while (!level.empty()) {
     std::vector<wlkt1_> pivots;

@@ -164,8 +164,8 @@ bool isIncludeLine(const char* line) {
 }  // namespace
 
 bool swlkt8_::addlines(char* const* lines, int count) {
-  // A look at the start of each line, quicker on one thread than the
-  // threads' start.
+  // Include lines are looked for first, on this thread: a glance at the
+  // start of each line costs less than a round of the workers.
   for (int i = 0; i < count; ++i)
     if (isIncludeLine(lines[i])) return false;
   WorkerPool* const pool = count >= kLinesForWorkers ? workers() : nullptr;
