@@ -47,6 +47,8 @@ HFILE _lclose(HFILE file) { return win32::lclose(file); }
 
 bool FlushFileBuffers(HFILE file) { return win32::flush(file); }
 
+void StartWriteback(HFILE) {}
+
 bool fileIdentity(HFILE file, FileIdentity* identity) {
   return win32::fileIdentity(file, &identity->device, &identity->inode);
 }

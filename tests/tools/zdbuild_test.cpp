@@ -126,6 +126,8 @@ TEST(Zdbuild, BadArgumentsExit2WithUsage) {
   const ToolRun help = zdbuild({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zdbuild"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status: 0 written, 1 an input could not be read"),
+            std::string::npos);
 }
 
 // The program hands the entry point's status to the shell unchanged.
@@ -343,5 +345,34 @@ TEST(Zdbuild, RaisesTheChangedFlagWithoutLoadingALibrary) {
     writeFile(system + "/qs32zd.dll", copy.bytes);
     writeFile(dir.file("pack/qs32zd.dll"), copy.bytes);
     EXPECT_TRUE(buildRaises());
+  }
+}
+
+// A table of several read pieces, lines running across their borders, one
+// piece with an include line: taken a piece at a time it gives the bytes
+// it gives a line at a time (as --explain takes it).
+TEST(Zdbuild, LargeTableAsItsLinesOneAtATime) {
+  TempDir dir;
+  writeFile(dir.file("more.txt"), "ka-chi \xa5\x5b\r\n");
+  static const char kAlphabet[] = "-ch1ha2bz";
+  std::mt19937 random(17);
+  std::string table;
+  for (int i = 0; i < 450000; ++i) {
+    std::string key;
+    for (int j = 1 + static_cast<int>(random() % 20); j > 0; --j)
+      key += kAlphabet[random() % (sizeof kAlphabet - 1)];
+    table += key + (i % 11 ? " \xa5\x78" : "") + (i % 3 ? "\r\n" : i % 2 ? "\n" : "\r");
+    if (i == 350000) table += "  #include <more.txt>\r\n";
+  }
+  ASSERT_GT(table.size(), size_t{5} << 20);
+  writeFile(dir.file("t.txt"), table);
+  for (const char* order : {"--order=qs", "--order=ib"}) {
+    const ToolRun batched = zdbuild({order, "--output=a.zd", "t.txt"}, "", dir.path());
+    ASSERT_EQ(batched.status, 0) << batched.err;
+    const ToolRun single = zdbuild({order, "--explain", "--output=b.zd", "t.txt"}, "", dir.path());
+    ASSERT_EQ(single.status, 0);
+    EXPECT_EQ(batched.out.substr(0, batched.out.find(' ')),
+              single.out.substr(0, single.out.find(' ')));
+    EXPECT_TRUE(readFile(dir.file("a.zd")) == readFile(dir.file("b.zd"))) << order;
   }
 }
