@@ -8,6 +8,7 @@
 
 #include "builder/builder.h"
 #include "editor/core/filebytes.h"
+#include "editor/core/fnpro.h"
 #include "editor/core/memotext.h"
 #include "editor/core/sortedlines.h"
 #include "editor/core/texts.h"
@@ -37,6 +38,10 @@ void stepBuildingEditor() {
 constexpr size_t kMaxDataFile = size_t{1} << 30;
 
 }  // namespace
+
+EditorCore::EditorCore(FrontEnd& view) : ini(std::make_unique<fnpro<2>>()), view_(view) {}
+
+EditorCore::~EditorCore() = default;
 
 void EditorCore::start() {
   slot = 1;
@@ -193,9 +198,9 @@ void EditorCore::FormActivate() {
   // manual window must not move the user to another slot.
   if (restored_) return;
   restored_ = true;
-  ini.read(settingsPath().c_str());
-  const char* f = ini.value('f');
-  const char* s = ini.value('s');
+  ini->read(settingsPath().c_str());
+  const char* f = ini->value('f');
+  const char* s = ini->value('s');
   const int wanted = f ? decimal(f) : 1;
   view_.pressSlotButton(wanted);
   SelectSlot(wanted);
@@ -205,9 +210,9 @@ void EditorCore::FormActivate() {
 bool EditorCore::FormCloseQuery() {
   if (!AskSave()) return false;
   releaseZdLibrary();
-  ini.reset();
-  ini.put('f', std::to_string(slot).c_str());
-  ini.put('s', std::to_string(view_.caretOffset()).c_str());
-  ini.write(settingsPath().c_str(), kSettingsComment);
+  ini->reset();
+  ini->put('f', std::to_string(slot).c_str());
+  ini->put('s', std::to_string(view_.caretOffset()).c_str());
+  ini->write(settingsPath().c_str(), kSettingsComment);
   return true;
 }

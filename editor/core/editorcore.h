@@ -6,10 +6,15 @@
 // from it and answers its FrontEnd calls.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "editor/core/fnpro.h"
 #include "editor/core/frontend.h"
+
+// The settings store (editor/core/fnpro.h); kept out of this header, which
+// the Win32 front-end includes beside <windows.h>.
+template <int N>
+class fnpro;
 
 // The unsaved-changes dialog's state, and the home of the editor's
 // modified flag: the dialog's form derives from it, its buttons set the
@@ -32,7 +37,8 @@ struct DirtyWarning {
 
 class EditorCore {
  public:
-  explicit EditorCore(FrontEnd& view) : view_(view) {}
+  explicit EditorCore(FrontEnd& view);
+  ~EditorCore();
   EditorCore(const EditorCore&) = delete;
   EditorCore& operator=(const EditorCore&) = delete;
 
@@ -68,7 +74,7 @@ class EditorCore {
 
   int slot = 1;
   char drive = 'C';
-  fnpro<2> ini;
+  std::unique_ptr<fnpro<2>> ini;
   // The dialog that holds the modified flag; until it exists (while the
   // windows are being made) the flag is clear.
   DirtyWarning* mmDirtyWarning1 = nullptr;

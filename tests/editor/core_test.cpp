@@ -85,7 +85,8 @@ class Window : private FrontEnd, public EditorCore {
 
   // What the user does in the memo.
   void type(const std::string& big5) {
-    text.insert(caretBoundary(text, caret), big5);
+    const size_t at = caretBoundary(text, caret);
+    text = text.substr(0, at) + big5 + text.substr(at);
     caret += static_cast<int>(big5.size());
     mm4indata1Change();
   }
@@ -325,7 +326,7 @@ TEST(EditorCore, EmptyTextBuildsNoEntries) {
 TEST(EditorCore, IncludedLinesStepTheBar) {
   Install install;
   std::string included;
-  for (int i = 0; i < 3000; ++i) included += "k" + std::to_string(i) + " x\r\n";
+  for (int i = 0; i < 3000; ++i) included.append("k").append(std::to_string(i)).append(" x\r\n");
   install.write("more.txt", included);
   Window window;
   window.FormActivate();

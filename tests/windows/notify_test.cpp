@@ -6,7 +6,7 @@
 #include "editor/core/zdnotify.h"
 #include "platform/files.h"
 #include "platform/library.h"
-#include "tests/windows/check.h"
+#include "tests/windows/support.h"
 
 namespace {
 
