@@ -1,7 +1,5 @@
 // The unsaved-changes dialog, the message window, the About box and the
 // manual window.
-#include <commctrl.h>
-#include <windows.h>
 
 #include "editor/core/manualtext.h"
 #include "editor/core/texts.h"

@@ -1,8 +1,6 @@
 // TForm1 over the system's own controls: the memo is the multiline EDIT
 // control, the slot buttons push-like radio buttons, the status and
 // progress bars the common controls.
-#include <commctrl.h>
-#include <windows.h>
 
 #include <vector>
 
@@ -62,7 +60,7 @@ Forms& forms() {
 
 TForm1::TForm1()
     : EditorCore(static_cast<FrontEnd&>(*this)),
-      font_(fontNamed(L"MS Sans Serif", 12)),
+      font_(fontNamed(L"MS Sans Serif", 11)),
       memoFont_(fontNamed(L"MS Sans Serif", 16)),
       nameFont_(fontNamed(L"MS Sans Serif", 13)) {
   start();
@@ -239,9 +237,35 @@ void TForm1::pressSlotButton(int n) {
                  0);
 }
 
+namespace {
+
+// A file-name box shows the whole path in its place: in a smaller font
+// when the path is too wide for the box at 13 pixels.
+void showPath(HWND edit, const std::wstring& path) {
+  static HFONT fonts[14] = {};
+  RECT room;
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  HDC dc = GetDC(edit);
+  int pixels = 13;
+  for (; pixels > 9; --pixels) {
+    if (!fonts[pixels]) fonts[pixels] = fontNamed(L"MS Sans Serif", pixels);
+    const HGDIOBJ old = SelectObject(dc, fonts[pixels]);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, path.c_str(), static_cast<int>(path.size()), &size);
+    SelectObject(dc, old);
+    if (size.cx <= room.right - room.left) break;
+  }
+  ReleaseDC(edit, dc);
+  if (!fonts[pixels]) fonts[pixels] = fontNamed(L"MS Sans Serif", pixels);
+  SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[pixels]), FALSE);
+  SetWindowTextW(edit, path.c_str());
+}
+
+}  // namespace
+
 void TForm1::showNames(const std::string& ifn, const std::string& ofn) {
-  SetWindowTextW(ed4ifn1, wideOfBig5(ifn).c_str());
-  SetWindowTextW(ed4ofn1, wideOfBig5(ofn).c_str());
+  showPath(ed4ifn1, wideOfBig5(ifn));
+  showPath(ed4ofn1, wideOfBig5(ofn));
 }
 
 void TForm1::showStatus(const std::string panels[4]) {

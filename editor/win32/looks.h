@@ -2,6 +2,8 @@
 #pragma once
 
 #include <windows.h>
+// The common controls after the declarations they build on.
+#include <commctrl.h>
 
 #include <string>
 
