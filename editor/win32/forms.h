@@ -118,7 +118,8 @@ class TForm1 : private FrontEnd, public EditorCore {
   std::unique_ptr<LineCollation> collation() override;
 
   HFONT font_, memoFont_, nameFont_;
-  ULONGLONG drawn_ = 0;  // when the progress bar was last drawn
+  ULONGLONG drawn_ = 0;   // when the progress bar was last drawn
+  std::string shown_[4];  // the status bar's panels as drawn
 };
 
 struct Forms {

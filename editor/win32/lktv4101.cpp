@@ -270,6 +270,9 @@ void TForm1::showNames(const std::string& ifn, const std::string& ofn) {
 
 void TForm1::showStatus(const std::string panels[4]) {
   for (int i = 0; i < 4; ++i) {
+    // Every keystroke asks; a panel is drawn again only when it changed.
+    if (panels[i] == shown_[i]) continue;
+    shown_[i] = panels[i];
     // Panel 0 is right-aligned: a status bar aligns the text after two tabs so.
     const std::wstring text = (i == 0 ? L"\t\t" : L"") + wideOfUtf8(panels[i]);
     SendMessageW(StatusBar1, SB_SETTEXTW, static_cast<WPARAM>(i),
