@@ -35,6 +35,13 @@ class Install {
     root_ = dir_.qisong();
 #endif
   }
+  // Other tests of the Wine prefix make C:\qisong anew.
+  ~Install() {
+#ifdef _WIN32
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+#endif
+  }
   std::filesystem::path host(const std::string& name) const {
     return std::filesystem::path(root_) / name;
   }

@@ -20,7 +20,11 @@ done
 
 rm -rf "$work" && mkdir -p "$work/bin"
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+# C:\qisong and the library go again: other tests make them anew.
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$WINEPREFIX/drive_c/qisong" "$WINEPREFIX/drive_c/windows/system32/qs32zd.dll"
+}
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
