@@ -64,7 +64,7 @@ started=$(date +%s%N)
 (cd "$work/bin" && exec ${wine:+"$wine"} lktv410.exe) </dev/null >"$work/editor.out" 2>"$work/editor.err" &
 editor=$!
 pids+=($editor)
-window=$(xdotool search --sync --onlyvisible --limit 1 --name "^lktv410  " 2>/dev/null | head -1)
+window=$(timeout 15 xdotool search --sync --onlyvisible --limit 1 --name "^lktv410  " 2>/dev/null | head -1)
 [ -n "$window" ] || fail "no editor window"
 echo "first window after $((($(date +%s%N) - started) / 1000000)) ms"
 sleep 1
@@ -81,7 +81,7 @@ click() {
 answer() {
   local dialog
   tool rects "$question" >/dev/null || fail "no question"
-  dialog=$(xdotool search --sync --onlyvisible --limit 1 --name "^$question\$" 2>/dev/null)
+  dialog=$(timeout 15 xdotool search --sync --onlyvisible --limit 1 --name "^$question\$" 2>/dev/null)
   sleep 0.5
   if [ "$1" = click ]; then
     local x y
@@ -141,7 +141,7 @@ expect_file lkt-qs1.txt 'ka1 a1-kong1 \xaa\xfc\xa4\xbd ka\r\n' "F2"
 
 # F3: the dictionary as the Linux zdbuild writes it, and the report.
 xdotool key F3
-xdotool search --sync --onlyvisible --limit 1 --name '^lktv410\.exe$' >/dev/null 2>&1 || fail "no report"
+timeout 15 xdotool search --sync --onlyvisible --limit 1 --name '^lktv410\.exe$' >/dev/null 2>&1 || fail "no report"
 sleep 0.5
 report=$(tool texts "lktv410.exe" | tr -d '\r')
 grep -q "總共有 1 個詞條" <<<"$report" || fail "report: $report"
@@ -190,13 +190,70 @@ if xdotool search --onlyvisible --name '^lktv410\.exe$' >/dev/null 2>&1; then fa
 "$zdbuild" --order=qs --id=dqs --output="$work/linux.zd" "$qisong/lkt-qs1.txt" >/dev/null 2>"$work/zdbuild.err"
 cmp "$work/linux.zd" "$qisong/lkt-qs1.zd" || fail "F5: the dictionary differs"
 
+# F1 shows the manual with its six pages; F1 again shows the same one.
+# The About box closes with Enter.
+close_manual() {  # Alt+F4 to the window under the pointer: the manual
+  local manual
+  manual=$(timeout 15 xdotool search --sync --onlyvisible --limit 1 --name '^使用小手冊$' 2>/dev/null) ||
+    fail "no manual"
+  xdotool mousemove --window "$manual" 200 200
+  sleep 0.5
+  xdotool key alt+F4
+  sleep 1
+}
+xdotool key F1
+timeout 15 xdotool search --sync --onlyvisible --limit 1 --name '^使用小手冊$' >/dev/null 2>&1 ||
+  fail "no manual"
+sleep 0.5
+[ "$(tool texts "使用小手冊" | grep -ac '^1[0-5]	')" -ge 6 ] || fail "manual pages: $(tool texts "使用小手冊" | head -3)"
+tool texts "使用小手冊" | grep -aq "32K" || fail "the manual says nothing of the 32K limit"
+close_manual
+[ "$(tool count "使用小手冊" | tr -d '\r')" = 0 ] || fail "the manual did not close"
+click 1001
+sleep 0.5
+xdotool key F1
+sleep 1
+[ "$(tool count "使用小手冊" | tr -d '\r')" = 1 ] || fail "not one manual window"
+close_manual
+click 1001
+sleep 0.5
+xdotool key alt+h
+sleep 0.5
+xdotool key a
+about=$(timeout 15 xdotool search --sync --onlyvisible --limit 1 --name '^lktv410\.exe$' 2>/dev/null) ||
+  fail "no About box"
+tool texts "lktv410.exe" | grep -aq "Version 4.10" || fail "About: $(tool texts "lktv410.exe")"
+xdotool mousemove --window "$about" 100 30
+sleep 0.5
+xdotool key Return
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^lktv410\.exe$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^lktv410\.exe$' >/dev/null 2>&1 && fail "the About box stays"
+
+# The sort, with the locale's comparison ignoring case: of lines that
+# compare equal the later comes first.
+click 1021
+sleep 0.5
+xdotool type --delay 40 "b
+abc
+ABC
+a"
+sleep 0.3
+click 2002
+sleep 0.8
+xdotool key F2
+sleep 0.8
+expect_file lkt-ib1.txt 'a\r\nABC\r\nabc\r\nb\r\n' "the sort"
+
 # Closed from the menu: the settings file, and the flag for another process.
 xdotool key alt+f
 sleep 0.5
 xdotool key x
 for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$editor" 2>/dev/null && fail "the editor did not close"
-printf "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this file is alright\r\nf=1\r\ns=1\r\n" |
+printf "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this file is alright\r\nf=21\r\ns=14\r\n" |
   cmp -s - "$qisong/lktv4.ini" || fail "settings: $(od -c "$qisong/lktv4.ini")"
 touch "$work/stop"
 wait "$holder" || fail "the holder of qs32zd.dll failed"

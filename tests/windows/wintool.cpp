@@ -6,6 +6,7 @@
 //   wintool rects TITLE        "id left top width height" in client pixels
 //   wintool centre TITLE ID    the control's centre on the screen: "x y"
 //   wintool checked TITLE ID   1 when the button is down, else 0
+//   wintool count TITLE        how many visible top-level windows have it
 //   wintool hold DLL STOP      loads DLL, waits until the file STOP is
 //                              there, then prints the flag (ordinal 1)
 // Exits 1 when the window or control is not there.
@@ -60,6 +61,17 @@ HWND windowTitled(const wchar_t* title) {
   return nullptr;
 }
 
+struct Count {
+  const wchar_t* title;
+  int found;
+};
+
+BOOL CALLBACK countTop(HWND window, LPARAM lParam) {
+  auto* count = reinterpret_cast<Count*>(lParam);
+  if (IsWindowVisible(window) && textOf(window) == count->title) ++count->found;
+  return TRUE;
+}
+
 BOOL CALLBACK printText(HWND child, LPARAM) {
   std::printf("%d\t%s\n", GetDlgCtrlID(child), utf8(textOf(child)).c_str());
   return TRUE;
@@ -90,6 +102,12 @@ int wmain(int argc, wchar_t** argv) {
     if (!isChanged) return 1;
     while (GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES) Sleep(100);
     std::printf("%d\n", isChanged());
+    return 0;
+  }
+  if (command == L"count") {
+    Count count{argv[2], 0};
+    EnumWindows(countTop, reinterpret_cast<LPARAM>(&count));
+    std::printf("%d\n", count.found);
     return 0;
   }
   HWND window = windowTitled(argv[2]);
