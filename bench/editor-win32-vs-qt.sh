@@ -54,7 +54,7 @@ wineserver -k 2>/dev/null || true
 wineserver -w
 wineserver -p 60 </dev/null >/dev/null 2>&1
 printf '%-40s %8s %8s %7s\n' "" "win32" "peer" "ratio"
-printf '%-40s %6d ms %5d ms %7.2f\n' "start to first window / zdbuild.exe" \
+printf '%-40s %5d ms %5d ms %7.2f\n' "start to first window / zdbuild.exe" \
   "$editor_ms" "$zdbuild_ms" "$(echo "$editor_ms / $zdbuild_ms" | bc -l)"
 
 # The Qt editor's rows for the same tables.
@@ -64,16 +64,19 @@ winpaths=()
 for t in "${tables[@]}"; do winpaths+=("Z:${t//\//\\}"); done
 wine "$windows/bench/windows/editor_bench_win32.exe" "${winpaths[@]}" </dev/null 2>/dev/null |
   tr -d '\r' >"$work/win32"
+printf '%-40s %10s %10s %10s\n' "" "lktv410.exe" "bare EDIT" "Qt lktv410"
 i=0
-while read -r what lines seconds; do
+while read -r what lines seconds bare; do
   [ "$what" = load ] && i=$((i + 1))
-  qt_load=$(grep 'switch to the slot' "$work/qt" | sed -n "${i}p" | awk "{print \$(NF-2)}")
-  qt_key=$(grep 'keystroke' "$work/qt" | sed -n "${i}p" | awk "{print \$(NF-2)}")
   if [ "$what" = load ]; then
-    printf '%-40s %8.1f %10s (Qt)\n' "load $lines lines (ms)" "$(echo "$seconds * 1000" | bc -l)" "${qt_load:-?}"
+    qt=$(grep 'switch to the slot' "$work/qt" | sed -n "${i}p" | awk '{print $(NF-2)}')
+    label="switch to a slot of $lines lines"
   else
-    printf '%-40s %8.3f %10s (Qt)\n' "keystroke at $lines lines (ms)" "$(echo "$seconds * 1000" | bc -l)" "${qt_key:-?}"
+    qt=$(grep 'keystroke' "$work/qt" | sed -n "${i}p" | awk '{print $(NF-2)}')
+    label="keystroke at $lines lines"
   fi
+  printf '%-40s %8.2fms %8.2fms %10s\n' "$label" "$(echo "$seconds * 1000" | bc -l)" \
+    "$(echo "$bare * 1000" | bc -l)" "$qt"
 done <"$work/win32"
 echo "Qt rows as printed:"
 cat "$work/qt"
