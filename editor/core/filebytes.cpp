@@ -11,8 +11,10 @@ int readFileBytes(const char* path, size_t maxBytes, std::string* bytes) {
   if (file == HFILE_ERROR) return errno ? errno : EIO;
   char buffer[65536];
   int failure = 0;
-  while (bytes->size() < maxBytes) {
-    const size_t room = maxBytes - bytes->size();
+  // One byte more than the limit tells a file too large from one that
+  // fits exactly: a part of a file must never pass for the whole.
+  while (bytes->size() <= maxBytes) {
+    const size_t room = maxBytes + 1 - bytes->size();
     const int n = _lread(
         file, buffer,
         room < sizeof buffer ? static_cast<unsigned>(room) : static_cast<unsigned>(sizeof buffer));
@@ -24,6 +26,7 @@ int readFileBytes(const char* path, size_t maxBytes, std::string* bytes) {
     bytes->append(buffer, static_cast<size_t>(n));
   }
   _lclose(file);
+  if (!failure && bytes->size() > maxBytes) failure = EFBIG;
   if (failure) bytes->clear();
   return failure;
 }

@@ -2,6 +2,7 @@
 // report bytes, caret offsets and the unsaved-changes answers, through a
 // front-end that only records. The same source runs on Linux (GoogleTest)
 // and under Wine (tests/windows/minitest.h).
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,6 +179,17 @@ TEST(MemoText, CaretStandsBetweenCharacters) {
     size_t at;
   } cases[] = {{-5, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {99, 6}};
   for (const auto& c : cases) EXPECT_EQ(caretBoundary(text, c.offset), c.at) << c.offset;
+}
+
+TEST(FileBytes, AFileOverTheLimitIsNoFile) {
+  Install install;
+  install.write("big.txt", "12345");
+  std::string bytes;
+  EXPECT_EQ(readFileBytes("C:\\qisong\\big.txt", 5, &bytes), 0);
+  EXPECT_EQ(bytes, "12345");
+  EXPECT_EQ(readFileBytes("C:\\qisong\\big.txt", 4, &bytes), EFBIG);
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(readFileBytes("C:\\qisong\\none.txt", 4, &bytes), ENOENT);
 }
 
 TEST(EditorCore, FirstActivationWithoutSettings) {
