@@ -45,8 +45,21 @@ export WINEPREFIX=$build/wine WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 rm -rf "$WINEPREFIX"
-stop_wine() { wineserver -k </dev/null >/dev/null 2>&1 || true; }
+xvfb=""
+stop_wine() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+}
 trap stop_wine EXIT
+# A display of the run's own, there before Wine's desktop process starts
+# with the prefix's services: a desktop started without one would give the
+# editor's windows nowhere to show.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/display" 2>"$build/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$build/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$build/display")"
+fi
 # The server and the prefix's services start here, with their standard
 # streams in a log: started by a test instead, they would inherit CTest's
 # pipe and keep the run from ending. The services of wineboot end with its

@@ -42,11 +42,15 @@ printf 'f=1\r\ns=3\r\n' >"$qisong/lktv4.ini"
 printf 'ka1 ka\r\n' >"$qisong/lkt-qs1.txt"
 printf 'second\r\n' >"$qisong/lkt-qs2.txt"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# The display of the Wine run (scripts/test-windows.sh), else one of ours:
+# Wine's desktop process shows windows on the display it started with.
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$work/display")"
+fi
 # Big5's code page and the zh_TW fonts, as a Taiwanese Windows has them.
 export LANG=zh_TW.UTF-8 LC_ALL=zh_TW.UTF-8
 
@@ -64,7 +68,7 @@ started=$(date +%s%N)
 (cd "$work/bin" && exec ${wine:+"$wine"} lktv410.exe) </dev/null >"$work/editor.out" 2>"$work/editor.err" &
 editor=$!
 pids+=($editor)
-window=$(timeout 15 xdotool search --sync --onlyvisible --limit 1 --name "^lktv410  " 2>/dev/null | head -1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --limit 1 --name "^lktv410  " 2>/dev/null | head -1)
 [ -n "$window" ] || fail "no editor window"
 echo "first window after $((($(date +%s%N) - started) / 1000000)) ms"
 sleep 1
@@ -153,8 +157,6 @@ sleep 0.5
   fail "Linux zdbuild: $(cat "$work/zdbuild.err")"
 cmp "$work/linux.zd" "$qisong/lkt-qs1.zd" || fail "the dictionary differs from the Linux zdbuild's"
 
-# The main window as it stands, for the comparison with the Qt one.
-xwd -root -silent >"$work/main.xwd" || true
 
 # A slot switch with unsaved text asks first. 是 (Enter, the default
 # button): saved, then the other slot.
@@ -246,6 +248,8 @@ sleep 0.8
 xdotool key F2
 sleep 0.8
 expect_file lkt-ib1.txt 'a\r\nABC\r\nabc\r\nb\r\n' "the sort"
+# The main window as it stands, for the comparison with the Qt one.
+xwd -root -silent >"$work/main.xwd" || true
 
 # Closed from the menu: the settings file, and the flag for another process.
 xdotool key alt+f
