@@ -7,8 +7,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "editor/core/manualtext.h"
 #include "editor/looks.h"
-#include "editor/manualtext.h"
 
 namespace {
 

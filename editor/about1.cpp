@@ -7,26 +7,12 @@
 #include <QStringList>
 
 #include "editor/big5text.h"
+#include "editor/core/texts.h"
 #include "editor/looks.h"
 #include "layout/layout.h"
 #include "platform/paths.h"
 
 namespace {
-
-// Contact lines are the installation's own: up to four lines of the contact
-// file (Big5), else neutral lines of ours.
-QStringList contactLines() {
-  const chars path = installFile(systemDriveLetter(), kContactFileName);
-  QFile file(QString::fromStdString(hostPath(path.text())));
-  QStringList lines;
-  if (file.open(QIODevice::ReadOnly)) lines = decodeBig5(file.read(4096)).split(QLatin1Char('\n'));
-  if (lines.isEmpty() || lines.join(QString()).trimmed().isEmpty()) {
-    lines = {QStringLiteral("本程式 由 青松輸入法 提供"),
-             QStringLiteral("聯絡方式 請看 安裝目錄 ê 說明"), QString(), QString()};
-  }
-  while (lines.size() < 4) lines.append(QString());
-  return lines.mid(0, 4);
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
               int width) {
@@ -58,11 +44,14 @@ Taboutbox1::Taboutbox1(QWidget* parent) : QDialog(parent) {
                       88, 16, 265);
   Version = label(Panel1, "Version", QStringLiteral("Version 4.10"), 88, 40, 265);
   Comments = label(Panel1, "Comments", QStringLiteral("聯絡"), 8, 80, 60);
-  const QStringList contact = contactLines();
-  Label1 = label(Panel1, "Label1", contact[0], 88, 80, 265);
-  Label2 = label(Panel1, "Label2", contact[1], 88, 98, 265);
-  Label3 = label(Panel1, "Label3", contact[2], 88, 116, 265);
-  Label4 = label(Panel1, "Label4", contact[3], 88, 134, 265);
+  const auto contact = contactLines(systemDriveLetter(), [](std::string_view big5) {
+    return decodeBig5(QByteArray::fromRawData(big5.data(), static_cast<qsizetype>(big5.size())))
+        .toStdString();
+  });
+  QLabel** lines[4] = {&Label1, &Label2, &Label3, &Label4};
+  for (int i = 0; i < 4; ++i)
+    *lines[i] = label(Panel1, QByteArray("Label" + QByteArray::number(i + 1)).constData(),
+                      QString::fromStdString(contact[i]), 88, 80 + 18 * i, 265);
 
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));

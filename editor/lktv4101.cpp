@@ -27,21 +27,17 @@
 #include "editor/SCCheh.h"
 #include "editor/about1.h"
 #include "editor/big5text.h"
+#include "editor/core/texts.h"
 #include "editor/forms.h"
 #include "editor/looks.h"
 #include "editor/memo.h"
 #include "editor/messages.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
-#include "editor/zdnotify.h"
 #include "layout/slotnames.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "textio/qsio.h"
-
-const char kSettingsComment[] =
-    "//lktv4.ini, unless you know what you are doing, don't change this file, but deleting this "
-    "file is alright";
 
 namespace {
 
@@ -106,30 +102,16 @@ QLineEdit* fileNameEdit(QWidget* parent, const char* name, int top) {
   return edit;
 }
 
-// C's decimal conversion of a settings value, kept within int.
-int decimal(const char* text) {
-  const long long value = std::strtoll(text, nullptr, 10);
-  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
 }  // namespace
 
-TForm1::TForm1() {
+TForm1::TForm1() : EditorCore(static_cast<FrontEnd&>(*this)) {
   setObjectName(QStringLiteral("Form1"));
-  title = QStringLiteral("lktv410  青松輸入法 對照表輸入 資料/詞典 製作 程式");
-  setWindowTitle(title);
+  setWindowTitle(QString::fromUtf8(kTitle));
   setWindowIcon(programIcon());
   setFont(fontNamed("MS Sans Serif", 11));
   move(6, 9);
   keepOuterSize(this, QSize(572, 450));
-  slot = 1;
-  // The system directory names the drive of every file, and holds the
-  // dictionary-changed flag library.
-  char systemDirectory[kMaxPath];
-  const unsigned length = GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
-  if (length == 0 || length >= sizeof systemDirectory) std::strcpy(systemDirectory, "C:");
-  drive = systemDirectory[0];
-  bindZdLibrary(systemDirectory);
+  start();
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -175,7 +157,7 @@ TForm1::TForm1() {
   layout->addWidget(ProgressBar1);
 
   buildMenu();
-  showNames();
+  showNames(EditorCore::ifn4slot(slot), EditorCore::ofn4slot(slot));
   ShowStatus();
 }
 
@@ -202,7 +184,7 @@ void TForm1::buildPanel() {
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(88 + 16 * ((n - 1) % 10), kTops[(n - 1) / 10], 17, 17);
     slotGroup->addButton(button, n);
-    connect(button, &QToolButton::clicked, this, [this, n] { SelectSlot(n); });
+    connect(button, &QToolButton::clicked, this, [this, n] { SpeedButtonClick(n); });
     SpeedButton[n] = button;
   }
   SpeedButton[1]->setChecked(true);
@@ -277,22 +259,9 @@ void TForm1::buildMenu() {
                     [this] { mnAbout1Click(); });
 }
 
-QString TForm1::ifn4slot(int n) const { return QString::fromLatin1(::ifn4slot(n, drive).text()); }
+QString TForm1::ifn4slot(int n) const { return QString::fromLatin1(EditorCore::ifn4slot(n)); }
 
-QString TForm1::ofn4slot(int n) const { return QString::fromLatin1(::ofn4slot(n, drive).text()); }
-
-QString TForm1::id4slot(int n) const { return QString::fromLatin1(::id4slot(n).text()); }
-
-char TForm1::order4slot(int n) const { return ::order4slot(n); }
-
-QString TForm1::settingsPath() const { return QString::fromLatin1(ini4drive(drive).text()); }
-
-void TForm1::showNames() {
-  ed4ifn1->setText(ifn4slot(slot));
-  ed4ifn1->setToolTip(ed4ifn1->text());
-  ed4ofn1->setText(ofn4slot(slot));
-  ed4ofn1->setToolTip(ed4ofn1->text());
-}
+QString TForm1::ofn4slot(int n) const { return QString::fromLatin1(EditorCore::ofn4slot(n)); }
 
 QToolButton* TForm1::Button4slot(int n) const {
   return (n >= 1 && n <= kSlotCount) ? SpeedButton[n] : SpeedButton[1];
@@ -300,102 +269,55 @@ QToolButton* TForm1::Button4slot(int n) const {
 
 int TForm1::lineCount() const { return mm4indata1->lineCount(); }
 
-void TForm1::ShowStatus() {
-  StatusPanel[0]->setText(QStringLiteral("總共"));
-  StatusPanel[1]->setText(QString::number(lineCount()) + QStringLiteral(" 列"));
-  StatusPanel[2]->setText(dirty() ? QStringLiteral("資料修改過") : QString());
-  StatusPanel[3]->setText(QString());
-}
-
-bool TForm1::dirty() const { return forms().mmDirtyWarning1 && forms().mmDirtyWarning1->dirty; }
-
-void TForm1::SetDirty(bool dirty) {
-  if (forms().mmDirtyWarning1) forms().mmDirtyWarning1->dirty = dirty;
-  ShowStatus();
-}
-
-void TForm1::mm4indata1Change() { SetDirty(true); }
-
-bool TForm1::AskSave() {
-  if (!dirty()) return true;
-  TmmDirtyWarning1* dialog = forms().mmDirtyWarning1;
-  dialog->SetAnswers(false, false, false);
-  dialog->exec();
-  if (dialog->ansYes) return mn4save1Click();
-  return dialog->ansNo;
-}
-
-void TForm1::loadSlotFile() {
-  unreadable_ = false;
-  const QString path = ifn4slot(slot);
-  const QString host = QString::fromStdString(hostPath(path.toLatin1().constData()));
-  qsio probe;
-  if (!probe.exists(path.toLatin1().constData(), nullptr)) {
-    // A file that is there but cannot be read is no new slot: say so, and
-    // never let a save replace it with the empty text.
-    if (QFileInfo(host).exists()) {
-      unreadable_ = true;
-      showException(
-          this,
-          QStringLiteral("Cannot open file %1. It is not a file that can be read.").arg(path));
-    }
-    return;
-  }
-  QFile file(host);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    unreadable_ = true;
-    showException(this, QStringLiteral("Cannot open file %1. %2").arg(path, file.errorString()));
-    return;
-  }
-  mm4indata1->setPlainText(decodeBig5(bytes));
-}
-
 QString TForm1::text() const { return mm4indata1->text(); }
 
-void TForm1::SelectSlot(int n) {
-  if (!AskSave()) {
-    Button4slot(slot)->setChecked(true);
-    return;
-  }
-  slot = n;
-  Button4slot(slot)->setChecked(true);
-  showNames();
-  mm4indata1->setPlainText(QString());
-  loadSlotFile();
-  SetDirty(false);
+std::string TForm1::memoText(std::string* unencodable) {
+  QByteArray bytes;
+  QString missing;
+  encodeBig5(text(), bytes, unencodable ? &missing : nullptr);
+  if (unencodable) *unencodable = missing.toStdString();
+  return bytes.toStdString();
 }
 
-bool TForm1::mn4save1Click() {
-  const QString path = ifn4slot(slot);
-  if (unreadable_) {
-    showException(
-        this, QStringLiteral("Cannot create file %1. It could not be read, so it is left as it is.")
-                  .arg(path));
-    return false;
-  }
-  const Big5Bytes encoded = encodeBig5(text());
-  if (!replaceFileWith(path.toLatin1().constData(), encoded.bytes.constData(),
-                       static_cast<unsigned>(encoded.bytes.size()))) {
-    showException(this, QStringLiteral("Cannot create file %1. %2")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    return false;
-  }
-  SetDirty(false);
-  if (!encoded.unencodable.isEmpty()) {
-    ShowOkmes(QStringLiteral("下面 ê 字 Big5 無法度 存，\r\n已經 換做「?」：\r\n\r\n") +
-              encoded.unencodable);
-  }
-  return true;
+void TForm1::setMemoText(std::string_view big5, bool undoable) {
+  const QString text =
+      decodeBig5(QByteArray::fromRawData(big5.data(), static_cast<qsizetype>(big5.size())));
+  if (undoable)
+    mm4indata1->replaceText(text);
+  else
+    mm4indata1->setPlainText(text);
 }
 
-bool TForm1::bn4saveClick() {
-  const int caret = caretOffset();
-  const bool saved = mn4save1Click();
-  mm4indata1->setFocus();
-  placeCaret(caret);
-  return saved;
+int TForm1::memoLineCount() { return lineCount(); }
+
+void TForm1::pressSlotButton(int n) { Button4slot(n)->setChecked(true); }
+
+void TForm1::showNames(const std::string& ifn, const std::string& ofn) {
+  ed4ifn1->setText(QString::fromUtf8(utf8Of(ifn)));
+  ed4ifn1->setToolTip(ed4ifn1->text());
+  ed4ofn1->setText(QString::fromUtf8(utf8Of(ofn)));
+  ed4ofn1->setToolTip(ed4ofn1->text());
+}
+
+void TForm1::showStatus(const std::string panels[4]) {
+  for (int i = 0; i < 4; ++i) StatusPanel[i]->setText(QString::fromStdString(panels[i]));
+}
+
+void TForm1::stepProgress() { ProgressBar1->StepIt(); }
+
+void TForm1::resetProgress() { ProgressBar1->setPosition(0); }
+
+void TForm1::showDirtyWarning() { forms().mmDirtyWarning1->exec(); }
+
+void TForm1::showMessage(const std::string& text) { ShowOkmes(QString::fromStdString(text)); }
+
+void TForm1::showException(const std::string& text) {
+  ::showException(this, QString::fromStdString(text));
+}
+
+std::string TForm1::utf8Of(std::string_view big5) {
+  return decodeBig5(QByteArray::fromRawData(big5.data(), static_cast<qsizetype>(big5.size())))
+      .toStdString();
 }
 
 void TForm1::mn4exi1Click() { close(); }
@@ -415,32 +337,11 @@ void TForm1::mnCheh1Click() {
 
 void TForm1::mnAbout1Click() { forms().aboutbox1->exec(); }
 
-int TForm1::caretOffset() const { return mm4indata1->SelStart(); }
+int TForm1::caretOffset() { return mm4indata1->SelStart(); }
 
-void TForm1::placeCaret(int offset) { mm4indata1->setSelStart(offset); }
-
-void TForm1::FormActivate() {
-  // Only the first activation restores the last state: coming back from the
-  // manual window must not move the user to another slot.
-  if (restored_) return;
-  restored_ = true;
-  ini.read(settingsPath().toLatin1().constData());
-  const char* f = ini.value('f');
-  const char* s = ini.value('s');
-  const int wanted = f ? decimal(f) : 1;
-  Button4slot(wanted)->setChecked(true);
-  SelectSlot(wanted);
-  placeCaret(s ? decimal(s) : 0);
-}
-
-bool TForm1::FormCloseQuery() {
-  if (!AskSave()) return false;
-  releaseZdLibrary();
-  ini.reset();
-  ini.put('f', QByteArray::number(slot).constData());
-  ini.put('s', QByteArray::number(caretOffset()).constData());
-  ini.write(settingsPath().toLatin1().constData(), kSettingsComment);
-  return true;
+void TForm1::placeCaret(int offset) {
+  mm4indata1->setFocus();
+  mm4indata1->setSelStart(offset);
 }
 
 bool TForm1::event(QEvent* event) {

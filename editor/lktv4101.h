@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "editor/fnpro.h"
+#include "editor/core/editorcore.h"
 
 class QAction;
 class QLabel;
@@ -17,7 +17,10 @@ class QStatusBar;
 class QToolButton;
 class QButtonGroup;
 
-class TForm1 : public QMainWindow {
+// The window is the Qt front-end of the editor core: the core's operations
+// (SelectSlot, AskSave, Jejok, bnSort1Click, FormActivate, ...) are the
+// window's, and the window answers the core's FrontEnd calls.
+class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
   Q_OBJECT
 
  public:
@@ -25,28 +28,12 @@ class TForm1 : public QMainWindow {
   TForm1();
   ~TForm1() override;
 
-  // The window's operations.
-  void ShowStatus();
-  void SetDirty(bool dirty);
-  bool AskSave();
-  void SelectSlot(int n);
   QToolButton* Button4slot(int n) const;
   QString ifn4slot(int n) const;
   QString ofn4slot(int n) const;
-  QString id4slot(int n) const;
-  char order4slot(int n) const;
 
-  // Command handlers. The build and sort commands (Jejok, StepProgress,
-  // mn4jejok1Click, mn4sj1Click, bnJejok1Click, bnSort1Click) are defined in
-  // editor/buildcommands.cpp; everything else in editor/lktv4101.cpp.
-  bool mn4save1Click();    // Save; false when the file could not be written
-  bool bn4saveClick();     // Save keeping the caret
-  void Jejok(int report);  // the build; report: show the result
-  void StepProgress();     // one step of the progress bar
-  void mn4jejok1Click();
-  void mn4sj1Click();
-  void bnJejok1Click();
-  void bnSort1Click();
+  // Command handlers of the window itself; the commands of the core are
+  // inherited.
   void mn4exi1Click();
   void mnUndo1Click();
   void mnRedo1Click();
@@ -56,23 +43,16 @@ class TForm1 : public QMainWindow {
   void mnAll1Click();
   void mnCheh1Click();
   void mnAbout1Click();
-  void mm4indata1Change();
-  void FormActivate();
-  bool FormCloseQuery();
 
   // The caret as the settings file counts it, in the original edit
   // control's units: a Big5 character and a line break count two.
-  int caretOffset() const;
-  void placeCaret(int offset);
+  int caretOffset() override;
+  // Focus to the text area, the caret at offset, nothing selected.
+  void placeCaret(int offset) override;
   // Lines as the status bar counts them: a last empty line does not count.
   int lineCount() const;
   // The whole text as the text area holds it, every character kept.
   QString text() const;
-
-  int slot = 1;
-  fnpro<2> ini;
-  QString title;
-  char drive = 'C';
 
   // Components, named as in the form layout.
   QWidget* Panel1;
@@ -119,16 +99,19 @@ class TForm1 : public QMainWindow {
  private:
   void buildPanel();
   void buildMenu();
-  void loadSlotFile();
-  void showNames();
-  QString settingsPath() const;
 
-  // The modified flag lives in the unsaved-changes dialog; until that
-  // exists (while the window is being made) it is clear.
-  bool dirty() const;
-  bool restored_ = false;    // the first activation has restored the last state
-  bool unreadable_ = false;  // the slot's data file exists but could not be read
+  // FrontEnd
+  std::string memoText(std::string* unencodable) override;
+  void setMemoText(std::string_view big5, bool undoable) override;
+  int memoLineCount() override;
+  void pressSlotButton(int slot) override;
+  void showNames(const std::string& ifn, const std::string& ofn) override;
+  void showStatus(const std::string panels[4]) override;
+  void stepProgress() override;
+  void resetProgress() override;
+  void showDirtyWarning() override;
+  void showMessage(const std::string& text) override;
+  void showException(const std::string& text) override;
+  std::string utf8Of(std::string_view big5) override;
+  std::unique_ptr<LineCollation> collation() override;
 };
-
-// The comment line the settings file begins with.
-extern const char kSettingsComment[];

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "editor/core/texts.h"
+
 namespace {
 
 std::function<void(const QString&)>& hook() {
@@ -18,7 +20,7 @@ void showException(QWidget* parent, const QString& text) {
     return;
   }
   // Captioned with the application's title, as the platform's exception box is.
-  QMessageBox::critical(parent, QStringLiteral("對照表 製作程式"), text);
+  QMessageBox::critical(parent, QString::fromUtf8(kApplicationTitle), text);
 }
 
 void setExceptionHook(std::function<void(const QString&)> hook_) { hook() = std::move(hook_); }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "editor/core/texts.h"
 #include "editor/looks.h"
 
 namespace {
@@ -28,15 +29,14 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
 }  // namespace
 
 TmmDirtyWarning1::TmmDirtyWarning1(QWidget* parent) : QDialog(parent) {
-  setDialogLooks(this, "mmDirtyWarning1", QStringLiteral("青松輸入法  對照表詞庫"), 12,
-                 QSize(313, 214));
+  setDialogLooks(this, "mmDirtyWarning1", QString::fromUtf8(kDirtyCaption), 12, QSize(313, 214));
   Bevel1 = bevelFrame(this, "Bevel1", QRect(8, 8, 297, 161));
-  Label1 = centredLabel(this, "Label1", QStringLiteral("資料檔案已經修改過， iauve 存檔"), 56);
-  Label2 = centredLabel(this, "Label2", QStringLiteral("是m是 現在 veh 存檔？"), 96);
+  Label1 = centredLabel(this, "Label1", QString::fromUtf8(kDirtyLine1), 56);
+  Label2 = centredLabel(this, "Label2", QString::fromUtf8(kDirtyLine2), 96);
 
-  OKBtn = button(this, "OKBtn", QStringLiteral("是"), 31);
-  bn4vorai = button(this, "bn4vorai", QStringLiteral("無愛"), 120);
-  CancelBtn = button(this, "CancelBtn", QStringLiteral("取消"), 199);
+  OKBtn = button(this, "OKBtn", QString::fromUtf8(kAnswerYes), 31);
+  bn4vorai = button(this, "bn4vorai", QString::fromUtf8(kAnswerNo), 120);
+  CancelBtn = button(this, "CancelBtn", QString::fromUtf8(kAnswerCancel), 199);
   OKBtn->setDefault(true);  // and this one when none has it
   setTabOrder(OKBtn, bn4vorai);
   setTabOrder(bn4vorai, CancelBtn);
@@ -46,24 +46,18 @@ TmmDirtyWarning1::TmmDirtyWarning1(QWidget* parent) : QDialog(parent) {
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
-void TmmDirtyWarning1::SetAnswers(bool yes, bool no, bool cancel) {
-  ansYes = yes;
-  ansNo = no;
-  ansCancel = cancel;
-}
-
 void TmmDirtyWarning1::OKBtnClick() {
-  SetAnswers(true, false, false);
+  DirtyWarning::OKBtnClick();
   done(QDialog::Accepted);
 }
 
 void TmmDirtyWarning1::bn4voraiClick() {
-  SetAnswers(false, true, false);
+  DirtyWarning::bn4voraiClick();
   done(2);
 }
 
 void TmmDirtyWarning1::CancelBtnClick() {
-  SetAnswers(false, false, true);
+  DirtyWarning::CancelBtnClick();
   done(QDialog::Rejected);
 }
 

@@ -4,25 +4,21 @@
 
 #include <QDialog>
 
+#include "editor/core/editorcore.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
 
-class TmmDirtyWarning1 : public QDialog {
+class TmmDirtyWarning1 : public QDialog, public DirtyWarning {
   Q_OBJECT
 
  public:
   explicit TmmDirtyWarning1(QWidget* parent = nullptr);
 
-  void SetAnswers(bool yes, bool no, bool cancel);
   void OKBtnClick();
   void bn4voraiClick();
   void CancelBtnClick();
-
-  bool dirty = false;  // the editor's modified flag
-  bool ansYes = false;
-  bool ansNo = false;
-  bool ansCancel = false;
 
   QFrame* Bevel1;
   QLabel* Label1;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows programs: installs MinGW-w64 and Wine when missing (Debian 12),
-# cross-builds qs32zd.dll, qsinst.exe, qsreg.exe, zdbuild.exe and zddump.exe
-# into build-windows/, builds the Linux zdbuild and zddump beside them for
-# the byte comparison, and runs the tests under Wine with CTest, in a Wine
-# prefix of their own (build-windows/wine). Extra arguments go to the
-# Windows build's configure step.
+# cross-builds qs32zd.dll, qsinst.exe, qsreg.exe, lktv410.exe, zdbuild.exe
+# and zddump.exe into build-windows/, builds the Linux zdbuild, zddump and
+# Big5 table beside them for the byte comparisons, and runs the tests under
+# Wine with CTest, in a Wine prefix of their own (build-windows/wine); the
+# editor's end-to-end test runs under Xvfb with xdotool. Extra arguments go
+# to the Windows build's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,13 +18,22 @@ sudo=""
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
-packages=(g++ cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386)
+packages=(g++ cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386
+  libicu-dev python3 locales fonts-arphic-uming xvfb xdotool x11-apps netpbm)
 source scripts/packages.sh
 install_missing "${packages[@]}"
+# Wine takes the code page and the Chinese fonts of the locale: the editor
+# runs as on a Taiwanese Windows (code page 950).
+if ! locale -a 2>/dev/null | grep -qix 'zh_TW.utf8'; then
+  grep -qx 'zh_TW.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+    echo 'zh_TW.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+fi
 installed=$SECONDS
 
 cmake -S . -B "$build/linux-tools" -G Ninja -DQISONG_TESTS=OFF -DQISONG_BENCH=OFF >/dev/null
-cmake --build "$build/linux-tools" --target zdbuild zddump
+cmake --build "$build/linux-tools" --target zdbuild zddump big5pairs
+"$build/linux-tools/big5/big5pairs" >"$build/linux-tools/tools/big5pairs.txt"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQISONG_LINUX_TOOLS="$build/linux-tools/tools" "$@" >/dev/null
 cmake --build "$build"
@@ -35,13 +45,37 @@ export WINEPREFIX=$build/wine WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 rm -rf "$WINEPREFIX"
-stop_wine() { wineserver -k </dev/null >/dev/null 2>&1 || true; }
+xvfb=""
+stop_wine() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+}
 trap stop_wine EXIT
+# A display of the run's own, there before Wine's desktop process starts
+# with the prefix's services: a desktop started without one would give the
+# editor's windows nowhere to show.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/display" 2>"$build/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$build/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$build/display")"
+fi
 # The server and the prefix's services start here, with their standard
 # streams in a log: started by a test instead, they would inherit CTest's
 # pipe and keep the run from ending. The services of wineboot end with its
 # server; one program run under the persistent server starts them again.
-wineboot -i </dev/null >"$build/wineboot.log" 2>&1
+LANG=zh_TW.UTF-8 wineboot -i </dev/null >"$build/wineboot.log" 2>&1
+wineserver -w
+# The Ming faces of a Taiwanese Windows stand for AR PL UMing (menus and
+# dialogs ask for them; without them Wine draws ASCII there as boxes).
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+  for face in PMingLiU MingLiU '新細明體' '細明體'; do
+    printf '"%s"="AR PL UMing TW"\r\n' "$face"
+  done
+} | iconv -f UTF-8 -t UTF-16 >"$build/fonts.reg"
+wine regedit /S "$(winepath -w "$build/fonts.reg" 2>/dev/null || echo "$build/fonts.reg")" \
+  </dev/null >>"$build/wineboot.log" 2>&1
 wineserver -w
 wineserver -p 600 </dev/null >>"$build/wineboot.log" 2>&1
 wine cmd /c exit </dev/null >>"$build/wineboot.log" 2>&1

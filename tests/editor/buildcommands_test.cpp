@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "builder/builder.h"
+#include "editor/core/zdnotify.h"
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
 #include "editor/memo.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
-#include "editor/zdnotify.h"
 #include "tests/editor/editorrun.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedenv.h"

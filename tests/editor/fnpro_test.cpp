@@ -1,4 +1,4 @@
-#include "editor/fnpro.h"
+#include "editor/core/fnpro.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
-#include "tests/windows/check.h"
+#include "tests/windows/support.h"
 #include "textio/chars.h"
 #include "textio/lreader.h"
 #include "textio/qsio.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/windows/check.h"
+#include "tests/windows/support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/windows/check.h"
+#include "tests/windows/support.h"
 
 namespace {
 
@@ -24,49 +24,6 @@ std::string systemDirectory() {
   char buffer[MAX_PATH];
   GetSystemDirectoryA(buffer, sizeof buffer);
   return buffer;
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok =
-      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size();
-  CloseHandle(file);
-  return ok;
-}
-
-// The file's bytes, or "<missing>".
-std::string readFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
-
-DWORD run(const std::string& program, const std::string& arguments) {
-  std::string command = "\"" + program + "\"" + arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    std::fprintf(stderr, "cannot start %s\n", program.c_str());
-    return 0;
-  }
-  WaitForSingleObject(process.hProcess, 60000);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
 }
 
 std::string stringValue(HKEY key, const char* name) {
@@ -127,7 +84,7 @@ int main(int argc, char** argv) {
   RemoveDirectoryA("c:\\qisong");
 
   // Without the install directory nothing is copied; registering is still tried.
-  run(qsinst, "");
+  runProgram(qsinst, "");
   CHECK("no install directory: no module copied", readFile(ime) == "<missing>");
   CHECK("no install directory: no library copied", readFile(zd) == "<missing>");
 
@@ -139,21 +96,21 @@ int main(int argc, char** argv) {
   CHECK("write the library", writeFile("c:\\qisong\\qs32zd.dll", library));
   CHECK("an old module", writeFile(ime, "old module"));
   CHECK("an old library", writeFile(zd, "old library"));
-  const DWORD first = run(qsinst, "");
+  const DWORD first = static_cast<DWORD>(runProgram(qsinst, ""));
   CHECK("module copied", readFile(ime) == module);
   CHECK("library copied", readFile(zd) == library);
   checkRegistered("qsinst", first);
 
   // A second run copies again and registers again.
   CHECK("a new module", writeFile("c:\\qisong\\qs32.ime", module + "v2"));
-  const DWORD second = run(qsinst, " extra arguments");
+  const DWORD second = static_cast<DWORD>(runProgram(qsinst, "extra arguments"));
   CHECK("module copied again", readFile(ime) == module + "v2");
   checkRegistered("qsinst again", second);
 
   // qsreg copies nothing and only registers; its arguments change nothing.
   CHECK("a newer module", writeFile("c:\\qisong\\qs32.ime", "not copied"));
-  checkRegistered("qsreg", run(qsreg, ""));
-  checkRegistered("qsreg with arguments", run(qsreg, " /u x y"));
+  checkRegistered("qsreg", static_cast<DWORD>(runProgram(qsreg, "")));
+  checkRegistered("qsreg with arguments", static_cast<DWORD>(runProgram(qsreg, "/u x y")));
   CHECK("qsreg copied nothing", readFile(ime) == module + "v2");
   return checkResult("installtest");
 }

@@ -3,10 +3,10 @@
 // the flag that ordinal 1 reads.
 #include <string>
 
-#include "editor/zdnotify.h"
+#include "editor/core/zdnotify.h"
 #include "platform/files.h"
 #include "platform/library.h"
-#include "tests/windows/check.h"
+#include "tests/windows/support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/zdnotify.h"
+#include "editor/core/zdnotify.h"
 
 #include <cstdio>
 

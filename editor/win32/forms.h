@@ -1,0 +1,135 @@
+// The editor's five windows over the system's own controls, one instance
+// each, created in this order at start-up: the main window first.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "editor/core/editorcore.h"
+#include "editor/win32/looks.h"
+
+class TmmDirtyWarning1 : public ModalDialog, public DirtyWarning {
+ public:
+  TmmDirtyWarning1();
+  enum { bn4voraiId = 100 };
+  HWND Bevel1 = nullptr, Label1 = nullptr, Label2 = nullptr;
+  HWND OKBtn = nullptr, bn4vorai = nullptr, CancelBtn = nullptr;
+
+ private:
+  HWND FormCreate() override;
+  bool Command(int id) override;
+  HFONT font_;
+};
+
+class Tokmes1 : public ModalDialog {
+ public:
+  Tokmes1();
+  void setMessage(const std::string& text) { text_ = text; }
+  HWND Bevel1 = nullptr, Memo1 = nullptr, OKBtn = nullptr;
+
+ private:
+  HWND FormCreate() override;
+  bool Command(int id) override;
+  HBRUSH ControlColour(HWND control, HDC dc) override;
+  std::string text_;
+  HFONT font_;
+};
+
+class Taboutbox1 : public ModalDialog {
+ public:
+  Taboutbox1();
+  HWND Panel1 = nullptr, ProgramIcon = nullptr, ProductName = nullptr, Version = nullptr;
+  HWND Comments = nullptr, Label[4] = {}, OKButton = nullptr;
+
+ private:
+  HWND FormCreate() override;
+  bool Command(int id) override;
+  HFONT font_;
+};
+
+// The manual window: not modal, resizable, six pages.
+class TSCCheh1 {
+ public:
+  TSCCheh1();
+  void Show();
+  HWND hwnd = nullptr;
+  HWND PageControl1 = nullptr;
+  HWND Memo[6] = {};
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void create();
+  void layout();
+  void showPage(int page);
+  HFONT font_;
+};
+
+class TForm1 : private FrontEnd, public EditorCore {
+ public:
+  TForm1();
+  HWND hwnd = nullptr;
+  HACCEL accelerators = nullptr;
+
+  // Components, named as in the form layout.
+  HWND Label1, Label2, Label3, Label4, Label5, Label6;
+  HWND SpeedButton[31] = {};  // 1 to 30
+  HWND bnJejok1, bnSort1, bn4save;
+  HWND ed4ofn1, ed4ifn1;
+  HWND mm4indata1;
+  HWND StatusBar1;
+  HWND ProgressBar1;
+  HMENU MainMenu1, mnF1, mnE1, mnH1;
+
+  HWND Button4slot(int n) const;
+  void mn4exi1Click();
+  void mnCut1Click();
+  void mnCopy1Click();
+  void mnPaste1Click();
+  void mnAll1Click();
+  void mnCheh1Click();
+  void mnAbout1Click();
+
+  // FrontEnd
+  int caretOffset() override;
+  void placeCaret(int offset) override;
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void create();
+  void buildMenu();
+  void layout();
+  void command(int id, int code);
+  std::wstring wideText() const;
+
+  std::string memoText(std::string* unencodable) override;
+  void setMemoText(std::string_view big5, bool undoable) override;
+  int memoLineCount() override;
+  void pressSlotButton(int slot) override;
+  void showNames(const std::string& ifn, const std::string& ofn) override;
+  void showStatus(const std::string panels[4]) override;
+  void stepProgress() override;
+  void resetProgress() override;
+  void showDirtyWarning() override;
+  void showMessage(const std::string& text) override;
+  void showException(const std::string& text) override;
+  std::string utf8Of(std::string_view big5) override;
+  std::unique_ptr<LineCollation> collation() override;
+
+  HFONT font_, memoFont_, nameFont_;
+  ULONGLONG drawn_ = 0;   // when the progress bar was last drawn
+  std::string shown_[4];  // the status bar's panels as drawn
+};
+
+struct Forms {
+  TForm1* Form1 = nullptr;
+  TSCCheh1* SCCheh1 = nullptr;
+  Taboutbox1* aboutbox1 = nullptr;
+  TmmDirtyWarning1* mmDirtyWarning1 = nullptr;
+  Tokmes1* okmes1 = nullptr;
+};
+Forms& forms();
+
+// Sets the message window's text and shows it modally until it is closed.
+void ShowOkmes(const std::string& text);

@@ -1,0 +1,27 @@
+// lktv410.exe: the table editor on Windows. The builder exists before any
+// window (a static object of the builder library); then the five windows
+// in their order, and the message loop until the main window has closed.
+#include <windows.h>
+
+#include "editor/win32/forms.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+  Forms& f = forms();
+  f.Form1 = new TForm1;
+  f.SCCheh1 = new TSCCheh1;
+  f.aboutbox1 = new Taboutbox1;
+  f.mmDirtyWarning1 = new TmmDirtyWarning1;
+  f.Form1->mmDirtyWarning1 = f.mmDirtyWarning1;
+  f.okmes1 = new Tokmes1;
+
+  ShowWindow(f.Form1->hwnd, show);
+  UpdateWindow(f.Form1->hwnd);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (f.Form1->hwnd && TranslateAcceleratorW(f.Form1->hwnd, f.Form1->accelerators, &message))
+      continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
