@@ -73,6 +73,10 @@ wineserver -w
   for face in PMingLiU MingLiU '新細明體' '細明體'; do
     printf '"%s"="AR PL UMing TW"\r\n' "$face"
   done
+  # A program that crashes on purpose (the trial load's damaged libraries)
+  # ends without Wine's crash dialog, which would take the display's focus
+  # from the editor under test.
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
 } | iconv -f UTF-8 -t UTF-16 >"$build/fonts.reg"
 wine regedit /S "$(winepath -w "$build/fonts.reg" 2>/dev/null || echo "$build/fonts.reg")" \
   </dev/null >>"$build/wineboot.log" 2>&1

@@ -35,6 +35,8 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The library in the system directory, where the editor looks first.
 cp "$lktv410" "$work/bin/"
+# The helper that tries the library first lies beside the program.
+cp "$(dirname "$lktv410")/qisong-trialload.exe" "$work/bin/"
 cp "$qs32zd" "$WINEPREFIX/drive_c/windows/system32/qs32zd.dll"
 qisong="$WINEPREFIX/drive_c/qisong"
 rm -rf "$qisong" && mkdir -p "$qisong"
