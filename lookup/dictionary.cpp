@@ -102,11 +102,20 @@ OrderCode orderForName(std::string_view path, OrderCode fallback) {
   return fallback;
 }
 
+bool byteForByte(OrderCode order, const char* typed) {
+  if (order == '3' || !*typed) return false;
+  for (const char* p = typed; *p; ++p)
+    if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) return false;
+  return true;
+}
+
 bool keyMatches(OrderCode order, const char* a, const char* b) {
+  if (byteForByte(order, a)) return std::strcmp(a, b) == 0;
   return keycmpFor(order)(a, b) == 0;
 }
 
 bool keyBeginsWith(OrderCode order, const char* a, const char* b) {
+  if (byteForByte(order, a)) return std::strncmp(a, b, std::strlen(a)) == 0;
   const KeyCompare compare = keycmpFor(order);
   const size_t want = normalize(order, a, nullptr, 0);
   // Only a leading part with as many compared bytes as a can match it: try

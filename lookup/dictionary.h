@@ -34,7 +34,13 @@
 // change it.
 OrderCode orderForName(std::string_view path, OrderCode fallback = '1');
 
-// Typed key a matches stored key b in order: the comparison gives 0.
+// A typed key with no letter in the qs or py order (a number, "2024";
+// punctuation, ";;") is taken byte for byte: those orders pass over digits,
+// so by the comparison a key of digits alone would match every entry. An
+// empty key is not such a key.
+bool byteForByte(OrderCode order, const char* typed);
+// Typed key a matches stored key b in order: the comparison gives 0, or
+// the two are equal byte for byte when byteForByte(order, a).
 bool keyMatches(OrderCode order, const char* a, const char* b);
 // Stored key b begins with typed key a in order: some leading part of b
 // (cut at any byte, possibly all of it) matches a.
