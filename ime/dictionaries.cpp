@@ -45,3 +45,15 @@ void Dictionaries::noteFirstBytes() {
     firstBytes_ |= first;
   }
 }
+
+bool Dictionaries::someKeyBeginsWith(std::string_view typed) {
+  for (int n = 1; n <= kLookupSlots; ++n) {
+    const Dictionary& dictionary = slots_.dictionary(n);
+    if (dictionary.empty()) continue;
+    scratch_.clear();
+    dictionary.exact(typed, scratch_);
+    if (scratch_.empty()) dictionary.completions(typed, 1, scratch_);
+    if (!scratch_.empty()) return true;
+  }
+  return false;
+}

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ime/changeflag.h"
 #include "lookup/slotset.h"
@@ -32,6 +34,8 @@ class Dictionaries {
   const ChangeFlag& flag() const { return flag_; }
   // Whether a key of some loaded dictionary begins with the byte c.
   bool beginsSomeKey(unsigned char c) const { return c < 128 && firstBytes_.test(c); }
+  // Whether a key of some loaded dictionary matches typed or begins with it.
+  bool someKeyBeginsWith(std::string_view typed);
   // Counts the reloads that changed something.
   uint64_t generation() const { return generation_; }
 
@@ -45,4 +49,5 @@ class Dictionaries {
   std::array<std::bitset<128>, kLookupSlots> slotFirst_{};
   std::bitset<128> firstBytes_;
   uint64_t generation_ = 0;
+  std::vector<uint32_t> scratch_;
 };

@@ -398,14 +398,22 @@ std::string fcitx5NameForModule(const std::string& modulePath) {
   return name.empty() ? "qisong" : name;
 }
 
+// fcitx5's lists show the name as it stands: a Chinese one gets the English
+// name beside it, for users and list searches in other languages.
+static std::string listedName(const std::string& displayName) {
+  const bool ascii = std::all_of(displayName.begin(), displayName.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? displayName : displayName + " (Qisong)";
+}
+
 std::string fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName) {
-  std::string text = replaceAll(kFcitx5AddonTemplate, "@NAME@", displayName);
+  std::string text = replaceAll(kFcitx5AddonTemplate, "@NAME@", listedName(displayName));
   return replaceAll(text, "@LIBRARY@", modulePath);
 }
 
 std::string fcitx5InputMethodDescription(const std::string& modulePath,
                                          const std::string& displayName) {
-  std::string text = replaceAll(kFcitx5InputMethodTemplate, "@NAME@", displayName);
+  std::string text = replaceAll(kFcitx5InputMethodTemplate, "@NAME@", listedName(displayName));
   text = replaceAll(text, "@ICON@", kIconName);
   text = replaceAll(text, "@LABEL@", firstCharacter(displayName));
   return replaceAll(text, "@ADDON@", fcitx5NameForModule(modulePath));

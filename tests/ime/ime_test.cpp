@@ -60,7 +60,9 @@ struct Flag {
 
 class ImeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { openContext(); }
+  // A new focused input context with 青松 as its input method.
+  void openContext() {
     auto* frontend = instance->addonManager().addon("testfrontend");
     ASSERT_NE(frontend, nullptr);
     uuid_ = frontend->call<fcitx::ITestFrontend::createInputContext>("imetest");
@@ -86,7 +88,14 @@ class ImeTest : public ::testing::Test {
     return event.accepted();
   }
   static std::string keyName(char c) {
-    return c == '-' ? "minus" : c == ',' ? "comma" : c == ' ' ? "space" : std::string(1, c);
+    switch (c) {
+      case '-': return "minus";
+      case ',': return "comma";
+      case '.': return "period";
+      case ';': return "semicolon";
+      case ' ': return "space";
+      default: return std::string(1, c);
+    }
   }
   void type(const std::string& text) {
     for (char c : text) key(keyName(c));
@@ -128,8 +137,8 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
   EXPECT_EQ(page(), (std::vector<std::string>{"台灣", "臺灣"}));
   auto list = ic_->inputPanel().candidateList();
   ASSERT_TRUE(list);
-  EXPECT_EQ(list->label(0).toString(), "Alt+1 ");
-  EXPECT_EQ(list->label(1).toString(), "Alt+2 ");
+  EXPECT_EQ(list->label(0).toString(), "1");
+  EXPECT_EQ(list->label(1).toString(), "2");
   EXPECT_EQ(list->cursorIndex(), 0);
 
   EXPECT_TRUE(key("space"));
@@ -154,7 +163,7 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
       {"digits and hyphens left out",
        {"c", "h", "h", "e", "n", "g", "c", "h", "h", "i", "o", "n", "g", "space"},
        "青松"},
-      {"Space without candidates commits the text", {"z", "z", "space"}, "zz"},
+      {"Space without candidates commits the text and the space", {"z", "z", "space"}, "zz "},
       {"Alt+9 with no ninth is swallowed",
        {"t", "a", "i", "o", "a", "n", "Alt+9", "space"},
        "台灣"},
@@ -172,7 +181,7 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
 TEST_F(ImeTest, KeysThatStartNoKeyGoToTheClient) {
   standardSlots();
   refocus();
-  for (const char* k : {"comma", "5", "space", "Return", "BackSpace", "Control+a", "F2", "Left"}) {
+  for (const char* k : {"5", "space", "Return", "BackSpace", "Control+a", "F2", "Left", "T"}) {
     SCOPED_TRACE(k);
     EXPECT_FALSE(key(k));
     EXPECT_EQ(preedit(), "");
@@ -184,15 +193,101 @@ TEST_F(ImeTest, KeysThatStartNoKeyGoToTheClient) {
   type("ok");
   EXPECT_EQ(page(), std::vector<std::string>{"青松"});
   key("Escape");
-  // While composing, the client sees no key; the release of a key is never taken.
+  // The release of a key is never taken.
   type("ta");
-  EXPECT_TRUE(key("Control+s"));
-  EXPECT_TRUE(key("F2"));
   fcitx::KeyEvent release(ic_, fcitx::Key("t"), true);
   ic_->keyEvent(release);
   EXPECT_FALSE(release.accepted());
   EXPECT_EQ(preedit(), "ta");
   key("Escape");
+}
+
+// What the program receives, through fcitx5's key events: the commits, and
+// each key the engine let through as "<key>".
+TEST_F(ImeTest, TypingCases) {
+  standardSlots();
+  build("lkt-ib1.zd", {{"2day", "\xa4\xb5\xa4\xe9"}, {";;", kPine}, {"1st", "\xa4\x40"}});
+  refocus();
+  static const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string document;
+  } cases[] = {
+      {"a number is no phrase", {"2", "0", "2", "4", "space"}, "2024 "},
+      {"a number and a word", {"2", "0", "space", "a", "space"}, "20 a "},
+      {"a function key commits the typed text", {"1", "2", "3", "F2"}, "123<F2>"},
+      {"so do shortcuts", {"t", "a", "i", "Control+c"}, "tai<Control+c>"},
+      {"and editing keys", {"t", "a", "i", "Delete"}, "tai<Delete>"},
+      {"Alt+2 still chooses", {"t", "a", "i", "o", "a", "n", "Alt+2"}, "臺灣"},
+      {"punctuation after a key", {"t", "a", "i", "o", "a", "n", "comma"}, "台灣，"},
+      {"punctuation alone", {"comma", "period"}, "，。"},
+      {"a byte some key goes on with", {"semicolon", "semicolon", "space"}, "青松"},
+      {"half-width after Control+period",
+       {"Control+period", "t", "a", "i", "o", "a", "n", "comma", "comma", "Control+period",
+        "comma"},
+       "台灣,,，"},
+      {"words and spaces", {"h", "i", "space", "y", "o", "space"}, "hi yo "},
+      {"Shift+letter commits and types the capital", {"t", "a", "i", "Shift+T"}, "taiT"},
+      {"Shift alone switches to Latin and back",
+       {"Shift_R", "Shift+Shift_R:up", "t", "a", "space", "Shift_R", "Shift+Shift_R:up", "t", "a",
+        "i", "o", "a", "n", "space"},
+       "ta 台灣"},
+      {"the left Shift too",
+       {"Shift_L", "Shift+Shift_L:up", "t", "a", "space", "Shift_L", "Shift+Shift_L:up", "t", "a",
+        "i", "o", "a", "n", "space"},
+       "ta 台灣"},
+      {"Shift with a key between does not",
+       {"Shift_R", "Shift+T", "Shift+Shift_R:up", "t", "a", "i", "o", "a", "n", "space"},
+       "T台灣"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    commits.clear();
+    std::string document;
+    for (const std::string& k : c.keys) {
+      const bool up = k.ends_with(":up");
+      const std::string name = up ? k.substr(0, k.size() - 3) : k;
+      const size_t before = commits.size();
+      const bool taken = key(name, up);
+      for (size_t i = before; i < commits.size(); ++i) document += commits[i];
+      if (taken || up || name.starts_with("Shift_")) continue;
+      const fcitx::Key pressed(name);
+      if (pressed.sym() >= 0x20 && pressed.sym() <= 0x7e &&
+          !(pressed.states() & ~fcitx::KeyStates(fcitx::KeyState::Shift)))
+        document += static_cast<char>(pressed.sym());
+      else
+        document += "<" + name + ">";
+    }
+    EXPECT_EQ(document, c.document);
+    EXPECT_EQ(preedit(), "");
+    EXPECT_EQ(instance->inputMethod(ic_), "qisong");
+  }
+}
+
+// A switch of input method or a focus change mid-composition keeps the typing.
+TEST_F(ImeTest, ASwitchOrAFocusOutCommitsTheTypedText) {
+  standardSlots();
+  refocus();
+  type("taioan");
+  instance->setCurrentInputMethod(ic_, "keyboard-us", true);
+  EXPECT_EQ(committed(), "taioan");
+  EXPECT_EQ(preedit(), "");
+  instance->setCurrentInputMethod(ic_, "qisong", true);
+  // At a focus-out fcitx5 commits the preedit the engine left, once.
+  commits.clear();
+  type("taigi");
+  ic_->focusOut();
+  EXPECT_EQ(committed(), "taigi");
+  ic_->focusIn();
+  EXPECT_EQ(preedit(), "");
+  // Without a client preedit the engine commits it itself.
+  commits.clear();
+  ic_->setCapabilityFlags(fcitx::CapabilityFlags());
+  type("taioan");
+  ic_->focusOut();
+  EXPECT_EQ(committed(), "taioan");
+  ic_->focusIn();
+  ic_->setCapabilityFlags(fcitx::CapabilityFlag::Preedit);
 }
 
 // A client opens its menu bar when Alt is pressed and released with no key
@@ -293,6 +388,8 @@ TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {
   standardSlots();
   type(std::string(40, 'a'));
   EXPECT_EQ(preedit(), std::string(32, 'a'));
+  // The bytes refused are shown beside the candidates.
+  EXPECT_NE(ic_->inputPanel().auxUp().toString().find("8"), std::string::npos);
   key("Return");
   EXPECT_EQ(committed(), std::string(32, 'a'));
 }
@@ -425,7 +522,7 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
   type("taioan");
   EXPECT_TRUE(page().empty());
   key("space");
-  EXPECT_EQ(committed(), "taioan");
+  EXPECT_EQ(committed(), "taioan ");
   ASSERT_EQ(rename(moved.c_str(), installDir().c_str()), 0);
 }
 
@@ -435,7 +532,7 @@ TEST_F(ImeTest, AClientThatGoesAwayMidCompositionHarmsNoOther) {
   auto* frontend = instance->addonManager().addon("testfrontend");
   frontend->call<fcitx::ITestFrontend::destroyInputContext>(uuid_);
   ic_ = nullptr;
-  SetUp();
+  openContext();
   type("taioan");
   key("space");
   EXPECT_EQ(committed(), "台灣");
