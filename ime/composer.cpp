@@ -23,10 +23,7 @@ const ImeSettings& Composer::defaults() {
 }
 
 Composer::Composer(Dictionaries& dictionaries, const ImeSettings& settings, RecentChoices* recent)
-    : dictionaries_(dictionaries),
-      settings_(settings),
-      recent_(recent),
-      fullWidth_(settings.fullWidth) {}
+    : dictionaries_(dictionaries), settings_(settings), recent_(recent) {}
 
 const char* Composer::label(size_t i) {
   static const char* const kLabels[kPageSize] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
@@ -60,7 +57,7 @@ Composer::Outcome Composer::key(Key key, int value, unsigned modifiers) {
       key = Key::Select;
       value -= '0';
     } else if (held == kControl && value == '.') {
-      fullWidth_ = !fullWidth_;
+      widthSwitched_ = !widthSwitched_;
       Outcome outcome;
       outcome.taken = true;
       outcome.modeChanged = true;
@@ -133,7 +130,7 @@ Composer::Outcome Composer::byte(int value) {
   }
   // Not part of a key: a capital is typed as it is, punctuation ends the
   // composition with the highlighted candidate and follows it.
-  const char* wide = fullWidth_ ? fullWidthPunctuation(c) : nullptr;
+  const char* wide = fullWidth() ? fullWidthPunctuation(c) : nullptr;
   if (!composing()) {
     if (!wide) return {};
     return commit(wide);
@@ -244,7 +241,9 @@ Composer::Outcome Composer::commit(std::string text) {
 
 Composer::Outcome Composer::commitCandidate(size_t index, std::string after) {
   const Candidate& chosen = candidates_[index];
-  if (recent_) recent_->note(chosen.key, chosen.big5);
+  // Kept only for a user who asked for that order: it is a record of typing.
+  if (recent_ && settings_.order == ImeSettings::Order::Recent)
+    recent_->note(chosen.key, chosen.big5);
   return commit(chosen.utf8 + after);
 }
 

@@ -90,7 +90,7 @@ class Composer {
   // there is nothing to say.
   std::string notice() const;
   bool latin() const { return latin_; }
-  bool fullWidth() const { return fullWidth_; }
+  bool fullWidth() const { return settings_.fullWidth != widthSwitched_; }
 
   // The candidates found so far (more are fetched as the pages turn).
   const std::vector<Candidate>& candidates() const { return candidates_; }
@@ -130,8 +130,8 @@ class Composer {
   size_t cursor_ = 0;
   size_t refused_ = 0;
   bool latin_ = false;
-  bool fullWidth_;
-  int shiftDown_ = 0;  // the Shift pressed with no key since, 0 for none
+  bool widthSwitched_ = false;  // Control+period pressed an odd number of times
+  int shiftDown_ = 0;           // the Shift pressed with no key since, 0 for none
   // Working storage of the recent-first order.
   std::vector<std::tuple<bool, size_t, size_t>> order_;
   std::vector<Candidate> sorted_;

@@ -1,11 +1,14 @@
 // qs32.ime inside a real fcitx::Instance, through fcitx5's test frontend:
 // keys go in, commits, preedit and the candidate list come out.
+#include <fcitx-config/rawconfig.h>
 #include <fcitx-utils/eventdispatcher.h>
 #include <fcitx-utils/log.h>
+#include <fcitx-utils/standardpath.h>
 #include <fcitx-utils/testing.h>
 #include <fcitx/addonmanager.h>
 #include <fcitx/candidatelist.h>
 #include <fcitx/inputcontextmanager.h>
+#include <fcitx/inputmethodentry.h>
 #include <fcitx/inputmethodgroup.h>
 #include <fcitx/inputmethodmanager.h>
 #include <fcitx/inputpanel.h>
@@ -384,6 +387,101 @@ TEST_F(ImeTest, KeysTakenUnderAltLeaveTheMenuBarAlone) {
   EXPECT_TRUE(key("Alt+Alt_L", true));
 }
 
+// fcitx5's configuration tool: the settings it writes take effect at once
+// and are saved in fcitx5's conf folder.
+TEST_F(ImeTest, TheSettingsOfTheConfigurationTool) {
+  standardSlots();
+  build("lkt-qs3.zd", {{"tai5-oan5", "\xa4\x6a"}});  // 大
+  refocus();
+  fcitx::AddonInstance* engine = instance->addonManager().addon("qisong");
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(engine->getConfig(), nullptr);
+  EXPECT_TRUE(instance->addonManager().addonInfo("qisong")->isConfigurable());
+  EXPECT_TRUE(instance->inputMethodManager().entry("qisong")->isConfigurable());
+  fcitx::RawConfig defaults;
+  engine->getConfig()->save(defaults);
+  auto set = [&](const std::string& option, const std::string& value) {
+    fcitx::RawConfig raw;
+    engine->getConfig()->save(raw);
+    raw.setValueByPath(option, value);
+    engine->setConfig(raw);
+  };
+  static const struct {
+    const char* name;
+    const char* option;
+    const char* value;
+    std::vector<std::string> keys;
+    std::string commit;
+    size_t pageSize;
+  } cases[] = {
+      {"a page of two",
+       "PageSize",
+       "2",
+       {"t", "a", "i", "o", "a", "n", "Page_Down", "space"},
+       "大",
+       2},
+      {"Control chooses",
+       "Chooser",
+       "Control",
+       {"t", "a", "i", "o", "a", "n", "Control+2"},
+       "臺灣",
+       3},
+      {"half-width punctuation",
+       "FullWidthPunctuation",
+       "False",
+       {"t", "a", "i", "o", "a", "n", "comma"},
+       "台灣,",
+       3},
+      {"recent first",
+       "CandidateOrder",
+       "Most recently chosen first",
+       {"t", "a", "i", "o", "a", "n", "Alt+3", "t", "a", "i", "o", "a", "n", "space"},
+       "大大",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set(c.option, c.value);
+    commits.clear();
+    type("taioan");
+    EXPECT_EQ(page().size(), c.pageSize);
+    key("Escape");
+    for (const auto& k : c.keys) key(k);
+    EXPECT_EQ(committed(), c.commit);
+    engine->setConfig(defaults);
+  }
+  // The recent choices are kept per user, written on a thread of their own.
+  const std::string recent = home->path() + "/data/qisong/recent-choices";
+  for (int i = 0; i < 100 && readFile(recent).find("\xa4\x6a") == std::string::npos; ++i)
+    usleep(20000);
+  EXPECT_EQ(readFile(recent), "tai5-oan5\t\xa4\x6a\n");
+  // What a focus-out commits.
+  set("OnLeave", "Nothing");
+  commits.clear();
+  type("taioan");
+  ic_->focusOut();
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "");
+  set("OnLeave", "Highlighted candidate");
+  type("taioan");
+  ic_->focusOut();
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "台灣");
+  // Saved where fcitx5 keeps its addons' settings.
+  const std::string saved = fcitx::StandardPath::global().locate(
+      fcitx::StandardPath::Type::PkgConfig, "conf/qisong.conf");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_NE(readFile(saved).find("OnLeave=\"Highlighted candidate\""), std::string::npos)
+      << readFile(saved);
+  engine->setConfig(defaults);
+  engine->reloadConfig();
+  commits.clear();
+  type("taioan");
+  ic_->focusOut();
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "taioan");
+}
+
 TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {
   standardSlots();
   type(std::string(40, 'a'));
@@ -583,6 +681,11 @@ int main(int argc, char** argv) {
   writeFile(data + "/addon/qisong.conf", fcitx5AddonDescription(QS32IME_PATH, "青松"));
   writeFile(data + "/inputmethod/qisong.conf", fcitx5InputMethodDescription(QS32IME_PATH, "青松"));
   fcitx::setupTestingEnvironment(dir.path(), {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
+  // A user folder of the test's own, so that saved settings can be read back.
+  const std::string config = dir.path() + "/fcitx5-config";
+  mkdir(config.c_str(), 0700);
+  setenv("FCITX_CONFIG_HOME", config.c_str(), 1);
+  unsetenv("SKIP_FCITX_USER_PATH");
 
   char arg0[] = "ime_test";
   char arg1[] = "--disable=all";
