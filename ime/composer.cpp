@@ -26,7 +26,8 @@ Composer::Composer(Dictionaries& dictionaries, const ImeSettings& settings, Rece
     : dictionaries_(dictionaries), settings_(settings), recent_(recent) {}
 
 const char* Composer::label(size_t i) {
-  static const char* const kLabels[kPageSize] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  static const char* const kLabels[kPageSize] = {"1.", "2.", "3.", "4.", "5.",
+                                                 "6.", "7.", "8.", "9."};
   return i < kPageSize ? kLabels[i] : "";
 }
 

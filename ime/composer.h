@@ -101,7 +101,7 @@ class Composer {
   size_t pageLength() const;
   bool hasPrevPage() const { return pageStart() > 0; }
   bool hasNextPage() const { return pageStart() + pageSize() < candidates_.size(); }
-  // The page label of position i (0-based) of a page: "1" .. "9", narrow,
+  // The page label of position i (0-based) of a page: "1." .. "9.", narrow,
   // since the chord is the same for all and said once in the README.
   static const char* label(size_t i);
 

@@ -140,8 +140,8 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
   EXPECT_EQ(page(), (std::vector<std::string>{"台灣", "臺灣"}));
   auto list = ic_->inputPanel().candidateList();
   ASSERT_TRUE(list);
-  EXPECT_EQ(list->label(0).toString(), "1");
-  EXPECT_EQ(list->label(1).toString(), "2");
+  EXPECT_EQ(list->label(0).toString(), "1.");
+  EXPECT_EQ(list->label(1).toString(), "2.");
   EXPECT_EQ(list->cursorIndex(), 0);
 
   EXPECT_TRUE(key("space"));
