@@ -198,8 +198,15 @@ QisongEngine::~QisongEngine() = default;
 
 // fcitx5 activates the input method at every focus-in, so this is where
 // changed dictionaries are noticed without the flag.
-void QisongEngine::activate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent&) {
-  guarded([&] { dictionaries_.focusIn(); });
+void QisongEngine::activate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) {
+  fcitx::InputContext* ic = event.inputContext();
+  QisongState* state = this->state(ic);
+  guarded([&] {
+    // What the last focus-out left for a client that could not take it then.
+    if (!state->heldCommit.empty() && ic->hasFocus()) ic->commitString(state->heldCommit);
+    state->heldCommit.clear();
+    dictionaries_.focusIn();
+  });
 }
 
 void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& keyEvent) {
@@ -243,20 +250,30 @@ void QisongEngine::reset(const fcitx::InputMethodEntry&, fcitx::InputContextEven
   drop(event.inputContext());
 }
 
-// A switch commits the composition as the settings say. At a focus-out,
-// fcitx5 (or the client itself) has committed the preedit already, which
-// carries the typed text only when that is what is to be committed; the
-// highlighted candidate is committed here.
+// A switch commits the composition as the settings say. At a focus-out
+// fcitx5 has committed the preedit already, unless the client said it
+// commits it itself; the preedit carries the typed text only when that is
+// what is to be committed, so the highlighted candidate is committed here.
+// A client that commits its own preedit (Qt's) often cannot take a commit
+// once its window lost the focus, and keeps showing the preedit: it gets
+// the text when the focus comes back.
 void QisongEngine::deactivate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) {
   fcitx::InputContext* ic = event.inputContext();
-  Composer& composer = state(ic)->composer;
+  QisongState* state = this->state(ic);
   guarded([&] {
-    const bool preeditCommitted = event.type() == fcitx::EventType::InputContextFocusOut &&
-                                  ic->capabilityFlags().test(fcitx::CapabilityFlag::Preedit);
-    if (!preeditCommitted || settings_.onLeave == ImeSettings::OnLeave::Highlighted) {
-      const Composer::Outcome outcome = composer.leave();
-      if (outcome.commit && !outcome.text.empty()) ic->commitString(outcome.text);
-    }
+    const fcitx::CapabilityFlags caps = ic->capabilityFlags();
+    const bool focusOut = event.type() == fcitx::EventType::InputContextFocusOut;
+    const bool clientCommits = focusOut && caps.test(fcitx::CapabilityFlag::ClientUnfocusCommit);
+    const bool preeditCommitted = focusOut && !clientCommits &&
+                                  caps.test(fcitx::CapabilityFlag::Preedit) &&
+                                  settings_.onLeave == ImeSettings::OnLeave::Typed;
+    if (preeditCommitted) return;
+    const Composer::Outcome outcome = state->composer.leave();
+    if (!outcome.commit || outcome.text.empty()) return;
+    if (clientCommits)
+      state->heldCommit = outcome.text;
+    else
+      ic->commitString(outcome.text);
   });
   drop(ic);
 }

@@ -14,6 +14,7 @@
 #include <fcitx/instance.h>
 
 #include <memory>
+#include <string>
 
 #include "ime/composer.h"
 
@@ -62,6 +63,8 @@ class QisongState : public fcitx::InputContextProperty {
   // change or a reset forgets them.
   fcitx::Key altTaken;
   bool altPending = false;
+  // Text a focus-out committed that the client is to get at its focus-in.
+  std::string heldCommit;
   void forgetAltTaken() {
     altTaken = fcitx::Key();
     altPending = false;

@@ -16,6 +16,7 @@
 #      a capital, a switch-off mid-composition, Shift for Latin, F2 while
 #      composing) in the editor, and the same keys in a GTK 3 text view of
 #      the test's own when one is given.
+#   7. A focus change mid-composition, in each.
 #
 #   ime_e2e.sh LKTV410 QSINST QS32IME QS32ZD [GTKTEXTCLIENT]
 set -euo pipefail
@@ -208,5 +209,26 @@ if [ -n "$gtkclient" ]; then
   printf '%s' "$typed" >"$work/gtk.expected"
   waitfor 10 holds "$work/gtk.expected" "$work/gtk.txt" ||
     fail "the GTK text view holds: $(cat "$work/gtk.txt" 2>&1)"
+
+  # 7. The focus moving away mid-composition keeps the typing, in GTK ...
+  xdotool type --delay 40 taigi
+  sleep 0.3
+  xdotool windowfocus --sync "$window"
+  printf '%staigi' "$typed" >"$work/gtk.expected"
+  waitfor 10 holds "$work/gtk.expected" "$work/gtk.txt" ||
+    fail "after a focus-out the GTK text view holds: $(cat "$work/gtk.txt" 2>&1)"
+  # ... and in Qt.
+  sleep 0.5
+  current qisong || fail "the editor's input method is not 青松 any more"
+  xdotool type --delay 40 taigi
+  sleep 0.3
+  xdotool windowfocus --sync "$gtkwindow"
+  sleep 0.5
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key F2
+  { cat "$work/step6"; printf 'taigi'; } >"$work/step7"
+  waitfor 10 holds "$work/step7" "$qisong/lkt-qs1.txt" ||
+    fail "after a focus-out, slot 1 holds: $(od -c "$qisong/lkt-qs1.txt" | tail -4)"
 fi
 echo "PASS"

@@ -290,6 +290,16 @@ TEST_F(ImeTest, ASwitchOrAFocusOutCommitsTheTypedText) {
   ic_->focusOut();
   EXPECT_EQ(committed(), "taioan");
   ic_->focusIn();
+  // A client that commits its own preedit at a focus-out (Qt's) but cannot
+  // take a commit while its window is away gets the text back at its focus-in.
+  ic_->setCapabilityFlags(fcitx::CapabilityFlags{fcitx::CapabilityFlag::Preedit,
+                                                 fcitx::CapabilityFlag::ClientUnfocusCommit});
+  commits.clear();
+  type("taigi");
+  ic_->focusOut();
+  EXPECT_EQ(committed(), "");
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "taigi");
   ic_->setCapabilityFlags(fcitx::CapabilityFlag::Preedit);
 }
 
