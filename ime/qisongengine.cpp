@@ -167,7 +167,9 @@ class QisongCandidateList : public fcitx::CandidateList,
 }  // namespace
 
 QisongEngine::QisongEngine(fcitx::Instance* instance)
-    : instance_(instance), factory_([this](fcitx::InputContext&) {
+    : instance_(instance),
+      dictionaries_(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground),
+      factory_([this](fcitx::InputContext&) {
         return new QisongState(dictionaries_, settings_, &recent_);
       }) {
   reloadConfig();

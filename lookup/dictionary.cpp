@@ -225,6 +225,10 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
     samples[j] = headOf(&normals[entry * kWidth], lengths[entry]);
   }
 
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char first = bytes[entries[i]];
+    if (first < 128) firstBytes_.set(first);
+  }
   order_ = order;
   bytes_ = std::move(bytes);
   entries_ = std::move(entries);
@@ -236,6 +240,7 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
 
 void Dictionary::clear() {
   stamp_ = {};
+  firstBytes_.reset();
   bytes_.clear();
   bytes_.shrink_to_fit();
   entries_.clear();

@@ -19,6 +19,7 @@
 // allocates only when its output vector must grow.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,6 +77,8 @@ class Dictionary {
   std::string_view output(uint32_t entry) const;
   // Bytes of memory held, the file's bytes included.
   size_t memoryBytes() const;
+  // The ASCII bytes that some key begins with.
+  const std::bitset<128>& firstBytes() const { return firstBytes_; }
 
   // Appends to out, in file order, every entry whose key typed matches.
   // A typed key with a NUL byte matches nothing.
@@ -95,6 +98,7 @@ class Dictionary {
 
   OrderCode order_ = '1';
   FileStamp stamp_;
+  std::bitset<128> firstBytes_;
   // The file's bytes, rewritten in place: each key moved one byte forward
   // over its length byte and NUL-terminated where its last byte was, so the
   // output length byte and the output follow unchanged.

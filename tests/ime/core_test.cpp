@@ -106,6 +106,36 @@ TEST_F(ImeCore, WithoutTheLibraryFocusInNoticesChangedFiles) {
   EXPECT_EQ(dictionaries.generation(), before + 1);
 }
 
+// In the daemon the files are read on the loading thread and swapped in
+// between keys; what they give is what reading them at once gives.
+TEST_F(ImeCore, LoadingInTheBackgroundFindsTheSame) {
+  build("lkt-qs1.zd", {{"ka", "A"}});
+  build("lkt-ib1.zd", {{"9a", "B"}});
+  Dictionaries dictionaries(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground);
+  ASSERT_TRUE(dictionaries.settle());
+  EXPECT_EQ(candidates(dictionaries, "ka"), std::vector<std::string>{"A"});
+  EXPECT_TRUE(dictionaries.beginsSomeKey('9'));
+  const uint64_t before = dictionaries.generation();
+  // A large dictionary replaced by a small one: its memory goes.
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 20000; ++i) many.push_back({"k" + std::to_string(i), "C"});
+  build("lkt-qs2.zd", many);
+  dictionaries.focusIn();
+  ASSERT_TRUE(dictionaries.settle());
+  const size_t large = dictionaries.slots().memoryBytes();
+  build("lkt-qs2.zd", {{"ka", "D"}});
+  unlink((dir_.qisong() + "/lkt-ib1.zd").c_str());
+  dictionaries.focusIn();
+  ASSERT_TRUE(dictionaries.settle());
+  EXPECT_EQ(candidates(dictionaries, "ka"), (std::vector<std::string>{"A", "D"}));
+  EXPECT_FALSE(dictionaries.beginsSomeKey('9'));
+  EXPECT_LT(dictionaries.slots().memoryBytes() * 4, large);
+  EXPECT_EQ(dictionaries.generation(), before + 2);
+  dictionaries.focusIn();  // nothing changed: nothing taken in
+  ASSERT_TRUE(dictionaries.settle());
+  EXPECT_EQ(dictionaries.generation(), before + 2);
+}
+
 TEST_F(ImeCore, OnlyBytesThatBeginSomeKeyStartAComposition) {
   build("lkt-ib1.zd", {{"-x", "A"}, {"9a", "B"}});
   Dictionaries dictionaries;
