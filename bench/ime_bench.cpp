@@ -31,6 +31,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -189,16 +191,23 @@ void BM_StatThirty(benchmark::State& state) {
   }
 }
 
+// The longest of the calls fcitx5's thread makes: the dictionaries made
+// (the addon loaded), a focus-in and the first key.
 void BM_FirstLoadBlocks(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    auto dictionaries = std::make_unique<Dictionaries>(root + "/drives/c/qisong",
-                                                       Dictionaries::Loading::InBackground);
+    std::unique_ptr<Dictionaries> dictionaries;
+    const auto t0 = Clock::now();
+    dictionaries = std::make_unique<Dictionaries>(root + "/drives/c/qisong",
+                                                  Dictionaries::Loading::InBackground);
+    const auto t1 = Clock::now();
     dictionaries->focusIn();
+    const auto t2 = Clock::now();
     dictionaries->beforeKey();
-    state.PauseTiming();
+    const auto t3 = Clock::now();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::max({t1 - t0, t2 - t1, t3 - t2})).count());
     dictionaries->settle();
-    dictionaries.reset();
-    state.ResumeTiming();
   }
 }
 
@@ -268,9 +277,10 @@ BENCHMARK(BM_LookupAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadAfterOneBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOneDictionary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatThirty)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FirstLoadBlocks)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_FirstLoadInParallel)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_FirstLoadAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Wall-clock time: the loading threads' work is what is waited for.
+BENCHMARK(BM_FirstLoadBlocks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_FirstLoadInParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstLoadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MemoryHeld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

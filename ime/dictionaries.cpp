@@ -58,7 +58,7 @@ void Dictionaries::focusIn() {
   }
   flag_.takeRaised();
   reload();
-  if (background_) beforeKey();
+  // In the background the next key takes the load in.
 }
 
 void Dictionaries::reload() {
@@ -124,6 +124,7 @@ void Dictionaries::takeIn(std::vector<SlotUpdate> updates) {
 }
 
 void Dictionaries::loader() {
+  lowerThreadPriority();
   const unsigned threads = loadingThreads();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

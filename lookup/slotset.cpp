@@ -9,6 +9,7 @@
 
 #include "big5/big5.h"
 #include "layout/slotnames.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 
 namespace {
@@ -177,6 +178,7 @@ std::vector<SlotUpdate> SlotSet::survey(const std::string& dir, const std::vecto
     if (update.read) reads.push_back(&update);
   std::atomic<size_t> next{0};
   auto work = [&] {
+    if (threads > 1) lowerThreadPriority();
     for (size_t i; (i = next.fetch_add(1)) < reads.size();) {
       SlotUpdate& update = *reads[i];
       std::string reason;
