@@ -14,7 +14,7 @@ shots="${2:-}"
 for tool in Xvfb xdotool xwininfo fcitx5 dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-[ -x "$build/tests/gtktextclient" ] || { echo "SKIP: no GTK client built"; exit 77; }
+[ -x "$build/tests/gtkclient" ] || { echo "SKIP: no GTK client built"; exit 77; }
 
 work="$(mktemp -d)"
 [ -n "$shots" ] || shots="$work/shots"
@@ -59,9 +59,9 @@ for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
 fcitx5 -D --disable=wayland,waylandim,notificationitem,kimpanel >"$work/fcitx5.log" 2>&1 &
 pids+=($!)
 sleep 2
-GTK_IM_MODULE=fcitx "$build/tests/gtktextclient" "$work/text" "window bench" 2>/dev/null &
+GTK_IM_MODULE=fcitx "$build/tests/gtkclient" "$work/text" 2>/dev/null &
 pids+=($!)
-window=$(xdotool search --sync --limit 1 --name "^window bench$" | head -1)
+window=$(xdotool search --sync --limit 1 --onlyvisible --name "^gtkclient$" | head -1)
 xdotool windowmove "$window" 100 100
 xdotool windowfocus --sync "$window"
 sleep 1

@@ -1,6 +1,11 @@
 // The input method in process, with thirty dictionaries of 100,000 entries:
 //   BM_KeyToCandidateList  a key event through fcitx5 (test frontend) to the
 //                          candidate list of qs32.ime, per key;
+//   BM_IBusKeyToLookupTable the same keys through a real ibus-daemon (on a
+//                          bus of its own) to ibus-engine-qisong's lookup
+//                          table as the client receives it, per key: two
+//                          D-Bus hops each way that fcitx5's in-process
+//                          frontend does not have;
 //   BM_LookupAlone         the peer: the lookup of the same typed keys alone;
 //   BM_ReloadAfterOneBuild the reload after one slot's dictionary was built;
 //   BM_LoadOneDictionary   the peer: reading that one dictionary;
@@ -18,6 +23,14 @@
 // one load plus the stats; the first load never blocking more than 20 ms
 // and done within 0.25 s on 4 cores; memory at most 1.3 times the files.
 #include <benchmark/benchmark.h>
+#ifdef IBUS_ENGINE_PATH
+#include <ibus.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "registration/ibusregister.h"
+#endif
 #include <fcitx-utils/log.h>
 #include <fcitx-utils/testing.h>
 #include <fcitx/addonmanager.h>
@@ -42,8 +55,8 @@
 #include <vector>
 
 #include "ime/dictionaries.h"
-#include "platform/fcitx5register.h"
 #include "platform/files.h"
+#include "registration/fcitx5register.h"
 #include "testfrontend_public.h"
 
 namespace {
@@ -272,7 +285,113 @@ void BM_MemoryHeld(benchmark::State& state) {
   }
 }
 
+#ifdef IBUS_ENGINE_PATH
+IBusInputContext* ibusContext = nullptr;
+size_t tableUpdates = 0;
+
+// Sends a key and waits for the lookup table it brings (shown or hidden).
+void ibusKey(guint keyval) {
+  const size_t before = tableUpdates;
+  ibus_input_context_process_key_event(ibusContext, keyval, 0, 0);
+  while (tableUpdates == before) g_main_context_iteration(nullptr, TRUE);
+}
+
+void BM_IBusKeyToLookupTable(benchmark::State& state) {
+  if (!ibusContext) {
+    state.SkipWithError("no ibus-daemon");
+    return;
+  }
+  size_t which = 0, keys = 0;
+  for (auto _ : state) {
+    const std::string& typed = typedKeys[which++ % typedKeys.size()];
+    for (char c : typed) ibusKey(static_cast<guchar>(c));
+    ibusKey(IBUS_KEY_Escape);
+    keys += typed.size();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(keys));
+}
+
+// A session bus and an ibus-daemon of the benchmark's own, the engine
+// chosen in one input context. Returns the processes to end.
+std::vector<GPid> startIBus() {
+  std::vector<GPid> started;
+  const std::string components = root + "/components";
+  std::filesystem::create_directories(components);
+  const std::string xml = ibusComponentDescription(IBUS_ENGINE_PATH, "qisong");
+  replaceFileWith((components + "/qisong.xml").c_str(), xml.data(),
+                  static_cast<unsigned>(xml.size()));
+  const std::string session = "unix:path=" + root + "/session";
+  const std::string address = "unix:path=" + root + "/ibus";
+  // The daemon keeps its address file and cache under the home: this one's.
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+    setenv(name, (root + "/home").c_str(), 1);
+  setenv("IBUS_COMPONENT_PATH", components.c_str(), 1);
+  setenv("IBUS_ADDRESS", address.c_str(), 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  const std::string sessionOption = "--address=" + session;
+  const std::string addressOption = "--address=" + address;
+  const char* bus[] = {"dbus-daemon", "--session", "--nofork", sessionOption.c_str(), nullptr};
+  const char* daemon[] = {IBUS_DAEMON,    "--panel=disable",           "--config=disable",
+                          "--cache=none", "--emoji-extension=disable", addressOption.c_str(),
+                          nullptr};
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  GPid pid = 0;
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(bus), nullptr, flags, nullptr, nullptr, &pid,
+                     nullptr))
+    return started;
+  started.push_back(pid);
+  for (int i = 0; i < 100 && access((root + "/session").c_str(), F_OK) != 0; ++i) g_usleep(50000);
+  setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(daemon), nullptr, flags, nullptr, nullptr, &pid,
+                     nullptr))
+    return started;
+  started.push_back(pid);
+  ibus_init();
+  IBusBus* ibus = nullptr;
+  for (int i = 0; i < 100 && !ibus; ++i) {
+    ibus = ibus_bus_new();
+    if (!ibus_bus_is_connected(ibus)) {
+      g_object_unref(ibus);
+      ibus = nullptr;
+      g_usleep(100000);
+    }
+  }
+  if (!ibus) return started;
+  IBusInputContext* context = ibus_bus_create_input_context(ibus, "bench");
+  ibus_input_context_set_capabilities(
+      context, IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_LOOKUP_TABLE | IBUS_CAP_FOCUS);
+  auto counted = +[](IBusInputContext*, gpointer) { ++tableUpdates; };
+  g_signal_connect(context, "update-lookup-table", G_CALLBACK(counted), nullptr);
+  g_signal_connect(context, "hide-lookup-table", G_CALLBACK(counted), nullptr);
+  ibus_input_context_focus_in(context);
+  const gint64 chosen = g_get_monotonic_time();
+  ibus_input_context_set_engine(context, "qisong");
+  for (int i = 0; i < 300; ++i) {
+    IBusEngineDesc* desc = ibus_input_context_get_engine(context);
+    if (desc && std::string(ibus_engine_desc_get_name(desc)) == "qisong") {
+      ibusContext = context;
+      break;
+    }
+    g_usleep(20000);
+  }
+  // The first keys wait for the engine's start and its reading of the
+  // thirty dictionaries.
+  if (ibusContext) {
+    ibusKey('a');
+    std::fprintf(stderr, "ibus: engine chosen to its first lookup table: %.0f ms\n",
+                 (g_get_monotonic_time() - chosen) / 1000.0);
+    ibusKey(IBUS_KEY_Escape);
+  }
+  return started;
+}
+#endif
+
 BENCHMARK(BM_KeyToCandidateList)->Unit(benchmark::kMicrosecond);
+#ifdef IBUS_ENGINE_PATH
+// Wall time: most of a key's way is spent in the daemon and the engine.
+BENCHMARK(BM_IBusKeyToLookupTable)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
 BENCHMARK(BM_LookupAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadAfterOneBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOneDictionary)->Unit(benchmark::kMillisecond);
@@ -309,7 +428,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(data + "/addon");
   std::filesystem::create_directories(data + "/inputmethod");
   const std::string addon = fcitx5AddonDescription(QS32IME_PATH, "qisong");
-  const std::string im = fcitx5InputMethodDescription(QS32IME_PATH, "qisong");
+  const std::string im = fcitx5InputMethodDescription("qisong");
   replaceFileWith((data + "/addon/qisong.conf").c_str(), addon.data(),
                   static_cast<unsigned>(addon.size()));
   replaceFileWith((data + "/inputmethod/qisong.conf").c_str(), im.data(),
@@ -346,7 +465,16 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
+#ifdef IBUS_ENGINE_PATH
+  const std::vector<GPid> ibusProcesses = startIBus();
+#endif
   benchmark::RunSpecifiedBenchmarks();
+#ifdef IBUS_ENGINE_PATH
+  for (auto it = ibusProcesses.rbegin(); it != ibusProcesses.rend(); ++it) {
+    kill(*it, SIGTERM);
+    waitpid(*it, nullptr, 0);
+  }
+#endif
   benchmark::Shutdown();
   frontend->call<fcitx::ITestFrontend::destroyInputContext>(uuid);
   std::filesystem::remove_all(root);

@@ -1,5 +1,6 @@
 #include "builder/arena.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 char* BlockArena::allocate(size_t size) {
@@ -25,4 +26,20 @@ void BlockArena::release() {
   }
   next_ = nullptr;
   left_ = 0;
+}
+
+char* BlockArena::allocateApart(size_t size) {
+  if (size > SIZE_MAX - sizeof(Chunk) - kSlack) return nullptr;
+  auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + size + kSlack));
+  if (!chunk) return nullptr;
+  if (last_) {
+    chunk->previous = last_->previous;  // behind the current chunk, which stays current
+    last_->previous = chunk;
+  } else {
+    chunk->previous = nullptr;
+    last_ = chunk;  // full: the next allocate() starts a chunk of its own
+    next_ = nullptr;
+    left_ = 0;
+  }
+  return reinterpret_cast<char*>(chunk + 1);
 }

@@ -18,6 +18,10 @@ class BlockArena {
   // bytes behind every block can be read (the fast key comparison does).
   static constexpr size_t kSlack = 8;
   char* allocate(size_t size);
+  // A run of size bytes in a chunk of its own, to be cut into blocks by the
+  // caller (a thread of its own may fill it); null when memory ran out.
+  // Freed with the rest; the space left in the current chunk stays in use.
+  char* allocateApart(size_t size);
   // Frees every block at once.
   void release();
 

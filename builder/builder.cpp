@@ -25,6 +25,8 @@ int ZdReset(int reserve) {
 
 void ZdAddLine(const char* line) { builder.addline(line); }
 
+bool ZdAddLines(char* const* lines, int count) { return builder.addlines(lines, count); }
+
 int ZdSetOrder(char code) {
   builder.setorder(code);
   return 1;

@@ -17,6 +17,11 @@ int ZdReset(int reserve);
 // Classifies one line (a copy of it) and stores its entry or carries out its
 // include line. The text is not changed.
 void ZdAddLine(const char* line);
+// ZdAddLine for each of count lines in order, but on the lines themselves,
+// which it writes to; on several threads when they are many. Returns false,
+// having done nothing, when one of them is an include line: such lines must
+// go through ZdAddLine one at a time.
+bool ZdAddLines(char* const* lines, int count);
 // Stores the order code: '2' and '3' as given, anything else '1'. Always 1.
 int ZdSetOrder(char code);
 // ZdSetOrder, then sorts the entries in that order. Always 1.

@@ -1,29 +1,188 @@
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "builder/sortkey.h"
 #include "builder/wlkt8.h"
+#include "builder/workers.h"
 
 // The key comparisons are not always a consistent order (hyphens make them
 // asymmetric), so the exact sequence of comparisons below decides the result
-// and must not be "improved".
+// and must not be "improved". Only what the steps leave free is used: the
+// ranges of different partitions never overlap, so they may be sorted in
+// any order, also at the same time on several threads, and a comparison
+// gives the same answer whenever it is made.
 
 namespace {
 
-// Readable bytes behind the last sort key, for the word-wise comparison.
+// Readable bytes behind the last sort key of a run, for the word-wise
+// comparison.
 constexpr size_t kSortkeySlack = 8;
+// The sort-key offset of an entry whose whole sort key is in its head.
+constexpr unsigned kSortkeyInHead = UINT32_MAX;
+
+struct Range {
+  int first, end;
+  int size() const { return end - first; }
+};
+
+// What is left to sort once a partition of range ended at lo and hi: up
+// to two ranges, which never overlap, neither of them the whole range.
+int subranges(Range range, int lo, int hi, Range out[2]) {
+  int count = 0;
+  if (hi != range.end - 1 && range.first < hi) out[count++] = {range.first, hi + 1};
+  if (lo != range.first && lo < range.end - 1) out[count++] = {lo, range.end};
+  return count;
+}
+
+// How the two scans of a partition treat one entry against the pivot.
+constexpr unsigned char kLowerPasses = 1;  // compare(entry, pivot) < 0
+constexpr unsigned char kUpperPasses = 2;  // compare(pivot, entry) < 0
+
+// A piece of work on one range of a level: a share of its entries, or a
+// run of its swaps (share is then the first swap's number, end one past
+// the last).
+struct Share {
+  int range, share, end;
+};
+
+// A partition worked out from the answers of every entry of its range
+// against the pivot. Its scans stop only at entries they do not pass, and
+// every entry they read still stands where it stood (a swap puts both
+// entries behind the scans), so the k-th swap exchanges the k-th stop of
+// the lower scan (from the left) with the k-th stop of the upper scan (from
+// the right), as long as the first lies left of the second. The entries
+// between the stops never move: the swaps can be made in any order.
+class Stops {
+ public:
+  static constexpr int kShare = 1 << 13;
+
+  Stops(Range range, const unsigned char* answers)
+      : range_(range),
+        answers_(answers),
+        lowerIn_(static_cast<size_t>(shares()), 0),
+        upperIn_(static_cast<size_t>(shares()), 0) {}
+
+  int shares() const { return (range_.size() + kShare - 1) / kShare; }
+  void bounds(int share, int* from, int* to) const {
+    *from = range_.first + share * kShare;
+    *to = std::min(range_.end, *from + kShare);
+  }
+  // The stops that share holds, for each scan.
+  void counted(int share, int lower, int upper) {
+    lowerIn_[static_cast<size_t>(share)] = lower;
+    upperIn_[static_cast<size_t>(share)] = upper;
+  }
+
+  // Once every share is counted: where the partition ends (lo and hi, as
+  // its steps leave them) and how many swaps it makes.
+  int finish(int* lowest, int* highest) {
+    const int count = shares();
+    lowerBefore_.assign(static_cast<size_t>(count), 0);
+    upperAfter_.assign(static_cast<size_t>(count), 0);
+    for (int s = 1; s < count; ++s)
+      lowerBefore_[static_cast<size_t>(s)] =
+          lowerBefore_[static_cast<size_t>(s) - 1] + lowerIn_[static_cast<size_t>(s) - 1];
+    for (int s = count - 2; s >= 0; --s)
+      upperAfter_[static_cast<size_t>(s)] =
+          upperAfter_[static_cast<size_t>(s) + 1] + upperIn_[static_cast<size_t>(s) + 1];
+    const int lowerStops = lowerBefore_.back() + lowerIn_.back();
+    const int upperStops = upperAfter_.front() + upperIn_.front();
+    // Swaps k = 1, 2, ... while the k-th lower stop lies left of the k-th
+    // upper stop; once not, never again (one moves right, the other left).
+    int swaps = 0, beyond = std::min(lowerStops, upperStops) + 1;
+    while (beyond - swaps > 1) {
+      const int k = swaps + (beyond - swaps) / 2;
+      (lower(k) < upper(k) ? swaps : beyond) = k;
+    }
+    int lo = swaps ? lower(swaps) + 1 : range_.first;
+    int hi = swaps ? upper(swaps) - 1 : range_.end - 1;
+    if (hi >= lo) {  // one more pass, which swaps nothing but itself
+      const int k = swaps + 1;
+      if (k <= lowerStops && lower(k) <= hi) {
+        const int stop = lower(k);
+        // The upper scan stops there too (lo becomes stop + 1 after the
+        // swap of the entry with itself), or runs past it.
+        lo = k <= upperStops && upper(k) >= stop ? stop + 1 : stop;
+        hi = stop - 1;
+      } else {
+        // The lower scan ran past hi; the upper scan still reads hi once.
+        lo = hi + 1;
+        if (!(k <= upperStops && upper(k) == hi)) --hi;
+      }
+    }
+    *lowest = lo;
+    *highest = hi;
+    return swaps;
+  }
+
+  // The position of the lower scan's k-th stop (k from 1), and the next
+  // stop after one at position.
+  int lower(int k) const {
+    int share = 0;
+    while (lowerBefore_[static_cast<size_t>(share)] + lowerIn_[static_cast<size_t>(share)] < k)
+      ++share;
+    int at, to;
+    bounds(share, &at, &to);
+    for (int left = k - lowerBefore_[static_cast<size_t>(share)];; ++at)
+      if (!(answers_[at] & kLowerPasses) && --left == 0) return at;
+  }
+  int nextLower(int position) const {
+    do ++position;
+    while (answers_[position] & kLowerPasses);
+    return position;
+  }
+  // The same for the upper scan, counting from the right.
+  int upper(int k) const {
+    int share = shares() - 1;
+    while (upperAfter_[static_cast<size_t>(share)] + upperIn_[static_cast<size_t>(share)] < k)
+      --share;
+    int from, at;
+    bounds(share, &from, &at);
+    for (int left = k - upperAfter_[static_cast<size_t>(share)];;)
+      if (!(answers_[--at] & kUpperPasses) && --left == 0) return at;
+  }
+  int nextUpper(int position) const {
+    do --position;
+    while (answers_[position] & kUpperPasses);
+    return position;
+  }
+
+ private:
+  Range range_;
+  const unsigned char* answers_;
+  std::vector<int> lowerIn_, upperIn_;  // the stops in each share
+  std::vector<int> lowerBefore_;        // lower stops in the shares before s
+  std::vector<int> upperAfter_;         // upper stops in the shares after s
+};
 
 }  // namespace
 
-int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const {
-  const int byKey = sortkeys_ ? compareSortkeys(order_, {sortkeys_ + a.sortkey, a.head, a.opening},
-                                                {sortkeys_ + b.sortkey, b.head, b.opening})
+// A sort key that fits in the head (with its NUL) is read there: the walk
+// never reads such a key beyond its NUL, nor word-wise (that happens only
+// where both keys are past the head).
+inline const char* wlkt8_::sortkeyOf(const wlkt1_& entry) const {
+  return entry.sortkey == kSortkeyInHead ? entry.head : sortkeys_ + entry.sortkey;
+}
+
+// The comparison as the sort's loops make it: inlined there, where it runs
+// tens of millions of times.
+[[gnu::always_inline]] inline int wlkt8_::compareInline(const wlkt1_& a, const wlkt1_& b) const {
+  const int byKey = sortkeys_ ? compareSortkeys(order_, {sortkeyOf(a), a.head, a.opening},
+                                                {sortkeyOf(b), b.head, b.opening})
                               : keycmpFor(order_)(a.key(), b.key());
   if (byKey != 0) return byKey;
   return a.number - b.number;
 }
+
+int wlkt8_::compare(const wlkt1_& a, const wlkt1_& b) const { return compareInline(a, b); }
 
 void wlkt8_::swap(int i, int j) {
   wlkt1_* entries = entries_.storage();
@@ -32,81 +191,272 @@ void wlkt8_::swap(int i, int j) {
   entries[j] = held;
 }
 
+// One partition of a range of three or more entries, by the steps: the
+// middle entry's copy as the pivot, the lower and the upper scan, swaps.
+void wlkt8_::partition(int first, int end, int* lowest, int* highest) {
+  wlkt1_* const entries = entries_.storage();
+  const wlkt1_ pivot = entries[first + (end - first) / 2];
+  int lo = first;
+  int hi = end - 1;
+  do {
+    while (compareInline(entries[lo], pivot) < 0) {
+      if (++lo > hi) break;
+    }
+    // The upper scan always compares once, even when lo has passed hi.
+    while (compareInline(pivot, entries[hi]) < 0) {
+      if (--hi < lo) break;
+    }
+    if (lo <= hi) {
+      swap(lo, hi);
+      ++lo;
+      --hi;
+    }
+  } while (hi >= lo);
+  *lowest = lo;
+  *highest = hi;
+}
+
 void wlkt8_::qsort(int first, int end) {
   // Pending ranges go on a stack instead of the call stack. The two ranges of
   // one partition never overlap, so their order does not matter; taking the
   // smaller one first keeps the stack within log2(n) entries.
-  struct Range {
-    int first, end;
-  };
   Range pending[64];
   int depth = 0;
   pending[depth++] = {first, end};
   wlkt1_* const entries = entries_.storage();
   while (depth > 0) {
     const Range range = pending[--depth];
-    const int n = range.end - range.first;
+    const int n = range.size();
     if (n <= 1) continue;
     if (n == 2) {
-      if (compare(entries[range.first], entries[range.first + 1]) > 0)
+      if (compareInline(entries[range.first], entries[range.first + 1]) > 0)
         swap(range.first, range.first + 1);
       continue;
     }
-    const wlkt1_ pivot = entries[range.first + n / 2];
-    int lo = range.first;
-    int hi = range.end - 1;
-    do {
-      while (compare(entries[lo], pivot) < 0) {
-        if (++lo > hi) break;
-      }
-      // The upper scan always compares once, even when lo has passed hi.
-      while (compare(pivot, entries[hi]) < 0) {
-        if (--hi < lo) break;
-      }
-      if (lo <= hi) {
-        swap(lo, hi);
-        ++lo;
-        --hi;
-      }
-    } while (hi >= lo);
+    int lo, hi;
+    partition(range.first, range.end, &lo, &hi);
+    Range next[2];
+    const int count = subranges(range, lo, hi, next);
+    if (count == 2 && next[0].size() < next[1].size()) std::swap(next[0], next[1]);
+    for (int i = 0; i < count; ++i) pending[depth++] = next[i];
+  }
+}
 
-    Range lower{range.first, hi + 1};
-    Range upper{lo, range.end};
-    const bool sortLower = hi != range.end - 1 && range.first < hi;
-    const bool sortUpper = lo != range.first && lo < range.end - 1;
-    if (sortLower && sortUpper) {
-      const bool lowerSmaller = lower.end - lower.first < upper.end - upper.first;
-      pending[depth++] = lowerSmaller ? upper : lower;
-      pending[depth++] = lowerSmaller ? lower : upper;
-    } else if (sortLower) {
-      pending[depth++] = lower;
-    } else if (sortUpper) {
-      pending[depth++] = upper;
+// The sort on several workers, in two stages.
+//
+// The first, large ranges, a level of them at a time: every worker works
+// out, for its share of the level's entries, how each scan would treat the
+// entry against its range's pivot (a comparison gives the same answer
+// whenever it is made); from those answers each partition's end and swaps
+// follow (see Stops), and the workers make the swaps. This puts all workers
+// on the first partitions, which would otherwise run on one.
+//
+// The rest: a shared stack of pending ranges, from which each worker takes
+// one, partitions it and hands one part back, until the ranges are small
+// enough to sort on their own.
+void wlkt8_::sortOnWorkers(WorkerPool& pool) {
+  const int n = entries_.count();
+  const int workers = pool.size();
+  wlkt1_* const entries = entries_.storage();
+
+  std::vector<Range> small;  // for the second stage
+  std::vector<Range> level;
+  // Below this the ranges are many enough to keep the workers busy.
+  const int large = std::max(n / 4, 1 << 15);
+  if (workers >= 3 && n >= large) {
+    level.push_back({0, n});
+  } else {
+    small.push_back({0, n});
+  }
+  // Each entry's answers against the pivot of its range, by position, for
+  // the level at hand.
+  std::vector<unsigned char> answers(workers >= 3 ? static_cast<size_t>(n) : 0);
+  while (!level.empty()) {
+    std::vector<wlkt1_> pivots;
+    std::vector<Stops> stops;
+    std::vector<Share> shares;
+    for (int r = 0; r < static_cast<int>(level.size()); ++r) {
+      pivots.push_back(entries[level[r].first + level[r].size() / 2]);
+      stops.emplace_back(level[r], answers.data());
+      for (int s = 0; s < stops.back().shares(); ++s) shares.push_back({r, s, 0});
+    }
+    // Each entry against its range's pivot, as each scan would compare it.
+    pool.run(static_cast<int>(shares.size()), [&](int task) {
+      const size_t s = static_cast<size_t>(task);
+      const wlkt1_& pivot = pivots[static_cast<size_t>(shares[s].range)];
+      Stops& range = stops[static_cast<size_t>(shares[s].range)];
+      int from, to;
+      range.bounds(shares[s].share, &from, &to);
+      int lower = 0, upper = 0;
+      for (int i = from; i < to; ++i) {
+        const bool lowerPasses = compareInline(entries[i], pivot) < 0;
+        const bool upperPasses = compareInline(pivot, entries[i]) < 0;
+        answers[static_cast<size_t>(i)] = static_cast<unsigned char>(
+            (lowerPasses ? kLowerPasses : 0) | (upperPasses ? kUpperPasses : 0));
+        lower += !lowerPasses;
+        upper += !upperPasses;
+      }
+      range.counted(shares[s].share, lower, upper);
+    });
+    // Where each partition ends, and its swaps shared out in runs.
+    std::vector<int> ends(level.size() * 2);
+    std::vector<Share> runs;
+    constexpr int kRun = 1 << 13;
+    for (size_t r = 0; r < level.size(); ++r) {
+      const int swaps = stops[r].finish(&ends[2 * r], &ends[2 * r + 1]);
+      for (int k = 1; k <= swaps; k += kRun)
+        runs.push_back({static_cast<int>(r), k, std::min(swaps + 1, k + kRun)});
+    }
+    pool.run(static_cast<int>(runs.size()), [&](int task) {
+      const size_t s = static_cast<size_t>(task);
+      const Stops& range = stops[static_cast<size_t>(runs[s].range)];
+      int lo = range.lower(runs[s].share);
+      int hi = range.upper(runs[s].share);
+      for (int k = runs[s].share;;) {
+        swap(lo, hi);
+        if (++k == runs[s].end) break;
+        lo = range.nextLower(lo);
+        hi = range.nextUpper(hi);
+      }
+    });
+    std::vector<Range> deeper;
+    for (size_t r = 0; r < level.size(); ++r) {
+      Range parts[2];
+      const int count = subranges(level[r], ends[2 * r], ends[2 * r + 1], parts);
+      for (int i = 0; i < count; ++i)
+        (parts[i].size() >= large ? deeper : small).push_back(parts[i]);
+    }
+    level.swap(deeper);
+  }
+
+  // Ranges up to this size are sorted by the worker that takes them.
+  const int alone = std::max(n / (workers * 16), 2048);
+  std::sort(small.begin(), small.end(),
+            [](const Range& a, const Range& b) { return a.size() < b.size(); });
+  // Pending ranges never overlap, and each one handed back is the larger
+  // part of a range over alone: room now for as many as can wait at once,
+  // so that no worker has to grow the stack.
+  small.reserve(small.size() + 2 * static_cast<size_t>(n / alone) + 2);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int busy = 0;
+  pool.run(workers, [&](int) {
+    for (;;) {
+      Range range;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !small.empty() || busy == 0; });
+        if (small.empty()) return;
+        range = small.back();
+        small.pop_back();
+        ++busy;
+      }
+      while (range.size() > alone) {
+        int lo, hi;
+        partition(range.first, range.end, &lo, &hi);
+        Range next[2];
+        const int count = subranges(range, lo, hi, next);
+        if (count == 0) {
+          range = {0, 0};
+          break;
+        }
+        if (count == 2) {
+          if (next[0].size() > next[1].size()) std::swap(next[0], next[1]);
+          {
+            std::lock_guard lock(mutex);
+            small.push_back(next[1]);
+          }
+          changed.notify_one();
+        }
+        range = next[0];
+      }
+      qsort(range.first, range.end);
+      std::lock_guard lock(mutex);
+      if (--busy == 0 && small.empty()) changed.notify_all();
+    }
+  });
+}
+
+// Fills each entry's view of its sort key, and the sort-key buffer with
+// the sort keys too long for an entry's head; in shares on the pool's
+// workers when there is a pool. Returns the buffer, or null when memory for
+// it ran out.
+char* wlkt8_::makeSortkeys(WorkerPool* pool) {
+  const int n = entries_.count();
+  wlkt1_* const entries = entries_.storage();
+  constexpr int kShare = 1 << 13;
+  const int shares = (n + kShare - 1) / kShare;
+  // A key shorter than the head has a sort key that fits there; a longer
+  // one's sort key takes at most its length and a NUL. Each share's run
+  // of the buffer ends in a few readable bytes for the word-wise walk.
+  std::vector<size_t> start(static_cast<size_t>(shares) + 1, 0);
+  auto forShares = [pool, shares](auto job) {
+    if (pool) {
+      pool->run(shares, job);
+    } else {
+      for (int share = 0; share < shares; ++share) job(share);
+    }
+  };
+  forShares([&](int share) {
+    const int end = std::min(n, (share + 1) * kShare);
+    size_t bytes = kSortkeySlack;
+    for (int i = share * kShare; i < end; ++i)
+      if (entries[i].keylength >= kSortHead) bytes += entries[i].keylength + 1u;
+    start[static_cast<size_t>(share) + 1] = bytes;
+  });
+  for (int share = 0; share < shares; ++share)
+    start[static_cast<size_t>(share) + 1] += start[static_cast<size_t>(share)];
+  if (start.back() >= kSortkeyInHead) return nullptr;
+  // Not zero-filled: pages that no long sort key lands on stay untouched.
+  char* const buffer = static_cast<char*>(std::malloc(start.back() > 0 ? start.back() : 1));
+  if (!buffer) return nullptr;
+  forShares([&](int share) {
+    const int end = std::min(n, (share + 1) * kShare);
+    size_t offset = start[static_cast<size_t>(share)];
+    for (int i = share * kShare; i < end; ++i) {
+      wlkt1_& entry = entries[i];
+      char made[kMaxKey + 1];
+      const size_t bytes =
+          makeSortkey(order_, entry.text, entry.keylength, made, entry.head, entry.opening);
+      if (bytes <= static_cast<size_t>(kSortHead)) {
+        entry.sortkey = kSortkeyInHead;
+      } else {
+        std::memcpy(buffer + offset, made, bytes);
+        entry.sortkey = static_cast<unsigned>(offset);
+        offset += bytes;
+      }
+    }
+    std::memset(buffer + offset, 0, kSortkeySlack);
+  });
+  return buffer;
+}
+
+WorkerPool* wlkt8_::workers() {
+  if (!pool_) {
+    const int cores = std::min(mostWorkers_ > 0 ? mostWorkers_ : usableCores(), kMostWorkers);
+    if (cores <= 1) return nullptr;
+    try {
+      pool_ = std::make_unique<WorkerPool>(cores);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
     }
   }
+  return pool_->size() > 1 ? pool_.get() : nullptr;
 }
 
 void wlkt8_::sort() {
   const int n = entries_.count();
   if (n <= 1) return;
-  wlkt1_* const entries = entries_.storage();
-  // One buffer holds every sort key (none is longer than its key, so the
-  // blocks' size is room enough); without memory for it, each comparison
+  WorkerPool* const pool = n >= kWorkersFrom ? workers() : nullptr;
+  // One buffer holds every sort key; without memory for it, each comparison
   // walks the keys themselves, with the same result, only slower.
-  const size_t room = static_cast<size_t>(blockbytes_) + kSortkeySlack;
-  char* const buffer = room <= UINT32_MAX ? static_cast<char*>(std::malloc(room)) : nullptr;
-  if (buffer) {
-    unsigned offset = 0;
-    for (int i = 0; i < n; ++i) {
-      wlkt1_& entry = entries[i];
-      entry.sortkey = offset;
-      offset += static_cast<unsigned>(
-          makeSortkey(order_, entry.text, buffer + offset, entry.head, entry.opening));
-    }
-    std::memset(buffer + offset, 0, kSortkeySlack);
+  if (pool) {
+    sortkeys_ = makeSortkeys(pool);
+    sortOnWorkers(*pool);
+  } else {
+    sortkeys_ = makeSortkeys(nullptr);
+    qsort(0, n);
   }
-  sortkeys_ = buffer;
-  qsort(0, n);
+  std::free(sortkeys_);
   sortkeys_ = nullptr;
-  std::free(buffer);
 }

@@ -1,19 +1,25 @@
 #include "builder/sortkey.h"
 
-size_t makeSortkey(OrderCode order, const char* key, char* out, char head[kSortHead],
+size_t makeSortkey(OrderCode order, const char* key, size_t length, char* out, char head[kSortHead],
                    char opening[2]) {
   opening[0] = key[0];
-  opening[1] = key[0] ? key[1] : '\0';
-  const bool dropDigits = order != '3';
-  const bool dropCh = order != '2' && order != '3';
-  char* end = out;
-  for (const char* p = key; *p; ++p) {
-    if (dropDigits && *p >= '0' && *p <= '9') continue;
-    if (dropCh && *p == 'h' && p > key && p[-1] == 'c') continue;
-    *end++ = *p;
+  opening[1] = length ? key[1] : '\0';
+  // Every byte is written; one that the order passes over is overwritten
+  // by the next, so the loop has no branch that depends on the bytes.
+  const unsigned dropDigits = order != '3';
+  const unsigned dropCh = order != '2' && order != '3';
+  size_t kept = 0;
+  unsigned char previous = 0;  // no byte before the key: a leading "h" stays
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    const unsigned drop = (dropDigits & (static_cast<unsigned char>(c - '0') <= 9)) |
+                          (dropCh & (c == 'h') & (previous == 'c'));
+    out[kept] = static_cast<char>(c);
+    kept += 1 - drop;
+    previous = c;
   }
-  *end = '\0';
-  const size_t length = static_cast<size_t>(end - out);
-  for (size_t i = 0; i < kSortHead; ++i) head[i] = i < length ? out[i] : '\0';
-  return length + 1;
+  out[kept] = '\0';
+  std::memset(head, 0, kSortHead);
+  std::memcpy(head, out, kept < kSortHead ? kept : kSortHead);
+  return kept + 1;
 }

@@ -18,8 +18,7 @@
 
 #include "builder/codewalk.h"
 #include "builder/collation.h"
-
-constexpr int kSortHead = 22;
+#include "builder/entry.h"
 
 // What a comparison needs of one key: its sort key, that key's first
 // kSortHead bytes (NUL-padded), and the key's own first two bytes.
@@ -29,11 +28,11 @@ struct SortView {
   const char* opening;
 };
 
-// Writes the sort key of key in order into out, and fills head and opening.
-// Returns the bytes written: the sort key and its NUL, at most the key's
-// length plus 1. At least seven bytes behind it must be readable when it is
-// compared.
-size_t makeSortkey(OrderCode order, const char* key, char* out, char head[kSortHead],
+// Writes the sort key of key (length bytes, NUL behind them) in order into
+// out, and fills head and opening. Returns the bytes written: the sort key
+// and its NUL, at most length plus 1. At least seven bytes behind it must be
+// readable when it is compared.
+size_t makeSortkey(OrderCode order, const char* key, size_t length, char* out, char head[kSortHead],
                    char opening[2]);
 
 // The comparison of the two keys these views show. Inline: the sort makes
@@ -82,7 +81,7 @@ inline int firstDifference(const char* headA, const char* headB) {
 
 // The code order's walk from position at of both keys, which agree before
 // it: on the heads while they reach, then on the sort keys themselves.
-inline int walkFrom(const SortView& a, const SortView& b, int at) {
+[[gnu::always_inline]] inline int walkFrom(const SortView& a, const SortView& b, int at) {
   if constexpr (std::endian::native == std::endian::little) {
     const int skip = firstDifference(a.head, b.head);
     if (skip > at) at = skip;

@@ -1,9 +1,13 @@
 #include "builder/swlkt8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "builder/progress.h"
+#include "builder/workers.h"
 #include "platform/fskind.h"
 #include "textio/lreader.h"
 
@@ -34,6 +38,8 @@ bool hasText(const char* from, const char* to) {
 
 void swlkt8_::reset(int reserve) {
   clear(reserve);
+  steps_ = {};
+  pool_.reset();
   idoption_.clear();
   outputoption_.clear();
   openingsLeft_ = maxOpenings_;
@@ -84,29 +90,154 @@ void swlkt8_::addline(const char* line) {
   linestep(line_.text());
 }
 
-void swlkt8_::linestep(char* line) {
-  const int columns = cols_.split(line, 3, ' ');
+swlkt8_::Step swlkt8_::classify(char* line, charpp& cols) {
+  Step step{};
+  step.kind = Step::kNote;
+  const int columns = cols.split(line, 3, ' ');
   if (columns < 2) {
-    note(columns == 0 ? ZdReason::kBlank : ZdReason::kOneColumn);
-    return;
+    step.reason = columns == 0 ? ZdReason::kBlank : ZdReason::kOneColumn;
+    return step;
   }
-  char* const key = cols_.at(0);
-  char* const output = cols_.at(1);
+  char* const key = cols.at(0);
+  char* const output = cols.at(1);
   if (key[0] == '#' && std::strncmp(key, "#include", 8) == 0) {
-    include(output);
-    return;
+    step.kind = Step::kInclude;
+    step.output = output;
+    return step;
   }
   const size_t keyLength = std::strlen(key);
-  if (key[0] == '/' && key[1] == '/') return note(ZdReason::kCommentFirstSlashes);
-  if (keyLength >= 2 && key[keyLength - 2] == '/' && key[keyLength - 1] == '/')
-    return note(ZdReason::kCommentEndSlashes);
-  if (keyLength == 1 && key[0] == '/') return note(ZdReason::kCommentSlash);
-  if (output[0] == '/' && output[1] == '/') return note(ZdReason::kCommentSecondSlashes);
-  if (keyLength > kMaxKey) return note(ZdReason::kKeyTooLong);
-  const size_t outputLength = std::strlen(output);
-  if (outputLength > kMaxOutput) return note(ZdReason::kOutputTooLong);
-  if (!store(key, keyLength, output, outputLength))
-    note(keyLength + outputLength + 2 > kMaxBlock ? ZdReason::kEntryTooLong : ZdReason::kNoMemory);
+  if (key[0] == '/' && key[1] == '/') {
+    step.reason = ZdReason::kCommentFirstSlashes;
+  } else if (keyLength >= 2 && key[keyLength - 2] == '/' && key[keyLength - 1] == '/') {
+    step.reason = ZdReason::kCommentEndSlashes;
+  } else if (keyLength == 1 && key[0] == '/') {
+    step.reason = ZdReason::kCommentSlash;
+  } else if (output[0] == '/' && output[1] == '/') {
+    step.reason = ZdReason::kCommentSecondSlashes;
+  } else if (keyLength > kMaxKey) {
+    step.reason = ZdReason::kKeyTooLong;
+  } else {
+    const size_t outputLength = std::strlen(output);
+    if (outputLength > kMaxOutput) {
+      step.reason = ZdReason::kOutputTooLong;
+    } else if (keyLength + outputLength + 2 > kMaxBlock) {
+      step.reason = ZdReason::kEntryTooLong;
+    } else {
+      step.kind = Step::kEntry;
+      step.key = key;
+      step.output = output;
+      step.keyLength = static_cast<unsigned char>(keyLength);
+      step.outputLength = static_cast<unsigned char>(outputLength);
+    }
+  }
+  return step;
+}
+
+void swlkt8_::apply(const Step& step) {
+  switch (step.kind) {
+    case Step::kNote: return note(step.reason);
+    case Step::kInclude: return include(step.output);
+    case Step::kEntry:
+      if (!store(step.key, step.keyLength, step.output, step.outputLength))
+        note(ZdReason::kNoMemory);
+      return;
+  }
+}
+
+void swlkt8_::linestep(char* line) { apply(classify(line, cols_)); }
+
+namespace {
+
+// Fewer lines than this are not worth the threads.
+constexpr int kLinesForWorkers = 1 << 14;
+// Lines are shared out among the workers in runs of this many, taken as
+// each worker gets to them.
+constexpr int kShareLines = 1 << 12;
+
+// Whether the line step would take line as an include line: its first
+// column, the line ends counting as blanks, begins with "#include".
+bool isIncludeLine(const char* line) {
+  while (*line == ' ' || *line == '\t' || *line == '\r' || *line == '\n') ++line;
+  return std::strncmp(line, "#include", 8) == 0;
+}
+
+}  // namespace
+
+bool swlkt8_::addlines(char* const* lines, int count) {
+  // Include lines are looked for first, on this thread: a glance at the
+  // start of each line costs less than a round of the workers.
+  for (int i = 0; i < count; ++i)
+    if (isIncludeLine(lines[i])) return false;
+  WorkerPool* const pool = count >= kLinesForWorkers ? workers() : nullptr;
+  if (!pool) {
+    for (int i = 0; i < count; ++i) linestep(lines[i]);
+    return true;
+  }
+  const int shares = (count + kShareLines - 1) / kShareLines;
+
+  // Each share's lines classified, and what its entries need.
+  steps_.resize(static_cast<size_t>(count));
+  std::vector<int> entriesOf(static_cast<size_t>(shares) + 1, 0);
+  std::vector<size_t> bytesOf(static_cast<size_t>(shares) + 1, 0);
+  pool->run(shares, [&](int share) {
+    charpp cols;
+    const int to = std::min(count, (share + 1) * kShareLines);
+    int entries = 0;
+    size_t bytes = 0;
+    for (int i = share * kShareLines; i < to; ++i) {
+      Step& step = steps_[static_cast<size_t>(i)];
+      step = classify(lines[i], cols);
+      if (step.kind == Step::kEntry) {
+        ++entries;
+        bytes += step.keyLength + step.outputLength + 2u;
+      }
+    }
+    entriesOf[static_cast<size_t>(share) + 1] = entries;
+    bytesOf[static_cast<size_t>(share) + 1] = bytes;
+  });
+  for (int share = 0; share < shares; ++share) {  // each share's start
+    entriesOf[static_cast<size_t>(share) + 1] += entriesOf[static_cast<size_t>(share)];
+    bytesOf[static_cast<size_t>(share) + 1] += bytesOf[static_cast<size_t>(share)];
+  }
+  const int total = entriesOf.back();
+  const size_t totalBytes = bytesOf.back();
+
+  // Room for every entry and block at once; when memory is short, the
+  // entries go one at a time, as linestep() stores them.
+  char* run = nullptr;
+  if (!entries_.growfor(total) || (totalBytes > 0 && !(run = blocks_.allocateApart(totalBytes)))) {
+    for (int i = 0; i < count; ++i) apply(steps_[static_cast<size_t>(i)]);
+    return true;
+  }
+  wlkt1_* const storage = entries_.storage() + entries_.count();
+  pool->run(shares, [&](int share) {
+    const int to = std::min(count, (share + 1) * kShareLines);
+    int position = entriesOf[static_cast<size_t>(share)];
+    char* block = run + bytesOf[static_cast<size_t>(share)];
+    for (int i = share * kShareLines; i < to; ++i) {
+      const Step& step = steps_[static_cast<size_t>(i)];
+      if (step.kind != Step::kEntry) continue;
+      std::memcpy(block, step.key, step.keyLength + 1u);
+      std::memcpy(block + step.keyLength + 1, step.output, step.outputLength + 1u);
+      wlkt1_ entry{};
+      entry.number = counter_ + position;
+      entry.text = block;
+      entry.keylength = step.keyLength;
+      entry.outputlength = step.outputLength;
+      storage[position++] = entry;
+      block += step.keyLength + step.outputLength + 2;
+    }
+  });
+  entries_.extend(total);
+  counter_ += total;
+  blockbytes_ += static_cast<long long>(totalBytes);
+  if (listener_) {
+    for (int i = 0; i < count; ++i) {
+      const Step& step = steps_[static_cast<size_t>(i)];
+      if (step.kind == Step::kNote) note(step.reason);
+    }
+  }
+  return true;
 }
 
 void swlkt8_::include(char* target) {

@@ -2,6 +2,8 @@
 // step, include processing and the two include options.
 #pragma once
 
+#include <vector>
+
 #include "builder/explain.h"
 #include "builder/wlkt8.h"
 #include "platform/files.h"
@@ -29,9 +31,20 @@ class swlkt8_ : public wlkt8_ {
   // The line step on a writable line: classifies it and stores its entry or
   // carries out its include.
   void linestep(char* line);
+  // The line step on each of count writable lines, in order, with the
+  // effect of linestep() on each; several threads share the work when the
+  // lines are many. Returns false, having changed nothing (neither the
+  // lines nor the table), when one of them is an include line: those must
+  // be taken one at a time.
+  bool addlines(char* const* lines, int count);
   // Reads a data file and applies the line step to its lines. Returns the
   // number of entries added; 0 when it cannot be opened.
   int addfile(const char* path);
+  // The table's sort, after letting go of what the batches of lines needed.
+  void sort() {
+    steps_ = {};
+    wlkt8_::sort();
+  }
   // name, or the output option when an include line set one.
   const char* target(const char* name) const;
   // Writes the dictionary, the options taking the place of name and id.
@@ -42,6 +55,16 @@ class swlkt8_ : public wlkt8_ {
   const chars& outputoption() const { return outputoption_; }
 
  private:
+  // What the line step makes of one line, found without storing anything.
+  struct Step {
+    enum Kind : unsigned char { kNote, kEntry, kInclude } kind;
+    ZdReason reason;  // kNote
+    unsigned char keyLength, outputLength;
+    char* key;
+    char* output;  // the include target for kInclude
+  };
+  static Step classify(char* line, charpp& cols);
+  void apply(const Step& step);
   void include(char* target);
   void note(ZdReason reason, const char* detail = nullptr, long long line = 0);
   // Tells a listener about lines ending in LF alone inside line (an
@@ -66,6 +89,8 @@ class swlkt8_ : public wlkt8_ {
   unsigned long long bytesLeft_ = kMaxIncludeBytes;
   bool bytesUsedUp_ = false;  // include reading has stopped for this build
   int optionsSet_ = 0;        // o= and id= lines met, to tell an include that did something
+
+  std::vector<Step> steps_;  // what addlines() found in the lines of a batch
 
   ZdListener listener_ = nullptr;
   void* listenerContext_ = nullptr;

@@ -43,6 +43,23 @@ class voids {
     owns_ = true;
     return true;
   }
+  // Makes room for count() + more elements, growing as that many push()
+  // calls would, to the same capacity. Returns false when memory ran out or
+  // the count would not fit; the array is then unchanged.
+  bool growfor(int more) {
+    if (more < 0 || count_ > INT32_MAX - more) return false;
+    const int want = count_ + more;
+    int grown = capacity_;
+    while (grown < want) {
+      const int next = nextCapacity(grown);
+      if (next <= grown) return false;
+      grown = next;
+    }
+    return grown == capacity_ || resize(grown);
+  }
+  // Counts the next more elements as in use; the caller wrote them through
+  // storage() after growfor(more).
+  void extend(int more) { count_ += more; }
   // Forgets the elements; the storage stays.
   void empty() { count_ = 0; }
 

@@ -14,8 +14,12 @@ int wlkt8_::store(const char* key, size_t keyLength, const char* output, size_t 
   if (!block) return 0;
   std::memcpy(block, key, keyLength + 1);
   std::memcpy(block + keyLength + 1, output, outputLength + 1);
-  if (!entries_.push(wlkt1_{counter_, 0, block, {}, {}}))
-    return 0;  // the block goes with the others
+  wlkt1_ entry{};
+  entry.number = counter_;
+  entry.text = block;
+  entry.keylength = static_cast<unsigned char>(keyLength);
+  entry.outputlength = static_cast<unsigned char>(outputLength);
+  if (!entries_.push(entry)) return 0;  // the block goes with the others
   ++counter_;
   blockbytes_ += static_cast<long long>(keyLength + outputLength + 2);
   return 1;
@@ -25,6 +29,7 @@ void wlkt8_::clear(int reserve) {
   for (int i = 0; i < entries_.count(); ++i) entries_.at(i) = wlkt1_{};
   entries_.empty();
   blocks_.release();
+  pool_.reset();
   counter_ = 0;
   blockbytes_ = 0;
   if (reserve > entries_.capacity()) entries_.resize(reserve);

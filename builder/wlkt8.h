@@ -2,17 +2,24 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "builder/arena.h"
 #include "builder/collation.h"
 #include "builder/entry.h"
 #include "builder/voids.h"
+#include "builder/workers.h"
 #include "textio/qsio.h"
 
 // Limits of one entry, in bytes.
 constexpr int kMaxKey = 32;
 constexpr int kMaxOutput = 64;
 constexpr int kMaxBlock = 96;  // key, NUL, output, NUL
+static_assert(kMaxBlock <= 255, "an entry keeps its lengths in a byte each");
+
+// Tables of fewer entries are sorted and written on the calling thread
+// alone: starting threads would cost more than they save.
+constexpr int kWorkersFrom = 1 << 15;
 
 // The largest entry count and entry-area size that the format's signed
 // 32-bit fields hold.
@@ -57,6 +64,9 @@ class wlkt8_ : public lkt8_ {
   void qsort(int first, int end);
   // Sorts the whole table.
   void sort();
+  // Caps the threads that later work on large tables may use (0: as many
+  // as the process has cores). The results never depend on it.
+  void setworkers(int most) { mostWorkers_ = most; }
 
   // Writes the table as a .zd dictionary to name. The magic is the first four
   // bytes of id, zero-padded; without id it follows the order code ("dqs",
@@ -75,14 +85,24 @@ class wlkt8_ : public lkt8_ {
   int headersize_ = 0;
   int areasize_ = 0;
   OrderCode order_ = 1;  // the byte 1: behaves as '1' until the first setorder
-
- private:
-  void swap(int i, int j);
-  bool writeAll(const char* id);
-
   int counter_ = 0;
   long long blockbytes_ = 0;  // the size of every entry's block, added up
   BlockArena blocks_;
+  // The threads of a large build, started when first needed and kept until
+  // it is written or cleared; null when this process has a single core.
+  WorkerPool* workers();
+  std::unique_ptr<WorkerPool> pool_;
+
+ private:
+  void swap(int i, int j);
+  void partition(int first, int end, int* lowest, int* highest);
+  void sortOnWorkers(WorkerPool& pool);
+  char* makeSortkeys(WorkerPool* pool);
+  const char* sortkeyOf(const wlkt1_& entry) const;
+  int compareInline(const wlkt1_& a, const wlkt1_& b) const;
+  bool writeAll(const char* id);
+
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
+  int mostWorkers_ = 0;
   const char* writeproblem_ = nullptr;
 };

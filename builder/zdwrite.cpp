@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "builder/wlkt8.h"
 #include "platform/files.h"
@@ -38,6 +41,13 @@ class FileBytes {
         static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
     put(bytes, 4);
   }
+  // Space for count bytes (at most the buffer's size), to be filled and
+  // then counted with used().
+  unsigned char* room(size_t count) {
+    if (count > sizeof buffer_ - used_) flush();
+    return buffer_ + used_;
+  }
+  void used(size_t count) { used_ += count; }
   // Returns false when any write so far came up short.
   bool flush() {
     if (used_ > 0) send(buffer_, used_);
@@ -48,15 +58,35 @@ class FileBytes {
  private:
   void send(const void* bytes, size_t count) {
     if (ok_ && file_.write(bytes, static_cast<int>(count)) != static_cast<int>(count)) ok_ = false;
+    // The disk starts on a large file while the rest is still being put
+    // together; the flush at the end then waits for less.
+    sent_ += count;
+    if (sent_ >= kWritebackEvery) {
+      sent_ = 0;
+      StartWriteback(file_.isopen());
+    }
   }
+
+  static constexpr size_t kWritebackEvery = size_t{4} << 20;
 
   qsio& file_;
   unsigned char buffer_[1 << 16];
   size_t used_ = 0;
+  size_t sent_ = 0;  // since the last StartWriteback
   bool ok_ = true;
 };
 
 constexpr int kPrefetchAhead = 16;
+
+// Writes the entry as the file holds it: key length, key, output length,
+// output. Returns the bytes written, at most kMaxBlock.
+size_t putEntry(const wlkt1_& entry, unsigned char* to) {
+  to[0] = entry.keylength;
+  std::memcpy(to + 1, entry.text, entry.keylength);
+  to[1 + entry.keylength] = entry.outputlength;
+  std::memcpy(to + 2 + entry.keylength, entry.text + entry.keylength + 1, entry.outputlength);
+  return 2u + entry.keylength + entry.outputlength;
+}
 
 void magicFor(const char* id, OrderCode order, char magic[4]) {
   std::memset(magic, 0, 4);
@@ -103,17 +133,49 @@ bool wlkt8_::writeAll(const char* id) {
   out.put32(0);
   out.put32(static_cast<unsigned>(areasize_));
   const int n = entries_.count();
-  for (int i = 0; i < n; ++i) {
-    // The blocks lie in the order the entries came, not in sorted order.
-    if (i + kPrefetchAhead < n) __builtin_prefetch(entries_.at(i + kPrefetchAhead).text);
-    const char* key = entries_.at(i).text;
-    const size_t keyLength = std::strlen(key);
-    const char* output = key + keyLength + 1;
-    const size_t outputLength = std::strlen(output);
-    out.put8(static_cast<unsigned>(keyLength));
-    out.put(key, keyLength);
-    out.put8(static_cast<unsigned>(outputLength));
-    out.put(output, outputLength);
+  const wlkt1_* const entries = entries_.storage();
+  WorkerPool* const pool = n >= kWorkersFrom ? workers() : nullptr;
+  // Gathering the blocks from all over memory is what takes the time, so
+  // with several workers each gathers a window of entries into a buffer of
+  // its own, and the buffers go to the file in order, a round at a time. A
+  // buffer's pages are touched only as far as its window's bytes reach.
+  constexpr int kWindow = 1 << 14;
+  std::vector<std::unique_ptr<unsigned char[]>> buffers;
+  std::vector<size_t> filled;
+  if (pool) {
+    try {
+      filled.resize(static_cast<size_t>(pool->size()));
+      for (int w = 0; w < pool->size(); ++w)
+        buffers.emplace_back(new unsigned char[size_t{kWindow} * kMaxBlock]);
+    } catch (const std::bad_alloc&) {
+      buffers.clear();  // then on one thread, without the buffers
+    }
+  }
+  if (buffers.empty()) {
+    for (int i = 0; i < n; ++i) {
+      // The blocks lie in the order the entries came, not in sorted order.
+      if (i + kPrefetchAhead < n) __builtin_prefetch(entries[i + kPrefetchAhead].text);
+      out.used(putEntry(entries[i], out.room(kMaxBlock)));
+    }
+    return out.flush();
+  }
+  out.flush();
+  const int workers = pool->size();
+  for (long long round = 0; round * kWindow * workers < n; ++round) {
+    pool->run(workers, [&](int w) {
+      const long long start = (round * workers + w) * kWindow;
+      const int from = static_cast<int>(std::min<long long>(n, start));
+      const int to = static_cast<int>(std::min<long long>(n, start + kWindow));
+      unsigned char* const begin = buffers[static_cast<size_t>(w)].get();
+      unsigned char* at = begin;
+      for (int i = from; i < to; ++i) {
+        if (i + kPrefetchAhead < to) __builtin_prefetch(entries[i + kPrefetchAhead].text);
+        at += putEntry(entries[i], at);
+      }
+      filled[static_cast<size_t>(w)] = static_cast<size_t>(at - begin);
+    });
+    for (int w = 0; w < workers; ++w)
+      out.put(buffers[static_cast<size_t>(w)].get(), filled[static_cast<size_t>(w)]);
   }
   return out.flush();
 }
@@ -148,6 +210,7 @@ int wlkt8_::write(const char* name, const char* id, bool named) {
         return ok;
       },
       options);
+  pool_.reset();  // the build's threads are done
   if (!written && errno == EINVAL && !writeproblem_)
     writeproblem_ = "not a regular file: a FIFO, socket or device is never written";
   return written ? 1 : 0;

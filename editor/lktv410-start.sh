@@ -1,9 +1,16 @@
 #!/bin/sh
 # lktv410-start: starts the table editor in its install directory C:\qisong
 # (under the drive mapping), so that include lines name files there. The
-# directory is made when it is missing.
+# directory is made when it is missing, with what a first start needs: the
+# sample tables, slot 10 including the phrase pack, and the flag library
+# and input method module that qsinst copies from there (qisong-prepare.sh).
+# The paths below are filled in by CMake, relative to this script once
+# installed.
 here=$(dirname "$(readlink -f "$0")")
-. "$here/qisong-drives.sh"
-mkdir -p "$install" || exit 1
+share="@LAUNCHER_SHARE@"
+. "$share/qisong-drives.sh"
+. "$share/qisong-prepare.sh"
+prepare_install "@LAUNCHER_SAMPLES@" "@LAUNCHER_PACK@" "@LAUNCHER_FLAGLIB@" "@LAUNCHER_IME@" \
+  "@LAUNCHER_ZDBUILD@" || exit 1
 cd "$install" || exit 1
 exec "$here/lktv410" "$@"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "layout/layout.h"
+#include "platform/librarytrial.h"
 
 HMODULE hZdLib = nullptr;
 SetZDchanged pSetZDchanged = nullptr;
@@ -10,8 +11,8 @@ SetZDchanged pSetZDchanged = nullptr;
 void bindZdLibrary(const char* systemDir) {
   char path[300];
   std::snprintf(path, sizeof path, "%s\\%s", systemDir, kFlagLibraryName);
-  HMODULE library = LoadLibraryA(path);
-  if (!library) library = LoadLibraryA(kFlagLibraryName);
+  HMODULE library = loadLibraryAfterTrial(path);
+  if (!library) library = loadLibraryAfterTrial(kFlagLibraryName);
   if (!library) return;
   hZdLib = library;
   pSetZDchanged = reinterpret_cast<SetZDchanged>(GetProcAddress(library, MAKEINTRESOURCEA(2)));

@@ -12,7 +12,8 @@ extern HMODULE hZdLib;
 extern SetZDchanged pSetZDchanged;
 
 // Loads systemDir\qs32zd.dll, else the bare name by the library search, and
-// binds ordinal 2. Says nothing whether or not it is found.
+// binds ordinal 2; each file only after a trial in a process of its own
+// (platform/librarytrial.h). Says nothing whether or not it is found.
 void bindZdLibrary(const char* systemDir);
 // pSetZDchanged(1) when it is bound.
 void notifyZdChanged();

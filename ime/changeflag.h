@@ -1,27 +1,29 @@
-// The dictionary-changed flag of qs32zd.dll, bound at run time as the
-// editor binds it: the input method works without the library, and reads
-// the flag when it is there.
+// The dictionary-changed flag, read and lowered in the flag's own shared
+// page rather than through qs32zd.dll: the input method lives inside the
+// user's input-method daemon, which no library of the system directory may
+// crash or hang, and no check can judge a library's code. The page is the
+// one the library maps (zdflag/flagsection.h), so the editor, the library
+// and the input method share one flag.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/library.h"
-#include "zdflag/qs32zd.h"
+#include "platform/sharedsection.h"
 
 class ChangeFlag {
  public:
-  // Binds the library at once (see bind).
+  // Maps the flag at once (see bind).
   ChangeFlag();
   ~ChangeFlag();
   ChangeFlag(const ChangeFlag&) = delete;
   ChangeFlag& operator=(const ChangeFlag&) = delete;
 
-  // Loads <system directory>\qs32zd.dll, else the bare name by the library
-  // search, and binds ordinal 1 (_isZDchanged@0) and ordinal 2
-  // (_setZDchanged@4). A library without both ordinals is released again.
-  // Does nothing when bound already. Returns whether the flag is bound.
+  // Maps the flag's shared page. A page that cannot be shared (no usable
+  // folder for it, a full file system, another process stuck starting it)
+  // leaves the flag unbound, to be tried again later. Does nothing when
+  // bound already. Returns whether the flag is bound.
   bool bind();
-  bool bound() const { return read_ && write_; }
+  bool bound() const { return section_.shared; }
 
   // Reads the flag; when it is raised, lowers it before answering true, so
   // that a build landing while the caller reloads raises it again. False
@@ -29,9 +31,5 @@ class ChangeFlag {
   bool takeRaised();
 
  private:
-  using Read = IsZDchangedProc;
-  using Write = SetZDchangedProc;
-  HMODULE library_ = nullptr;
-  Read read_ = nullptr;
-  Write write_ = nullptr;
+  SharedSection section_;
 };

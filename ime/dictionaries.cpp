@@ -49,8 +49,8 @@ void Dictionaries::beforeKey() {
 }
 
 void Dictionaries::focusIn() {
-  // A missing library is looked for again now and then, not at every focus
-  // change: the search walks several directories.
+  // A flag that could not be shared is tried again now and then, not at
+  // every focus change: a stuck starter costs the try two seconds.
   const auto now = std::chrono::steady_clock::now();
   if (!flag_.bound() && now - lastBind_ > std::chrono::seconds(2)) {
     lastBind_ = now;

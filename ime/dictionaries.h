@@ -30,7 +30,7 @@ class Dictionaries {
   static constexpr std::chrono::milliseconds kKeyWait{10};
 
   // Reads the slot dictionaries of installDir (a host path), at once or on
-  // the loading thread, and binds the flag library.
+  // the loading thread, and maps the flag.
   explicit Dictionaries(std::string installDir = SlotSet::defaultInstallDir(),
                         Loading loading = Loading::Now);
   ~Dictionaries();
@@ -41,8 +41,9 @@ class Dictionaries {
   // lowers it and has what changed reread. Never reads a file otherwise.
   void beforeKey();
   // At focus-in: the flag as before a key; then the files' identity, which
-  // also catches a build that raised no flag (no library, zdbuild). Binds the
-  // flag library when it came after the start.
+  // also catches a build that raised no flag (an editor without the library,
+  // a file copied in). Maps the flag when it could not be shared at the
+  // start.
   void focusIn();
   // Has what changed reread (now, or on the loading thread).
   void reload();

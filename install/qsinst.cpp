@@ -6,8 +6,8 @@
 
 #include "layout/layout.h"
 #include "platform/files.h"
-#include "platform/imm.h"
 #include "platform/paths.h"
+#include "registration/imm.h"
 
 int main() {
   // A system directory that does not fit reads as none; going on would copy

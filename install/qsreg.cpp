@@ -2,6 +2,6 @@
 // Prints nothing, ignores its arguments; the exit status is the
 // registration's result (see README: the low 8 bits of the handle).
 #include "layout/layout.h"
-#include "platform/imm.h"
+#include "registration/imm.h"
 
 int main() { return static_cast<int>(ImmInstallIMEA(kImeFileName, kLayoutText)); }

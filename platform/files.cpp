@@ -93,6 +93,14 @@ HFILE _lclose(HFILE file) { return close(file) == 0 ? 0 : HFILE_ERROR; }
 
 bool FlushFileBuffers(HFILE file) { return fsync(file) == 0; }
 
+void StartWriteback(HFILE file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
+}
+
 bool fileIdentity(HFILE file, FileIdentity* identity) {
   struct stat st;
   if (fstat(file, &st) != 0) return false;

@@ -35,6 +35,10 @@ HFILE _lclose(HFILE file);
 
 // Forces the file's data to the disk. Returns false when that fails.
 bool FlushFileBuffers(HFILE file);
+// Asks the system to begin writing what the file holds so far to the disk
+// and returns at once, so that a later FlushFileBuffers has less left to
+// wait for. Does nothing where the system has no such request.
+void StartWriteback(HFILE file);
 
 // Identity of an open file, to tell whether two handles name one file.
 struct FileIdentity {

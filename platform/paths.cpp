@@ -11,12 +11,6 @@ namespace {
 
 const char kDefaultSystemDir[] = "C:\\WINDOWS\\SYSTEM32";
 
-std::string homeDir() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
-
 bool isDrivePath(const char* path) {
   return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
@@ -25,12 +19,12 @@ void appendSlashed(std::string& out, const char* rest) {
   for (const char* p = rest; *p; ++p) out += (*p == '\\') ? '/' : *p;
 }
 
-// The folder that stands for drive letters: $QISONG_DRIVES or its default.
+// The folder that stands for drive letters: $QISONG_DRIVES or its default;
+// "" without a home to put it in.
 std::string drivesRoot() {
   if (const char* drives = std::getenv("QISONG_DRIVES"); drives && *drives) return drives;
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base = (data && *data == '/') ? std::string(data) : homeDir() + "/.local/share";
-  return base + "/qisong/drives";
+  const std::string data = userFolder("XDG_DATA_HOME", ".local/share");
+  return data.empty() ? data : data + "/qisong/drives";
 }
 
 // The rest of a drive path below the drive's folder: "." dropped, ".."
@@ -74,6 +68,7 @@ char currentDrive(const std::string& drives) {
 
 std::string onDrive(char drive, const char* rest) {
   std::string out = drivesRoot();
+  if (out.empty()) return out;
   out += '/';
   out += static_cast<char>(std::tolower(static_cast<unsigned char>(drive)));
   appendBelowRoot(out, rest);
@@ -81,6 +76,19 @@ std::string onDrive(char drive, const char* rest) {
 }
 
 }  // namespace
+
+std::string homeFolder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+    return pw->pw_dir;
+  return {};
+}
+
+std::string userFolder(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
+  const std::string home = homeFolder();
+  return home.empty() ? home : home + "/" + fallback;
+}
 
 std::string hostPath(const char* path) {
   if (!path) return {};

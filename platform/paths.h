@@ -17,8 +17,17 @@
 // On a drive, "." is dropped and ".." goes back one folder but never above
 // the drive's root, as on Windows.
 // QISONG_DRIVES defaults to $XDG_DATA_HOME/qisong/drives, and that to
-// ~/.local/share/qisong/drives. Never fails; a null path gives "".
+// ~/.local/share/qisong/drives. Never fails; a null path gives "", and so
+// does a drive path when QISONG_DRIVES is unset and there is no home.
 std::string hostPath(const char* path);
+
+// The user's home folder: $HOME when it is an absolute path, else the home
+// the password database gives the effective user; "" when neither does, so
+// that nothing is ever put under "/" in its place.
+std::string homeFolder();
+// An XDG folder: $variable when it is an absolute path, else fallback
+// below homeFolder() (".local/share" for XDG_DATA_HOME); "" without a home.
+std::string userFolder(const char* variable, const char* fallback);
 
 // Copies the Windows system directory ($QISONG_SYSTEM_DIR, else
 // "C:\WINDOWS\SYSTEM32") into buffer with its terminating NUL.
@@ -30,10 +39,13 @@ unsigned GetSystemDirectoryA(char* buffer, unsigned size);
 constexpr unsigned kMaxPath = 260;
 
 // The system directory as every part of the system reads it: what
-// GetSystemDirectoryA gives when it fits in kMaxPath bytes, else "" (no
-// Windows system directory is longer; the editor reads it into kMaxPath
-// bytes and must agree with the tools on the drive).
+// GetSystemDirectoryA gives when it fits in kMaxPath bytes and is a drive
+// path ("X:\..."), else "" (no Windows system directory is longer; the
+// editor reads it into kMaxPath bytes and must agree with the tools on the
+// drive; a host path there would have its files written beside it, as
+// "folder\qs32.ime").
 std::string systemDirectory();
-// The system drive letter: the first character of systemDirectory(), in the
-// case the system gives it; 'C' when there is none.
+// The system drive letter: the first character of what GetSystemDirectoryA
+// gives, as the editor reads it, in the case the system gives it; 'C' when
+// that does not fit kMaxPath bytes.
 char systemDriveLetter();

@@ -43,10 +43,19 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether a link may be followed: only the user's own or root's, as the
+// kernel's protected_symlinks rule has it for sticky folders. Another
+// user's link in a folder others may write would redirect the write to any
+// file the user can write.
+bool trustedLink(const struct stat& link) { return link.st_uid == geteuid() || link.st_uid == 0; }
+
 // The file that path finally names: symbolic links followed one hop at a
-// time, so that a link to a file not made yet still gives its name.
-bool resolveLinks(const std::string& path, bool follow, std::string* target) {
+// time, so that a link to a file not made yet still gives its name. Another
+// user's link at path itself is not followed: *name then says that the link
+// itself is to be replaced. Further on, one fails the call.
+bool resolveLinks(const std::string& path, bool follow, std::string* target, bool* name) {
   std::string current = path;
+  *name = false;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat st;
     if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -56,6 +65,15 @@ bool resolveLinks(const std::string& path, bool follow, std::string* target) {
     if (!follow) {
       errno = ELOOP;
       return false;
+    }
+    if (!trustedLink(st)) {
+      if (hop > 0) {
+        errno = EACCES;
+        return false;
+      }
+      *target = current;
+      *name = true;
+      return true;
     }
     char link[PATH_MAX];
     const ssize_t length = readlink(current.c_str(), link, sizeof link - 1);
@@ -260,7 +278,11 @@ bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
     return false;
   }
   std::string target;
-  if (!resolveLinks(hostPath(path), options.followLinks, &target)) return false;
+  bool foreignLink = false;
+  if (!resolveLinks(hostPath(path), options.followLinks, &target, &foreignLink)) return false;
+  // Renamed over; in a sticky folder that is not the user's, the system
+  // refuses and the call fails.
+  if (foreignLink) return writeBeside(target, nullptr, options.mode, write);
 
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;

@@ -25,8 +25,11 @@ struct ExistingFile {
 };
 
 struct ReplaceOptions {
-  // Replace the file that a symbolic link names (Save, the dictionary); the
-  // registry asks for false and then refuses any link.
+  // Replace the file that a symbolic link names (Save, the dictionary), but
+  // only through a link of the user's own or root's: another user's link is
+  // itself replaced by the new file (or, where the folder's sticky bit
+  // forbids that, the call fails), and never followed. The registry asks for
+  // false and then refuses any link.
   bool followLinks = true;
   // Asked before anything is written when the target exists. Returning
   // false ends the call (errno as the check left it, else EEXIST) with the

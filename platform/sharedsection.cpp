@@ -1,7 +1,6 @@
 #include "platform/sharedsection.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+
+#include "platform/paths.h"
 
 namespace {
 
@@ -41,18 +43,8 @@ bool fits(int n, size_t size) { return n >= 0 && static_cast<size_t>(n) < size; 
 // The user's own cache folder, $XDG_CACHE_HOME or ~/.cache, made when
 // missing; false when there is no home to put it in.
 bool cacheDirectory(char* buffer, size_t size) {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && cache[0] == '/') {
-    if (!fits(std::snprintf(buffer, size, "%s", cache), size)) return false;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const passwd* entry = getpwuid(geteuid());
-      home = entry ? entry->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/' || !fits(std::snprintf(buffer, size, "%s/.cache", home), size))
-      return false;
-  }
+  const std::string cache = userFolder("XDG_CACHE_HOME", ".cache");
+  if (cache.empty() || !fits(std::snprintf(buffer, size, "%s", cache.c_str()), size)) return false;
   return mkdir(buffer, 0700) == 0 || errno == EEXIST;
 }
 

@@ -10,12 +10,12 @@ build="$PWD/${QISONG_BUILD_DIR:-build}"
 
 # shellcheck source=scripts/drives.sh
 . scripts/drives.sh
+# shellcheck source=scripts/prepare.sh
+. scripts/prepare.sh
 
-mkdir -p "$install" "$system_dir"
-# The samples go in only where no table of the user's is (never replaced).
-for sample in examples/*.txt; do
-  [ -e "$install/$(basename "$sample")" ] || cp "$sample" "$install/"
-done
+# The samples, and slot 10 with the phrase pack, go in only where no table
+# of the user's is (never replaced); the modules are copied below.
+prepare_install examples examples/phrases/taigi-words.txt "" "" "$build/tools/zdbuild"
 # A running editor or input method may load the library at any moment: it
 # must see the old file or the new one whole, never a half-copied one.
 staged=$(mktemp "$system_dir/.qs32zd.dll.XXXXXX")
@@ -26,19 +26,25 @@ trap - EXIT
 echo "install directory: $install"
 
 # The input method: qsinst copies qs32.ime and qs32zd.dll from the install
-# directory into the system directory and registers it with fcitx5.
-if [ -f "$build/ime/qs32.ime" ] && command -v fcitx5 >/dev/null; then
+# directory into the system directory and registers it with fcitx5, and
+# with IBus where that is installed (build/libexec/ibus-engine-qisong).
+have_ibus=""
+[ -x "$build/libexec/ibus-engine-qisong" ] && [ -d /usr/share/ibus/component ] && have_ibus=1
+if [ -f "$build/ime/qs32.ime" ] && { command -v fcitx5 >/dev/null || [ -n "$have_ibus" ]; }; then
   install -m 0755 "$build/ime/qs32.ime" "$install/qs32.ime"
   install -m 0755 "$build/zdflag/qs32zd.dll" "$install/qs32zd.dll"
   status=0
   "$build/install/qsinst" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "input method 青松 registered with fcitx5: switch to it with Ctrl+Space"
-  else
+  if [ "$status" -eq 0 ]; then
     echo "input method 青松 could not be registered (see README: The input method)"
+  elif [ -n "$have_ibus" ]; then
+    echo "input method 青松 registered with fcitx5 and IBus."
+    echo "On GNOME: log out and in once, then pick 青松 in Settings > Keyboard > Input Sources (Super+Space)."
+  else
+    echo "input method 青松 registered with fcitx5: switch to it with Ctrl+Space"
   fi
-  case "${XMODIFIERS:-}${GTK_IM_MODULE:-}${QT_IM_MODULE:-}" in
-    *fcitx*) ;;
+  case "${XMODIFIERS:-}${GTK_IM_MODULE:-}${QT_IM_MODULE:-}${have_ibus}" in
+    *fcitx* | *ibus* | *1) ;;
     *) echo "fcitx5 is not your input method framework yet: run 'im-config -n fcitx5' and log in again" ;;
   esac
 fi

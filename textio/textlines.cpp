@@ -1,5 +1,7 @@
 #include "textio/textlines.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 void TextLines::emit(char* line, bool cut) {
@@ -8,6 +10,29 @@ void TextLines::emit(char* line, bool cut) {
   deliver_(line, context_);
   cut_ = false;
 }
+
+namespace {
+
+// The first CR, LF or NUL in [p, end), or end; eight bytes at a time where
+// the byte order allows.
+char* findStop(char* p, char* const end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    // The lowest flagged byte of zeros(v) is v's lowest zero byte.
+    auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    for (; end - p >= 8; p += 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      const uint64_t hit = zeros(x) | zeros(x ^ (kOnes * '\r')) | zeros(x ^ (kOnes * '\n'));
+      if (hit) return p + std::countr_zero(hit) / 8;
+    }
+  }
+  while (p < end && *p != '\r' && *p != '\n' && *p) ++p;
+  return p;
+}
+
+}  // namespace
 
 bool TextLines::feed(char* bytes, size_t count) {
   if (overlong_) return false;
@@ -18,9 +43,16 @@ bool TextLines::feed(char* bytes, size_t count) {
     if (*p == '\n') ++p;
   }
   char* start = p;
-  for (; p < end; ++p) {
+  bool nul = false;  // a NUL lies between start and p
+  for (;;) {
+    p = findStop(p, end);
+    if (p == end) break;
     const char c = *p;
-    if (c != '\r' && c != '\n') continue;
+    if (c == '\0') {
+      nul = true;
+      ++p;
+      continue;
+    }
     const size_t length = static_cast<size_t>(p - start);
     if (length > limit_ - partialBytes_) {
       overlong_ = true;
@@ -28,13 +60,13 @@ bool TextLines::feed(char* bytes, size_t count) {
     }
     *p = '\0';
     if (partialBytes_ == 0) {
-      emit(start, std::memchr(start, '\0', length) != nullptr);
+      emit(start, nul);
     } else {
       bool cut = partialCut_;
       if (!cut) {
-        const char* nul = static_cast<const char*>(std::memchr(start, '\0', length));
-        cut = nul != nullptr;
-        partial_.insert(partial_.end(), static_cast<const char*>(start), cut ? nul : p);
+        const char* stop = nul ? static_cast<const char*>(std::memchr(start, '\0', length)) : p;
+        cut = nul;
+        partial_.insert(partial_.end(), static_cast<const char*>(start), stop);
       }
       partial_.push_back('\0');
       emit(partial_.data(), cut);
@@ -42,6 +74,7 @@ bool TextLines::feed(char* bytes, size_t count) {
       partialBytes_ = 0;
       partialCut_ = false;
     }
+    nul = false;
     if (c == '\r') {
       if (p + 1 == end) {
         afterCR_ = true;
@@ -49,7 +82,7 @@ bool TextLines::feed(char* bytes, size_t count) {
         ++p;
       }
     }
-    start = p + 1;
+    start = ++p;
   }
   if (start < end) {
     const size_t length = static_cast<size_t>(end - start);

@@ -1,30 +1,42 @@
 #include "tools/zdbuild.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "builder/builder.h"
 #include "layout/layout.h"
 #include "layout/slotnames.h"
 #include "platform/files.h"
-#include "platform/library.h"
 #include "platform/paths.h"
 #include "textio/textlines.h"
 #include "tools/options.h"
+#ifdef _WIN32
+#include "platform/library.h"
 #include "zdflag/qs32zd.h"
+#else
+#include "zdflag/flagsection.h"
+#endif
 
 namespace {
 
 // Tells a running input method that its dictionaries changed, as the
-// editor's builds do. Only the system directory's copy of the flag library
-// is loaded: a bare name would also search the current directory, where a
-// phrase pack from elsewhere may have put a library of its own.
+// editor's builds do.
+#ifdef _WIN32
+// The flag lives in the library's shared section. Only the system
+// directory's copy is loaded: a bare name would also search the current
+// directory, where a phrase pack from elsewhere may have put a library of
+// its own.
 void raiseChangedFlag() {
   const std::string system = systemDirectory();
   if (system.empty()) return;
@@ -35,6 +47,15 @@ void raiseChangedFlag() {
     set(1);
   FreeLibrary(library);
 }
+#else
+// The flag's page is raised directly, the library never loaded: no check
+// can tell a damaged library's code from sound code.
+void raiseChangedFlag() {
+  SharedSection section = mapFlagSection();
+  if (section.shared) storeFlag(section, 1);
+  unmapSharedSection(section);
+}
+#endif
 
 const char kUsage[] =
     "usage: zdbuild [--order=qs|py|ib|1|2|3] [--id=TEXT] --output=FILE.zd [--explain] FILE...\n"
@@ -49,7 +70,13 @@ const char kHelp[] =
     "  --slot=N        build slot N (1-30) of the install directory with its order and id,\n"
     "                  reading relative include paths from there as the editor does\n"
     "  --explain       list on standard error every line that added nothing, and why\n"
-    "  FILE            a phrase table; - reads standard input\n";
+    "  FILE            a phrase table; - reads standard input\n"
+    "\n"
+    "Large tables are read, sorted and written on all the cores the process may\n"
+    "use; the dictionary is the same byte for byte on any number of them.\n"
+    "\n"
+    "Exit status: 0 written, 1 an input could not be read or the dictionary not\n"
+    "written, 2 bad arguments.\n";
 
 struct Options {
   char order = '1';
@@ -73,52 +100,33 @@ bool parseSlot(std::string_view value, int* slot) {
   return n >= 1 && n <= kSlotCount;
 }
 
-// The options that take a value behind "=".
-constexpr std::string_view kValued[] = {"--order", "--id", "--output", "--slot"};
-
-// What is wrong with a bad argument, naming it; for a valued option given
-// its value as the next argument, the spelling that works.
-std::string badOption(std::string_view arg, const char* next) {
-  for (std::string_view name : kValued) {
-    if (arg != name) continue;
-    std::string problem = "option '" + std::string(name) + "' needs a value behind '='";
-    if (next && *next && *next != '-')
-      problem += ": did you mean " + std::string(name) + "=" + next + "?";
-    return problem;
-  }
-  return "unknown option '" + std::string(arg) + "'";
-}
-
 // Returns an error message, or "" when the arguments make sense.
 std::string parse(int argc, char** argv, Options* o) {
-  bool haveOrder = false, onlyFiles = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
-      o->files.emplace_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o->help = true;
-    } else if (arg == "--explain") {
-      o->explain = true;
-    } else if (arg.starts_with("--order=")) {
-      if (!parseOrder(arg.substr(8), &o->order))
-        return "unknown order '" + std::string(arg.substr(8)) + "' (qs, py, ib, 1, 2 or 3)";
-      haveOrder = true;
-    } else if (arg.starts_with("--id=")) {
-      o->haveId = true;
-      o->id = arg.substr(5);
-    } else if (arg.starts_with("--output=")) {
-      o->output = arg.substr(9);
-      if (o->output.empty()) return "--output needs a file name";
-    } else if (arg.starts_with("--slot=")) {
-      if (!parseSlot(arg.substr(7), &o->slot))
-        return "--slot needs a number from 1 to 30, not '" + std::string(arg.substr(7)) + "'";
-    } else {
-      return badOption(arg, i + 1 < argc ? argv[i + 1] : nullptr);
-    }
-  }
+  bool haveOrder = false;
+  const std::string problem = readArguments(
+      argc, argv,
+      {{"--explain"}, {"--order", true}, {"--id", true}, {"--output", true}, {"--slot", true}},
+      &o->files, [&](std::string_view name, std::string_view value) -> std::string {
+        if (name == "--help") {
+          o->help = true;
+        } else if (name == "--explain") {
+          o->explain = true;
+        } else if (name == "--order") {
+          if (!parseOrder(value, &o->order)) return unknownOrder(value);
+          haveOrder = true;
+        } else if (name == "--id") {
+          o->haveId = true;
+          o->id = value;
+        } else if (name == "--output") {
+          o->output = value;
+          if (o->output.empty()) return "--output needs a file name";
+        } else if (name == "--slot") {
+          if (!parseSlot(value, &o->slot))
+            return "--slot needs a number from 1 to 30, not '" + std::string(value) + "'";
+        }
+        return {};
+      });
+  if (!problem.empty()) return problem;
   if (o->help) return {};
   if (o->slot) {
     if (haveOrder || o->haveId || !o->output.empty() || !o->files.empty())
@@ -172,6 +180,33 @@ void hearNote(const ZdNote& note, void* context) {
   }
 }
 
+// Input is read in pieces of this size.
+constexpr size_t kPiece = size_t{4} << 20;
+
+// The lines of one piece of input, gathered so that the builder can take
+// them together. A line that ran across two pieces lies in the splitter's
+// own buffer, which the next line reuses, so it is kept in a copy.
+struct Batch {
+  const char* piece = nullptr;
+  size_t pieceBytes = 0;
+  std::vector<char*> lines;
+  std::deque<std::string> copies;
+};
+
+// The splitter's sink while lines are gathered: context is the Batch* that
+// takes them.
+void gatherLine(char* line, void* context) {
+  Batch& batch = **static_cast<Batch**>(context);
+  const auto at = reinterpret_cast<uintptr_t>(line);
+  const auto piece = reinterpret_cast<uintptr_t>(batch.piece);
+  if (at < piece || at >= piece + batch.pieceBytes) {
+    batch.copies.emplace_back(line);
+    line = batch.copies.back().data();
+  }
+  batch.lines.push_back(line);
+}
+
+// The splitter's sink with --explain, which tells of each line as it comes.
 void addLine(char* line, void* context) {
   Source& source = *static_cast<Source*>(context);
   ++source.line;
@@ -180,8 +215,39 @@ void addLine(char* line, void* context) {
   ZdAddLine(line);
 }
 
+// Hands the gathered lines to the builder: all at once, or one at a time
+// when one of them is an include line, whose notes need its line number.
+void addBatch(Source& source, Batch& batch) {
+  if (ZdAddLines(batch.lines.data(), static_cast<int>(batch.lines.size()))) {
+    source.line += static_cast<long long>(batch.lines.size());
+  } else {
+    for (char* line : batch.lines) {
+      ++source.line;
+      ZdAddLine(line);
+    }
+  }
+  batch.lines.clear();
+  batch.copies.clear();
+}
+
+// One piece of input as read, and the lines it completed.
+struct Piece {
+  // Not zero-filled: only the pages that a read fills are ever touched.
+  std::unique_ptr<char[]> bytes{new char[kPiece]};
+  Batch batch;
+  size_t got = 0;
+  int error = 0;    // errno of a failed read
+  bool fed = true;  // false: a line went over the limit
+};
+
+std::string overlongLine(const TextLines& lines) {
+  return "line " + std::to_string(lines.lines() + 1) + " is longer than " +
+         std::to_string(kMaxInputLine >> 20) + " MiB";
+}
+
 // Hands every line of one input to the builder. Returns "" or what went
-// wrong.
+// wrong. Without --explain the next piece is read and split on a thread of
+// its own while the builder takes the lines of the last.
 std::string addInput(const std::string& name, std::FILE* in, Source* source) {
   std::FILE* file = in;
   if (name != "-") {
@@ -190,25 +256,69 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
   }
   source->name = name.c_str();
   source->line = 0;
-  TextLines lines(addLine, source);
-  lines.limit(kMaxInputLine);
-  source->lines = &lines;
-  std::vector<char> chunk(1 << 20);
   std::string problem;
-  for (;;) {
-    const size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-    if (got > 0 && !lines.feed(chunk.data(), got)) {
-      problem = "line " + std::to_string(lines.lines() + 1) + " is longer than " +
-                std::to_string(kMaxInputLine >> 20) + " MiB";
-      break;
+  if (source->explain) {
+    TextLines lines(addLine, source);
+    lines.limit(kMaxInputLine);
+    source->lines = &lines;
+    Piece piece;
+    for (;;) {
+      const size_t got = std::fread(piece.bytes.get(), 1, kPiece, file);
+      if (got > 0 && !lines.feed(piece.bytes.get(), got)) {
+        problem = overlongLine(lines);
+        break;
+      }
+      if (got < kPiece) {
+        if (std::ferror(file)) problem = std::strerror(errno);
+        break;
+      }
     }
-    if (got < chunk.size()) {
-      if (std::ferror(file)) problem = std::strerror(errno);
-      break;
+    if (problem.empty()) lines.finish();
+    source->lines = nullptr;
+  } else {
+    Batch* gathering = nullptr;
+    TextLines lines(gatherLine, &gathering);
+    lines.limit(kMaxInputLine);
+    Piece pieces[2];
+    auto read = [&](Piece& piece) {
+      piece.got = std::fread(piece.bytes.get(), 1, kPiece, file);
+      piece.error = piece.got < kPiece && std::ferror(file) ? errno : 0;
+      piece.batch.piece = piece.bytes.get();
+      piece.batch.pieceBytes = piece.got;
+      gathering = &piece.batch;
+      piece.fed = piece.got == 0 || lines.feed(piece.bytes.get(), piece.got);
+    };
+    read(pieces[0]);
+    for (int i = 0;; ++i) {
+      Piece& piece = pieces[i % 2];
+      const bool more = piece.fed && piece.got == kPiece;
+      std::future<void> next;
+      if (more) {
+        Piece& after = pieces[(i + 1) % 2];
+        try {
+          next = std::async(std::launch::async, [&read, &after] { read(after); });
+        } catch (const std::system_error&) {
+          read(after);  // no thread for it: read it now
+        }
+      }
+      addBatch(*source, piece.batch);
+      if (next.valid()) next.get();
+      if (!piece.fed) {
+        problem = overlongLine(lines);
+        break;
+      }
+      if (!more) {
+        if (piece.error) problem = std::strerror(piece.error);
+        if (problem.empty()) {
+          piece.batch.pieceBytes = 0;
+          gathering = &piece.batch;
+          lines.finish();
+          addBatch(*source, piece.batch);
+        }
+        break;
+      }
     }
   }
-  if (problem.empty()) lines.finish();
-  source->lines = nullptr;
   if (file != in) std::fclose(file);
   return problem;
 }
@@ -252,7 +362,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     std::string problem;
     if (!installDirectory.enter(drive, &problem)) {
       std::fprintf(err, "zdbuild: error: %s\n", problem.c_str());
-      return 1;
+      return kExitFailed;
     }
   }
   const char* id = options.slot ? slotId.text() : options.haveId ? options.id.c_str() : nullptr;
@@ -265,7 +375,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     if (file == HFILE_ERROR) {
       std::fprintf(err, "zdbuild: error: %s: %s\n", table,
                    errno == EINVAL ? "not a regular file" : std::strerror(errno));
-      return 1;
+      return kExitFailed;
     }
     _lclose(file);
   }
@@ -280,7 +390,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     if (!problem.empty()) {
       std::fprintf(err, "zdbuild: error: %s: %s\n", name.c_str(), problem.c_str());
       ZdListen(nullptr, nullptr);
-      return 1;
+      return kExitFailed;
     }
   }
   ZdListen(nullptr, nullptr);
@@ -289,7 +399,7 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
         err,
         "zdbuild: error: out of memory: %lld entries could not be stored; no dictionary written\n",
         source.unstored);
-    return 1;
+    return kExitFailed;
   }
   ZdSort(options.order);
   const std::string target = ZdTarget(options.output.c_str());
@@ -299,11 +409,11 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     if (!problem) problem = errno ? std::strerror(errno) : "unknown reason";
     std::fprintf(err, "zdbuild: error: %s: cannot write the dictionary: %s%s\n", target.c_str(),
                  problem, target != options.output ? " (named by an o= include line)" : "");
-    return 1;
+    return kExitFailed;
   }
   std::fprintf(out, "%d entries written to %s\n", ZdCount(), target.c_str());
   raiseChangedFlag();
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace
@@ -313,16 +423,16 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
     Options options;
     if (const std::string problem = parse(argc, argv, &options); !problem.empty()) {
       std::fprintf(err, "zdbuild: %s\n%s", problem.c_str(), kUsage);
-      return 2;
+      return kExitUsage;
     }
     if (options.help) {
       std::fprintf(out, "%s\n%s", kUsage, kHelp);
-      return 0;
+      return kExitOk;
     }
     return build(options, in, out, err);
   } catch (const std::bad_alloc&) {
     ZdListen(nullptr, nullptr);
     std::fputs("zdbuild: error: out of memory; no dictionary written\n", err);
-    return 1;
+    return kExitFailed;
   }
 }

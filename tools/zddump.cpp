@@ -1,75 +1,27 @@
 #include "tools/zddump.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "builder/zdformat.h"
-#include "platform/paths.h"
+#include "tools/options.h"
+#include "tools/zdfile.h"
 
 namespace {
 
 const char kUsage[] = "usage: zddump FILE.zd\n";
 
-constexpr size_t kHeaderBytes = 32;  // the size word, the header, the area size word
-
-uint32_t le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// The file's length when it is a regular file, else -1 (a pipe, standard input).
-long long knownLength(const std::string& name) {
-  if (name == "-") return -1;
-  std::error_code error;
-  const std::filesystem::path path = hostPath(name.c_str());
-  if (!std::filesystem::is_regular_file(path, error)) return -1;
-  const auto length = std::filesystem::file_size(path, error);
-  return error ? -1 : static_cast<long long>(length);
-}
-
-// Reads the file as far as its header says it goes, and one byte more to
-// tell a longer file; the header is checked before the rest is read, and a
-// regular file whose length disagrees with it is refused unread. Returns
-// "" and the bytes, or the problem (errno names a read error then).
-std::string readChecked(std::FILE* file, long long length, std::vector<unsigned char>* bytes,
-                        bool* readError) {
-  bytes->resize(kHeaderBytes);
-  const size_t got = std::fread(bytes->data(), 1, kHeaderBytes, file);
-  if (std::ferror(file)) return *readError = true, std::strerror(errno);
-  bytes->resize(got);
-  if (got < kHeaderBytes) return {};  // the checks say what is missing
-  ZdFileView view;
-  // The format words alone, the sizes set aside: an empty file's header.
-  std::vector<unsigned char> header(bytes->begin(), bytes->end());
-  for (size_t at : {12, 16, 28}) std::fill(header.begin() + at, header.begin() + at + 4, 0);
-  std::string problem = parseZd(header.data(), header.size(), &view);
-  if (!problem.empty()) return problem;
-  const unsigned char* h = bytes->data();
-  if (le32(h + 12) > 0x7fffffff || le32(h + 16) != le32(h + 28) || le32(h + 28) > 0x7fffffff)
-    return parseZd(h, kHeaderBytes, &view);  // the size words' own problem
-  const size_t area = le32(h + 28);
-  const long long declared = static_cast<long long>(kHeaderBytes + area);
-  if (length >= 0 && length < declared)
-    return "file ends before its entry area does (" + std::to_string(length - kHeaderBytes) +
-           " of " + std::to_string(area) + " bytes) at offset " + std::to_string(length);
-  if (length > declared)
-    return "bytes after the entry area at offset " + std::to_string(declared) + " (the file has " +
-           std::to_string(length) + " bytes, its header says " + std::to_string(declared) + ")";
-  bytes->resize(kHeaderBytes + area);
-  const size_t rest = std::fread(bytes->data() + kHeaderBytes, 1, area, file);
-  if (std::ferror(file)) return *readError = true, std::strerror(errno);
-  bytes->resize(kHeaderBytes + rest);
-  if (rest == area) {
-    const int extra = std::fgetc(file);
-    if (extra != EOF) bytes->push_back(static_cast<unsigned char>(extra));
-  }
-  return {};
-}
+const char kHelp[] =
+    "Prints a .zd dictionary's header and entries, one a line (key, tab, output,\n"
+    "as their bytes stand), after checking that every part of it is well formed.\n"
+    "\n"
+    "  FILE            a .zd dictionary; - reads standard input\n"
+    "\n"
+    "Exit status: 0 printed, 2 bad arguments, 3 the dictionary cannot be read or\n"
+    "is not well formed (nothing is printed then), 4 standard output could not\n"
+    "be written.\n";
 
 void printMagic(const unsigned char magic[4], std::FILE* out) {
   for (int i = 0; i < 4; ++i) {
@@ -81,40 +33,28 @@ void printMagic(const unsigned char magic[4], std::FILE* out) {
 }
 
 int dump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, out);
-    return 0;
+  bool help = false;
+  std::vector<std::string> operands;
+  std::string problem = readArguments(argc, argv, {}, &operands,
+                                      [&](std::string_view, std::string_view) -> std::string {
+                                        help = true;  // --help, the only option
+                                        return {};
+                                      });
+  if (problem.empty() && !help && operands.size() != 1) problem = "expected one file";
+  if (!problem.empty()) {
+    std::fprintf(err, "zddump: %s\n%s", problem.c_str(), kUsage);
+    return kExitUsage;
   }
-  if (argc != 2) {
-    std::fprintf(err, "zddump: expected one file\n%s", kUsage);
-    return 2;
-  }
-  const std::string name = argv[1];
-  std::FILE* file = name == "-" ? in : std::fopen(hostPath(name.c_str()).c_str(), "rb");
-  if (!file) {
-    std::fprintf(err, "zddump: error: %s: %s\n", name.c_str(), std::strerror(errno));
-    return 1;
+  if (help) {
+    std::fprintf(out, "%s\n%s", kUsage, kHelp);
+    return std::fflush(out) == 0 ? kExitOk : kExitOutput;
   }
   std::vector<unsigned char> bytes;
-  bool readError = false;
-  std::string problem;
-  try {
-    problem = readChecked(file, knownLength(name), &bytes, &readError);
-  } catch (...) {
-    if (file != in) std::fclose(file);
-    throw;
-  }
-  if (file != in) std::fclose(file);
-  if (readError) {
-    std::fprintf(err, "zddump: error: %s: %s\n", name.c_str(), problem.c_str());
-    return 1;
-  }
   ZdFileView view;
-  if (problem.empty()) problem = parseZd(bytes.data(), bytes.size(), &view);
+  problem = readDictionary(operands[0], in, &bytes, &view);
   if (!problem.empty()) {
-    std::fprintf(err, "zddump: error: %s: not a well-formed .zd dictionary: %s\n", name.c_str(),
-                 problem.c_str());
-    return 1;
+    std::fprintf(err, "zddump: %s\n", problem.c_str());
+    return kExitBadDictionary;
   }
   std::fputs("magic: ", out);
   printMagic(view.magic, out);
@@ -125,7 +65,7 @@ int dump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
     std::fwrite(entry.output, 1, entry.outputLength, out);
     std::fputc('\n', out);
   }
-  return std::fflush(out) == 0 ? 0 : 1;
+  return std::fflush(out) == 0 ? kExitOk : kExitOutput;
 }
 
 }  // namespace
@@ -135,6 +75,6 @@ int runZddump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* e
     return dump(argc, argv, in, out, err);
   } catch (const std::bad_alloc&) {
     std::fputs("zddump: error: out of memory\n", err);
-    return 1;
+    return kExitBadDictionary;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
-// Returns the exit status: 0 printed, 1 unreadable or not a well-formed .zd
-// (nothing is printed to out then), 2 bad arguments.
+// Returns the exit status (tools/options.h): kExitOk printed, kExitUsage
+// bad arguments, kExitBadDictionary unreadable or not a well-formed .zd
+// (nothing is printed to out then), kExitOutput out could not be written.
 int runZddump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);

@@ -1,8 +1,6 @@
 #include "tools/zdlookup.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "lookup/slotset.h"
 #include "platform/paths.h"
 #include "tools/options.h"
+#include "tools/zdfile.h"
 
 namespace {
 
@@ -33,8 +32,9 @@ const char kHelp[] =
     "                  offered, and why\n"
     "  FILE            a .zd dictionary; - reads standard input\n"
     "\n"
-    "Exit status: 0 something matched, 1 nothing did, 2 bad arguments or an\n"
-    "unreadable or malformed dictionary.\n";
+    "Exit status: 0 something matched, 1 nothing did, 2 bad arguments, 3 a\n"
+    "dictionary (or the install directory) cannot be read or is not well formed,\n"
+    "4 standard output could not be written.\n";
 
 struct Options {
   char order = 0;  // 0: from the file name
@@ -46,46 +46,26 @@ struct Options {
   std::vector<std::string> operands;
 };
 
-// Returns an error message, or null when the arguments make sense.
-const char* parse(int argc, char** argv, Options* o) {
-  bool onlyOperands = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (onlyOperands || arg == "-" || !arg.starts_with("-")) {
-      o->operands.emplace_back(arg);
-    } else if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o->help = true;
-    } else if (arg == "--slots") {
-      o->slots = true;
-    } else if (arg == "--prefix") {
-      o->prefix = true;
-    } else if (arg == "--big5") {
-      o->big5 = true;
-    } else if (arg == "--explain") {
-      o->explain = true;
-    } else if (arg.starts_with("--order=")) {
-      if (!parseOrder(arg.substr(8), &o->order)) return "unknown order (qs, py, ib, 1, 2 or 3)";
-    } else {
-      return "unknown option";
-    }
-  }
-  if (o->help) return nullptr;
+// Returns an error message, or "" when the arguments make sense.
+std::string parse(int argc, char** argv, Options* o) {
+  const std::string problem = readArguments(
+      argc, argv, {{"--slots"}, {"--prefix"}, {"--big5"}, {"--explain"}, {"--order", true}},
+      &o->operands, [&](std::string_view name, std::string_view value) -> std::string {
+        if (name == "--help") o->help = true;
+        if (name == "--slots") o->slots = true;
+        if (name == "--prefix") o->prefix = true;
+        if (name == "--big5") o->big5 = true;
+        if (name == "--explain") o->explain = true;
+        if (name == "--order" && !parseOrder(value, &o->order)) return unknownOrder(value);
+        return {};
+      });
+  if (!problem.empty()) return problem;
+  if (o->help) return {};
   if (o->slots && o->order) return "--order does not go with --slots";
   const size_t want = o->slots ? 1 : 2;
   if (o->operands.size() != want)
     return o->slots ? "expected one key" : "expected a file and a key";
-  return nullptr;
-}
-
-bool readAll(std::FILE* file, std::vector<unsigned char>* bytes) {
-  unsigned char chunk[1 << 16];
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes->insert(bytes->end(), chunk, chunk + got);
-    if (got < sizeof chunk) return !std::ferror(file);
-  }
+  return {};
 }
 
 std::string slotName(int slot) {
@@ -117,13 +97,13 @@ void explain(const std::vector<Dropped>& dropped, bool slots, std::FILE* err) {
 
 int runZdlookup(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
   Options o;
-  if (const char* problem = parse(argc, argv, &o)) {
-    std::fprintf(err, "zdlookup: %s\n%s", problem, kUsage);
-    return 2;
+  if (const std::string problem = parse(argc, argv, &o); !problem.empty()) {
+    std::fprintf(err, "zdlookup: %s\n%s", problem.c_str(), kUsage);
+    return kExitUsage;
   }
   if (o.help) {
     std::fprintf(out, "%s\n%s", kUsage, kHelp);
-    return std::fflush(out) == 0 ? 0 : 2;
+    return std::fflush(out) == 0 ? kExitOk : kExitOutput;
   }
 
   std::vector<Candidate> candidates;
@@ -136,7 +116,7 @@ int runZdlookup(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
       std::fprintf(err, "zdlookup: error: %s: the install directory cannot be read%s%s\n",
                    slots.installDir().c_str(), error ? ": " : "",
                    error ? error.message().c_str() : "");
-      return 2;
+      return kExitBadDictionary;
     }
     for (const SlotProblem& p : slots.problems()) {
       if (p.missing) continue;
@@ -145,21 +125,20 @@ int runZdlookup(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     }
     slots.lookup(o.operands[0], SIZE_MAX, o.prefix, candidates, o.explain ? &dropped : nullptr);
   } else {
+    // Read and checked as zddump reads it, so that both say the same of a
+    // damaged file.
     const std::string& name = o.operands[0];
+    std::vector<unsigned char> bytes;
+    ZdFileView view;
+    std::string problem = readDictionary(name, in, &bytes, &view);
     Dictionary dictionary;
-    std::string reason;
     const OrderCode order = o.order ? o.order : orderForName(name);
-    bool loaded;
-    if (name == "-") {
-      std::vector<unsigned char> bytes;
-      loaded = readAll(in, &bytes) ? dictionary.loadBytes(std::move(bytes), order, &reason)
-                                   : (reason = std::strerror(errno), false);
-    } else {
-      loaded = dictionary.load(hostPath(name.c_str()), order, &reason);
-    }
-    if (!loaded) {
-      std::fprintf(err, "zdlookup: error: %s: %s\n", name.c_str(), reason.c_str());
-      return 2;
+    std::string reason;
+    if (problem.empty() && !dictionary.loadBytes(std::move(bytes), order, &reason))
+      problem = "error: " + name + ": not a well-formed .zd dictionary: " + reason;
+    if (!problem.empty()) {
+      std::fprintf(err, "zdlookup: %s\n", problem.c_str());
+      return kExitBadDictionary;
     }
     const Source source{&dictionary, 0};
     CandidateFinder finder;
@@ -168,7 +147,7 @@ int runZdlookup(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
   }
   print(candidates, o.slots, o.big5, out);
   explain(dropped, o.slots, err);
-  if (std::fflush(out) != 0) return 2;
-  if (broken) return 2;
-  return candidates.empty() ? 1 : 0;
+  if (std::fflush(out) != 0) return kExitOutput;
+  if (broken) return kExitBadDictionary;
+  return candidates.empty() ? kExitNoMatch : kExitOk;
 }

@@ -8,7 +8,7 @@
 
 #include "layout/layout.h"
 #include "platform/exports.h"
-#include "platform/sharedsection.h"
+#include "zdflag/flagsection.h"
 
 #define QS32ZD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -18,22 +18,15 @@ SharedSection section;
 
 // The section is mapped when the library is loaded, before any client can
 // call in; an unusable backing file leaves a private flag, never a failure.
-__attribute__((constructor)) void attachSection() {
-  section = mapSharedSection("qs32zd.shared", sizeof(int32_t));
-}
+__attribute__((constructor)) void attachSection() { section = mapFlagSection(); }
 
 __attribute__((destructor)) void detachSection() { unmapSharedSection(section); }
 
-int32_t* flag() { return static_cast<int32_t*>(section.data); }
-
 }  // namespace
 
-QS32ZD_EXPORT int32_t isZDchanged(void) { return __atomic_load_n(flag(), __ATOMIC_ACQUIRE); }
+QS32ZD_EXPORT int32_t isZDchanged(void) { return readFlag(section); }
 
-QS32ZD_EXPORT int32_t setZDchanged(int32_t value) {
-  __atomic_store_n(flag(), value, __ATOMIC_RELEASE);
-  return value;
-}
+QS32ZD_EXPORT int32_t setZDchanged(int32_t value) { return storeFlag(section, value); }
 
 // The entry point: nothing to do, success for every notification.
 QS32ZD_EXPORT int DllMain(void*, unsigned, void*) { return 1; }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/imm.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
@@ -48,6 +47,8 @@ HFILE _lclose(HFILE file) { return win32::lclose(file); }
 
 bool FlushFileBuffers(HFILE file) { return win32::flush(file); }
 
+void StartWriteback(HFILE) {}
+
 bool fileIdentity(HFILE file, FileIdentity* identity) {
   return win32::fileIdentity(file, &identity->device, &identity->inode);
 }
@@ -85,7 +86,3 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 bool FreeLibrary(HMODULE module) { return module && win32::freeLibrary(module); }
-
-HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
-  return win32::installIme(imeFileName, layoutText);
-}

@@ -150,6 +150,100 @@ bool copyInPlace(HANDLE staged, const std::string& target) {
   return ok;
 }
 
+// The file path finally names, through a symbolic link or junction when
+// links are followed; *attributes and *exists tell what stands there.
+bool resolveTarget(const char* path, bool followLinks, std::string* target, DWORD* attributes,
+                   bool* exists) {
+  *target = path;
+  *attributes = GetFileAttributesA(target->c_str());
+  *exists = *attributes != INVALID_FILE_ATTRIBUTES;
+  if (!*exists && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
+  if (!*exists || !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  if (!followLinks) {
+    errno = ELOOP;
+    return false;
+  }
+  if (!resolveLink(target)) return false;
+  *attributes = GetFileAttributesA(target->c_str());
+  *exists = *attributes != INVALID_FILE_ATTRIBUTES;
+  return *exists || GetLastError() == ERROR_FILE_NOT_FOUND || failed();
+}
+
+// Whether the existing target may be replaced: a writable disk file that the
+// caller's check accepts.
+bool mayReplace(const std::string& target, DWORD attributes, const ReplaceOptions& options) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    errno = EISDIR;
+    return false;
+  }
+  // A file that may not be written is not replaced either.
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    errno = EACCES;
+    return false;
+  }
+  HANDLE existing = CreateFileA(target.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool readable = existing != INVALID_HANDLE_VALUE;
+  // Consoles, pipes and devices are no files to replace.
+  if (readable && GetFileType(existing) != FILE_TYPE_DISK) {
+    CloseHandle(existing);
+    errno = EINVAL;
+    return false;
+  }
+  bool accepted = true;
+  int reason = 0;
+  if (options.acceptExisting) {
+    LARGE_INTEGER size{};
+    if (readable) GetFileSizeEx(existing, &size);
+    errno = 0;
+    accepted = options.acceptExisting(
+        ExistingFile{readable ? handleValue(existing) : -1, true, size.QuadPart});
+    reason = errno ? errno : EEXIST;
+  }
+  if (readable) CloseHandle(existing);
+  if (!accepted) errno = reason;
+  return accepted;
+}
+
+// A fresh temporary file beside the target, which nobody else may read or
+// write (deleting is let through for the rename); its name goes to
+// *temporary.
+HANDLE createTemporary(TemporaryNames& names, std::string* temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = names.next();
+    HANDLE file = CreateFileA(temporary->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  failed();
+  return INVALID_HANDLE_VALUE;
+}
+
+// Puts the written temporary file in the target's place: one rename, or,
+// when a reader's open handle forbids it, a copy into the target itself.
+// *renamed says whether the temporary is gone by the rename.
+bool moveOver(HANDLE file, const std::string& temporary, const std::string& target, bool exists,
+              bool* renamed) {
+  *renamed = false;
+  if (!FlushFileBuffers(file)) return failed();
+  // The name must still hold our file: a file swapped in under it must
+  // never go over the target.
+  if (!sameFile(file, temporary)) {
+    errno = EBUSY;
+    return false;
+  }
+  *renamed = MoveFileExA(temporary.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (*renamed) return true;
+  const DWORD error = GetLastError();
+  if (exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED))
+    return copyInPlace(file, target);
+  errno = win32::errnoForError(error);
+  return false;
+}
+
 }  // namespace
 
 void useUnnamedTemporaries(bool) {}
@@ -176,95 +270,19 @@ bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
     errno = ENOENT;
     return false;
   }
-  std::string target = path;
-  DWORD attributes = GetFileAttributesA(target.c_str());
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
-  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (!options.followLinks) {
-      errno = ELOOP;
-      return false;
-    }
-    if (!resolveLink(&target)) return false;
-    attributes = GetFileAttributesA(target.c_str());
-    exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
-  }
-  if (exists) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      errno = EISDIR;
-      return false;
-    }
-    // A file that may not be written is not replaced either.
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      errno = EACCES;
-      return false;
-    }
-    HANDLE existing = CreateFileA(target.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool readable = existing != INVALID_HANDLE_VALUE;
-    // Consoles, pipes and devices are no files to replace.
-    if (readable && GetFileType(existing) != FILE_TYPE_DISK) {
-      CloseHandle(existing);
-      errno = EINVAL;
-      return false;
-    }
-    if (options.acceptExisting) {
-      LARGE_INTEGER size{};
-      if (readable) GetFileSizeEx(existing, &size);
-      errno = 0;
-      const bool accepted = options.acceptExisting(
-          ExistingFile{readable ? handleValue(existing) : -1, true, size.QuadPart});
-      const int reason = errno ? errno : EEXIST;
-      if (readable) CloseHandle(existing);
-      if (!accepted) {
-        errno = reason;
-        return false;
-      }
-    } else if (readable) {
-      CloseHandle(existing);
-    }
-  }
+  std::string target;
+  DWORD attributes = 0;
+  bool exists = false;
+  if (!resolveTarget(path, options.followLinks, &target, &attributes, &exists)) return false;
+  if (exists && !mayReplace(target, attributes, options)) return false;
 
-  const PathParts parts = split(target);
-  TemporaryNames names(parts);
+  TemporaryNames names(split(target));
   names.removeStale();
   std::string temporary;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = names.next();
-    // Nobody else may read or write it; deleting is let through for the rename.
-    file = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-        GetLastError() != ERROR_ALREADY_EXISTS)
-      return failed();
-  }
-  if (file == INVALID_HANDLE_VALUE) return failed();
-
-  bool ok = write(handleValue(file));
-  if (ok && !FlushFileBuffers(file)) ok = failed();
-  // The name must still hold our file: a file swapped in under it must
-  // never go over the target.
-  if (ok && !sameFile(file, temporary)) {
-    errno = EBUSY;
-    ok = false;
-  }
+  HANDLE file = createTemporary(names, &temporary);
+  if (file == INVALID_HANDLE_VALUE) return false;
   bool renamed = false;
-  if (ok) {
-    renamed = MoveFileExA(temporary.c_str(), target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!renamed) {
-      const DWORD error = GetLastError();
-      if (exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)) {
-        ok = copyInPlace(file, target);
-      } else {
-        errno = win32::errnoForError(error);
-        ok = false;
-      }
-    }
-  }
+  const bool ok = write(handleValue(file)) && moveOver(file, temporary, target, exists, &renamed);
   const int reason = errno;
   if (!renamed && sameFile(file, temporary)) DeleteFileA(temporary.c_str());
   CloseHandle(file);

@@ -5,6 +5,7 @@
 #include <imm.h>
 
 #include <cerrno>
+#include <string>
 
 namespace win32 {
 
@@ -123,6 +124,46 @@ uint32_t installIme(const char* imeFileName, const char* layoutText) {
   // The keyboard-layout handle is a 32-bit value in a pointer's clothes.
   return static_cast<uint32_t>(
       reinterpret_cast<uintptr_t>(ImmInstallIMEA(imeFileName, layoutText)));
+}
+
+unsigned programPath(char* buffer, unsigned size) {
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, size);
+  return n > 0 && n < size ? n : 0;
+}
+
+int runWaiting(const char* program, const char* argument, unsigned milliseconds) {
+  // No file name holds a quote, so quoting both is enough.
+  std::string command = std::string("\"") + program + "\" \"" + argument + "\"";
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (!job) return -1;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // null handles: the streams go nowhere
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(program, command.data(), nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    setErrnoFromLastError();
+    CloseHandle(job);
+    return -1;
+  }
+  // In the job before it runs a line of the library.
+  AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
+  int result = -1;
+  if (WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(job);  // kills what it started
+  return result;
 }
 
 }  // namespace win32

@@ -1,6 +1,6 @@
 // The real Windows calls behind the platform layer, under names of their
 // own and with plain types, so that the files which define our declared
-// names (files.h, paths.h, library.h, imm.h) never see <windows.h>: those
+// names (files.h, paths.h, library.h, and registration/imm.h) never see <windows.h>: those
 // headers declare the same names with types of their own. Only win32.cpp
 // and replacefile.cpp include <windows.h>.
 //
@@ -36,6 +36,14 @@ Procedure procAddress(void* module, const char* name);
 bool freeLibrary(void* module);
 
 uint32_t installIme(const char* imeFileName, const char* layoutText);
+
+// The running program's full path; its length, 0 when it does not fit.
+unsigned programPath(char* buffer, unsigned size);
+// Runs program with one argument, without a window and with its standard
+// streams on nothing, in a job that kills whatever it starts; waits up to
+// milliseconds and kills it past that. Its exit code, or -1 when it could
+// not be started or did not end by itself.
+int runWaiting(const char* program, const char* argument, unsigned milliseconds);
 
 // The errno value for a system error code (GetLastError), EIO for codes
 // without a closer one.

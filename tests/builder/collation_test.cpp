@@ -96,8 +96,8 @@ TEST(Collation, SortKeysGiveTheSameResults) {
          {std::pair{'1', &keycmp_qs}, {'2', &keycmp_py}, {'3', &keycmp_code}}) {
       std::string keyA(a.size() + 9, '\x55'), keyB(b.size() + 9, '\x55');
       char headA[kSortHead], headB[kSortHead], openA[2], openB[2];
-      EXPECT_LE(makeSortkey(order, a.c_str(), keyA.data(), headA, openA), a.size() + 1);
-      makeSortkey(order, b.c_str(), keyB.data(), headB, openB);
+      EXPECT_LE(makeSortkey(order, a.c_str(), a.size(), keyA.data(), headA, openA), a.size() + 1);
+      makeSortkey(order, b.c_str(), b.size(), keyB.data(), headB, openB);
       ASSERT_EQ(compareSortkeys(order, {keyA.data(), headA, openA}, {keyB.data(), headB, openB}),
                 full(a.c_str(), b.c_str()))
           << order << " A=" << a << " B=" << b;

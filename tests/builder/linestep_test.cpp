@@ -111,3 +111,76 @@ TEST(LineStep, IncludeWithThirdColumnIsStillAnInclude) {
   EXPECT_STREQ(builder.idoption().text(), "abcd");
   EXPECT_EQ(builder.count(), 0);
 }
+
+// Many lines at once give what the same lines one at a time give: the same
+// entries with the same numbers, the same notes in the same order, the same
+// capacity; entries stored afterwards go on numbering. On one thread and on
+// several.
+TEST(LineStep, ABatchIsTheLinesOneAtATime) {
+  static const char* const kLines[] = {
+      "ka2 A",
+      "",
+      "  ",
+      "one",
+      "// c x",
+      "ab// x",
+      "/ x",
+      "k //x",
+      "k\tout third column",
+      "ka \xa6\x72",
+      "ch-a \xa5\x78",
+      "\r\n",
+      "a\nb c",
+  };
+  std::vector<std::string> texts;
+  texts.push_back("first 1");
+  for (int i = 0; i < 40000; ++i) {
+    std::string line = kLines[i % (sizeof kLines / sizeof *kLines)];
+    if (i % 97 == 0) line = repeat('k', 33) + " x";
+    if (i % 89 == 0) line = "k " + repeat('o', 65);
+    if (i % 83 == 0) line = repeat('k', 32) + " " + repeat('o', 63);
+    if (i % 7 == 0) line += std::to_string(i);
+    texts.push_back(line);
+  }
+  std::vector<ZdReason> oneByOne;
+  swlkt8_ expected;
+  expected.listen(remember, &oneByOne);
+  for (const std::string& text : texts) expected.addline(text.c_str());
+  expected.addline("last 2");
+
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    std::vector<std::string> copies = texts;
+    std::vector<char*> lines;
+    for (std::string& copy : copies) lines.push_back(copy.data());
+    std::vector<ZdReason> together;
+    swlkt8_ builder;
+    builder.setworkers(workers);
+    builder.listen(remember, &together);
+    ASSERT_TRUE(builder.addlines(lines.data(), static_cast<int>(lines.size())));
+    builder.addline("last 2");
+    EXPECT_EQ(together, oneByOne);
+    ASSERT_EQ(builder.count(), expected.count());
+    EXPECT_EQ(builder.capacity(), expected.capacity());
+    for (int i = 0; i < builder.count(); ++i) {
+      ASSERT_EQ(builder.at(i).number, expected.at(i).number) << i;
+      ASSERT_STREQ(builder.at(i).key(), expected.at(i).key()) << i;
+      ASSERT_STREQ(builder.at(i).output(), expected.at(i).output()) << i;
+    }
+  }
+}
+
+TEST(LineStep, ABatchWithAnIncludeLineIsLeftAlone) {
+  for (int workers : {1, 4}) {
+    std::vector<std::string> copies(20000, "k v");
+    copies[12345] = " \t#include <o=x.zd>";
+    const std::vector<std::string> before = copies;
+    std::vector<char*> lines;
+    for (std::string& copy : copies) lines.push_back(copy.data());
+    swlkt8_ builder;
+    builder.setworkers(workers);
+    EXPECT_FALSE(builder.addlines(lines.data(), static_cast<int>(lines.size())));
+    EXPECT_EQ(builder.count(), 0);
+    EXPECT_EQ(copies, before);
+  }
+}

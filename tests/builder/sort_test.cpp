@@ -140,3 +140,52 @@ TEST(Sort, ConsistentKeysComeOutAscending) {
     ASSERT_TRUE(before < after || (before == after && order[i - 1] < order[i])) << i;
   }
 }
+
+TEST(Sort, OnWorkersMatchesTheRecursiveSteps) {
+  // Tables large enough for the sort to share them out, of awkward keys
+  // (hyphens, digits, c/ch, a leading h) and of keys that are all equal,
+  // on every kind of worker count: one, two (no shared partitions), more.
+  static const char kAlphabet[] = "-ch1ha-2bz";
+  std::mt19937 random(13);
+  struct Table {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  std::vector<Table> tables;
+  for (int n : {kWorkersFrom, 3 * kWorkersFrom + 7}) {
+    Table awkward{"awkward", {}};
+    for (int i = 0; i < n; ++i) {
+      std::string key;
+      const int length = static_cast<int>(random() % 24);
+      for (int j = 0; j < length; ++j) key += kAlphabet[random() % (sizeof kAlphabet - 1)];
+      awkward.keys.push_back(key);
+    }
+    tables.push_back(awkward);
+  }
+  tables.push_back({"all equal", std::vector<std::string>(kWorkersFrom + 1, "ka-chi")});
+  Table sorted{"sorted already", {}};
+  for (int i = 0; i < 2 * kWorkersFrom; ++i) sorted.keys.push_back(std::to_string(100000 + i));
+  tables.push_back(sorted);
+
+  for (const Table& t : tables) {
+    const int n = static_cast<int>(t.keys.size());
+    for (char order : {'1', '2', '3'}) {
+      wlkt8_ base;
+      for (const std::string& key : t.keys) base.store(key.c_str(), "x");
+      Reference reference{{}, keycmpFor(order)};
+      for (int i = 0; i < n; ++i) reference.e.push_back(base.at(i));
+      reference.qsort(0, n);
+      for (int workers : {1, 2, 3, 8}) {
+        SCOPED_TRACE(std::string(t.name) + ", " + std::to_string(n) + " keys, order " + order +
+                     ", " + std::to_string(workers) + " workers");
+        wlkt8_ table;
+        for (const std::string& key : t.keys) table.store(key.c_str(), "x");
+        table.setorder(order);
+        table.setworkers(workers);
+        table.sort();
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(table.at(i).number, reference.e[static_cast<size_t>(i)].number) << i;
+      }
+    }
+  }
+}

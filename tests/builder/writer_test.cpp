@@ -203,3 +203,28 @@ TEST(ZdWriter, WindowsShapedName) {
   ASSERT_NE(table.write("C:\\qisong\\lkt-qs1.zd", "dqs"), 0);
   EXPECT_EQ(readFile(qisong + "/lkt-qs1.zd").size(), 32u);
 }
+
+// A large table written on several workers, in windows gathered side by
+// side, gives the bytes of the same table written on one.
+TEST(ZdWriter, OnWorkersTheSameBytes) {
+  TempDir dir;
+  std::string expected;
+  for (int workers : {1, 3}) {
+    wlkt8_ table;
+    table.setworkers(workers);
+    for (int i = 0; i < 3 * kWorkersFrom + 5; ++i) {
+      const std::string key = "k" + std::to_string(i * 7919 % 100003);
+      table.store(key.c_str(), std::string(static_cast<size_t>(1 + i % 64), 'o').c_str());
+    }
+    table.sort();
+    const std::string name = dir.file("w" + std::to_string(workers) + ".zd");
+    ASSERT_EQ(table.write(name.c_str(), "dqs"), 1);
+    const std::string written = readFile(name);
+    if (expected.empty()) {
+      expected = written;
+    } else {
+      EXPECT_TRUE(written == expected);
+    }
+  }
+  EXPECT_GT(expected.size(), 32u);
+}

@@ -197,9 +197,9 @@ waitfor 10 holds "$work/step6" "$qisong/lkt-qs1.txt" ||
   fail "after the typing cases, slot 1 holds: $(iconv -f big5 -t utf-8 "$qisong/lkt-qs1.txt" | od -c | tail -5)"
 
 if [ -n "$gtkclient" ]; then
-  GTK_IM_MODULE=fcitx "$gtkclient" "$work/gtk.txt" "qisong gtk client" 2>"$work/gtk.log" &
+  GTK_IM_MODULE=fcitx "$gtkclient" "$work/gtk.txt" 2>"$work/gtk.log" &
   pids+=($!)
-  gtkwindow=$(xdotool search --sync --limit 1 --name "^qisong gtk client$" 2>/dev/null | head -1)
+  gtkwindow=$(xdotool search --sync --limit 1 --onlyvisible --name "^gtkclient$" 2>/dev/null | head -1)
   [ -n "$gtkwindow" ] || fail "no GTK window"
   xdotool windowfocus --sync "$gtkwindow"
   sleep 1

@@ -304,6 +304,29 @@ class BuildCommandsTest : public QObject {
     QVERIFY(!pSetZDchanged);
   }
 
+  // A library that would crash the editor as it loads, or hang it at its
+  // first read, is tried in a process of its own and left out: the editor
+  // starts and builds as without one.
+  void aLibraryThatCrashesOrHangsIsLeftOut() {
+    for (const char* bad : {"3", "2"}) {
+      EditorRun run;
+      {
+        ScopedEnv system("QISONG_SYSTEM_DIR", "C:\\sys");
+        destroyForms();
+        std::filesystem::create_directories(run.dir.path() + "/drives/c/sys");
+        std::filesystem::copy_file(std::string(LIARS_DIR) + "/trialstandin" + bad + ".dll",
+                                   run.dir.path() + "/drives/c/sys/qs32zd.dll");
+        createForms();
+      }
+      QVERIFY(!hZdLib);
+      QVERIFY(!pSetZDchanged);
+      run.form().FormActivate();
+      run.form().mm4indata1->setPlainText(QStringLiteral("ka1 家"));
+      QVERIFY(
+          messageOf([&] { run.form().Jejok(1); }).startsWith(QStringLiteral("總共有 1 個詞條")));
+    }
+  }
+
   void buildsWithoutTheLibrary() {
     EditorRun run;
     QVERIFY(!hZdLib);

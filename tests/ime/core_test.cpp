@@ -1,18 +1,29 @@
-// The engine's core without a daemon: the flag library bound or not, and
-// when the dictionaries are looked at again.
+// The engine's core without a daemon: the flag shared without the library,
+// and when the dictionaries are looked at again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ime/composer.h"
 #include "ime/dictionaries.h"
 #include "platform/files.h"
 #include "tests/lookup/zdbytes.h"
+#include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
 namespace {
+
+// Whether this process has a flag library mapped.
+bool mapsFlagLibrary() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() > 4 && line.compare(line.size() - 4, 4, ".dll") == 0) return true;
+  return false;
+}
 
 class ImeCore : public testing::Test {
  protected:
@@ -40,14 +51,18 @@ class ImeCore : public testing::Test {
   std::string system_;
 };
 
-TEST_F(ImeCore, WhatIsNoFlagLibraryLeavesTheFlagUnbound) {
+// The engine shares the flag through its page alone: whatever lies in the
+// system directory as qs32zd.dll, the flag is there and the library is never
+// mapped into the engine's process.
+TEST_F(ImeCore, TheFlagNeedsNoLibraryAndNeverLoadsOne) {
   static const struct {
     const char* name;
-    std::string source;  // copied as qs32zd.dll; "" for none
+    std::string source;  // copied as qs32zd.dll; "" for none, "text" for text
   } cases[] = {
       {"no library", ""},
       {"not a library", "text"},
       {"a library without the two ordinals", "/lib/x86_64-linux-gnu/libm.so.6"},
+      {"the real library", QS32ZD_PATH},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,22 +72,32 @@ TEST_F(ImeCore, WhatIsNoFlagLibraryLeavesTheFlagUnbound) {
       writeFile(target, "MZ not a library");
     else if (!c.source.empty() && std::filesystem::exists(c.source))
       std::filesystem::copy_file(c.source, target);
-    ChangeFlag flag;
-    EXPECT_FALSE(flag.bound());
-    EXPECT_FALSE(flag.takeRaised());
+    Dictionaries dictionaries;
+    EXPECT_TRUE(dictionaries.flag().bound());
+    dictionaries.focusIn();
+    EXPECT_FALSE(mapsFlagLibrary());
   }
-  std::filesystem::copy_file(QS32ZD_PATH, system_ + "/qs32zd.dll",
-                             std::filesystem::copy_options::overwrite_existing);
-  ChangeFlag flag;
-  EXPECT_TRUE(flag.bound());
 }
 
+// A page that cannot be shared (here a link in the section file's place)
+// leaves the flag unbound: it would hear of no build.
+TEST_F(ImeCore, AFlagThatCannotBeSharedIsUnbound) {
+  ASSERT_EQ(symlink("/dev/null", (runtime_.path() + "/qs32zd.shared").c_str()), 0);
+  ChangeFlag flag;
+  EXPECT_FALSE(flag.bound());
+  EXPECT_FALSE(flag.takeRaised());
+  unlink((runtime_.path() + "/qs32zd.shared").c_str());
+  EXPECT_TRUE(flag.bind());
+}
+
+// The library in another process raises the flag, as the editor does; the
+// engine, which never loads it, sees the raise and lowers it before the
+// reload.
 TEST_F(ImeCore, TheFlagIsLoweredBeforeTheReload) {
-  std::filesystem::copy_file(QS32ZD_PATH, system_ + "/qs32zd.dll");
   build("lkt-qs1.zd", {{"ka", "A"}});
   Dictionaries dictionaries;
-  ChangeFlag other;  // another holder of the library: the editor
-  ASSERT_TRUE(other.bound());
+  Child editor(FLAGCLIENT_PATH, {QS32ZD_PATH});
+  ASSERT_EQ(editor.receive(), "loaded 0");
   EXPECT_EQ(candidates(dictionaries, "ka"), std::vector<std::string>{"A"});
 
   build("lkt-qs1.zd", {{"ka", "B"}});
@@ -80,20 +105,18 @@ TEST_F(ImeCore, TheFlagIsLoweredBeforeTheReload) {
   EXPECT_EQ(candidates(dictionaries, "ka"), std::vector<std::string>{"A"});
 
   // The editor's build raises the flag: the next key reloads and lowers it.
-  HMODULE library = LoadLibraryA(QS32ZD_PATH);
-  auto raise = reinterpret_cast<int32_t (*)(int32_t)>(GetProcAddress(library, MAKEINTRESOURCEA(2)));
-  auto read = reinterpret_cast<int32_t (*)()>(GetProcAddress(library, MAKEINTRESOURCEA(1)));
-  raise(1);
+  editor.send("set 1");
+  ASSERT_EQ(editor.receive(), "1");
   dictionaries.beforeKey();
-  EXPECT_EQ(read(), 0);
+  editor.send("get");
+  EXPECT_EQ(editor.receive(), "0");
   EXPECT_EQ(candidates(dictionaries, "ka"), std::vector<std::string>{"B"});
-  FreeLibrary(library);
+  EXPECT_FALSE(mapsFlagLibrary());
 }
 
-TEST_F(ImeCore, WithoutTheLibraryFocusInNoticesChangedFiles) {
+TEST_F(ImeCore, FocusInNoticesChangedFilesThatRaisedNoFlag) {
   build("lkt-qs1.zd", {{"ka", "A"}});
   Dictionaries dictionaries;
-  EXPECT_FALSE(dictionaries.flag().bound());
   build("lkt-qs1.zd", {{"ka", "B"}});
   build("lkt-qs2.zd", {{"ka", "C"}});
   dictionaries.beforeKey();

@@ -17,16 +17,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/fcitx5register.h"
 #include "platform/files.h"
-#include "platform/library.h"
+#include "registration/fcitx5register.h"
 #include "testfrontend_public.h"
 #include "tests/lookup/zdbytes.h"
+#include "tests/platform/damagedcopies.h"
+#include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -50,16 +53,28 @@ void build(const std::string& name,
       replaceFileWith(slotFile(name).c_str(), bytes.data(), static_cast<unsigned>(bytes.size())));
 }
 
-using FlagRead = int32_t (*)();
-using FlagWrite = int32_t (*)(int32_t);
-
-// The same qs32zd.dll the engine bound (one copy per process).
+// qs32zd.dll's flag as the editor holds it: the library loaded in another
+// process. The engine in this one shares the flag without loading it.
 struct Flag {
-  HMODULE library = LoadLibraryA("C:\\WINDOWS\\SYSTEM32\\qs32zd.dll");
-  FlagRead read = reinterpret_cast<FlagRead>(GetProcAddress(library, MAKEINTRESOURCEA(1)));
-  FlagWrite write = reinterpret_cast<FlagWrite>(GetProcAddress(library, MAKEINTRESOURCEA(2)));
-  ~Flag() { FreeLibrary(library); }
+  Flag() { loaded = client.receive(); }
+  int32_t read() { return ask("get"); }
+  int32_t write(int32_t value) { return ask("set " + std::to_string(value)); }
+  int32_t ask(const std::string& line) {
+    client.send(line);
+    return std::stoi("0" + client.receive());
+  }
+  Child client{FLAGCLIENT_PATH, {QS32ZD_PATH}};
+  std::string loaded;
 };
+
+// Whether this process, the one fcitx5 and the engine run in, has a flag
+// library mapped.
+bool mapsFlagLibrary() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() > 4 && line.compare(line.size() - 4, 4, ".dll") == 0) return true;
+  return false;
+}
 
 class ImeTest : public ::testing::Test {
  protected:
@@ -78,6 +93,7 @@ class ImeTest : public ::testing::Test {
     commits.clear();
   }
   void TearDown() override {
+    EXPECT_FALSE(mapsFlagLibrary());
     if (ic_)
       instance->addonManager()
           .addon("testfrontend")
@@ -548,7 +564,7 @@ TEST_F(ImeTest, ARaisedFlagReloadsBeforeTheNextKey) {
   standardSlots();
   refocus();
   Flag flag;
-  ASSERT_TRUE(flag.read && flag.write);
+  ASSERT_EQ(flag.loaded, "loaded 0");
   type("tai");
   build("lkt-qs3.zd", {{"taioan", "\xa4\x6a"}});  // 大
   flag.write(1);
@@ -646,6 +662,37 @@ TEST_F(ImeTest, AClientThatGoesAwayMidCompositionHarmsNoOther) {
   EXPECT_EQ(committed(), "台灣");
 }
 
+// Damaged copies of qs32zd.dll in the system directory, one after another,
+// under the running engine: each build's raise still reaches it, typing
+// goes on, and no copy is ever mapped into the daemon's process.
+TEST_F(ImeTest, DamagedLibrariesInTheSystemDirectoryAreNeverLoaded) {
+  standardSlots();
+  refocus();
+  Flag flag;
+  ASSERT_EQ(flag.loaded, "loaded 0");
+  const std::string system = home->path() + "/drives/c/WINDOWS/SYSTEM32/qs32zd.dll";
+  const std::vector<DamagedCopy> copies = damagedCopies(QS32ZD_PATH);
+  int n = 0;
+  for (const DamagedCopy& copy : copies) {
+    SCOPED_TRACE(copy.name);
+    ASSERT_TRUE(replaceFileWith(system.c_str(), copy.bytes.data(),
+                                static_cast<unsigned>(copy.bytes.size())));
+    const bool pine = n++ % 2;
+    build("lkt-qs3.zd", {{"taioan", pine ? kPine : kTaigi}});
+    flag.write(1);
+    commits.clear();
+    type("taioan");
+    EXPECT_EQ(page().back(), pine ? "青松" : "台語");
+    key("space");
+    EXPECT_EQ(committed(), "台灣");
+    EXPECT_EQ(flag.read(), 0);
+    refocus();
+    ASSERT_FALSE(mapsFlagLibrary());
+  }
+  ASSERT_TRUE(CopyFileA(QS32ZD_PATH, system.c_str(), false));
+  unlink(slotFile("lkt-qs3.zd").c_str());
+}
+
 TEST_F(ImeTest, AKeyStormKeepsEveryRule) {
   standardSlots();
   std::mt19937 random(7);
@@ -689,7 +736,7 @@ int main(int argc, char** argv) {
   mkdir((data + "/addon").c_str(), 0700);
   mkdir((data + "/inputmethod").c_str(), 0700);
   writeFile(data + "/addon/qisong.conf", fcitx5AddonDescription(QS32IME_PATH, "青松"));
-  writeFile(data + "/inputmethod/qisong.conf", fcitx5InputMethodDescription(QS32IME_PATH, "青松"));
+  writeFile(data + "/inputmethod/qisong.conf", fcitx5InputMethodDescription("青松"));
   fcitx::setupTestingEnvironment(dir.path(), {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
   // A user folder of the test's own, so that saved settings can be read back.
   const std::string config = dir.path() + "/fcitx5-config";

@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "tests/support/otheruser.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -146,4 +151,118 @@ TEST_F(Install, QsregKeepsOtherRegistrations) {
   ASSERT_EQ(symlink(dir_.file("victim").c_str(), (system_ + "/IMEREG.TXT").c_str()), 0);
   EXPECT_EQ(runProgram(QSREG_PATH, {}).status, 0);
   EXPECT_EQ(readFile(dir_.file("victim")), "someone's file\n");
+}
+
+// qsinst run by a user of a shared system directory while another user
+// attacks it: nothing outside the system directory is written, nothing he
+// planted is registered, and his lock stalls nothing. Both are throwaway
+// accounts, so the run is as an ordinary user's even when the tests run as
+// root.
+TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
+  TempDir homes;
+  chmod(homes.path().c_str(), 0755);
+  const std::string home = homes.file("victim");
+  OtherUser victim(home), attacker;
+  if (!victim.available() || !attacker.available())
+    GTEST_SKIP() << "needs root to make two throwaway users";
+  std::filesystem::create_directories(home);
+  ASSERT_EQ(chown(home.c_str(), victim.uid(), victim.gid()), 0);
+  const std::string bashrc = home + "/.bashrc";
+
+  struct Scene {
+    std::string system;  // the system directory, a host path
+    std::string drives;  // the drive root
+  };
+  const struct {
+    const char* name;
+    mode_t systemMode;  // the root-owned system directory's; 0: the victim's own, 0755
+    std::function<bool(const Scene&, OtherUser& attacker)> attack;
+    const char* systemDir;  // QISONG_SYSTEM_DIR: null for the default, "HOST" for its host path
+    bool home;              // HOME set (else the password database's)
+    int status;
+    int moduleAfter;  // the build of the module in the system directory then, 0 for none
+  } cases[] = {
+      {"nobody attacks", 0, [](const Scene&, OtherUser&) { return true; }, nullptr, true, 4, 1},
+      {"a link planted at qs32zd.dll names the victim's .bashrc", 01777,
+       [&](const Scene& s, OtherUser& a) {
+         return a.run(
+             [&] { return symlink(bashrc.c_str(), (s.system + "/qs32zd.dll").c_str()) == 0; });
+       },
+       nullptr, true, 4, 1},
+      {"the attacker put his qs32.ime and qs32zd.dll there first", 01777,
+       [](const Scene& s, OtherUser& a) {
+         const std::string bytes = module(2);
+         return a.run([&] {
+           writeFile(s.system + "/qs32.ime", bytes);
+           writeFile(s.system + "/qs32zd.dll", "his library");
+           return fileExists(s.system + "/qs32zd.dll");
+         });
+       },
+       nullptr, true, 0, 2},
+      {"a system directory everyone may write (0777)", 0777,
+       [](const Scene&, OtherUser&) { return true; }, nullptr, true, 0, 1},
+      {"the attacker holds the registry's lock", 01777,
+       [](const Scene& s, OtherUser& a) {
+         return a.hold([&] {
+           const int fd = open((s.system + "/IMEREG.TXT.lock").c_str(), O_RDONLY | O_CREAT, 0644);
+           return fd >= 0 && flock(fd, LOCK_EX) == 0;
+         });
+       },
+       nullptr, true, 0, 1},
+      {"a host path as the system directory", 0, [](const Scene&, OtherUser&) { return true; },
+       "HOST", true, 0, 0},
+      {"HOME unset", 0, [](const Scene&, OtherUser&) { return true; }, nullptr, false, 4, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const Scene scene{dir.path() + "/drives/c/WINDOWS/SYSTEM32", dir.path() + "/drives"};
+    std::filesystem::create_directories(scene.system);
+    for (const std::string& d : {scene.drives, scene.drives + "/c", scene.drives + "/c/WINDOWS"})
+      chmod(d.c_str(), 0755);
+    if (c.systemMode) {
+      chmod(scene.system.c_str(), c.systemMode);
+    } else {
+      ASSERT_EQ(chown(scene.system.c_str(), victim.uid(), victim.gid()), 0);
+    }
+    const std::string qisong = dir.qisong();
+    chmod(qisong.c_str(), 0755);
+    writeFile(qisong + "/qs32.ime", module());
+    writeFile(qisong + "/qs32zd.dll", "the flag library");
+    std::filesystem::remove_all(home + "/.local");
+    std::filesystem::remove_all(home + "/.config");
+    writeFile(bashrc, "the victim's own\n");
+    ASSERT_EQ(chown(bashrc.c_str(), victim.uid(), victim.gid()), 0);
+    ASSERT_TRUE(c.attack(scene, attacker));
+
+    ScopedEnv homeEnv("HOME", c.home ? home.c_str() : nullptr);
+    ScopedEnv data("XDG_DATA_HOME", nullptr), config("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv systemDir("QISONG_SYSTEM_DIR", c.systemDir ? std::string(c.systemDir) == "HOST"
+                                                               ? scene.system.c_str()
+                                                               : c.systemDir
+                                                         : nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(victim.execute(QSINST_PATH), c.status);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 2.0);
+    attacker.release();
+
+    EXPECT_EQ(readFile(bashrc), "the victim's own\n");
+    EXPECT_EQ(fileExists(home + "/.local/share/fcitx5/addon/qisong.conf"), c.status != 0);
+    // Nothing is written beside the system directory.
+    for (const auto& entry : std::filesystem::directory_iterator(scene.drives + "/c/WINDOWS"))
+      EXPECT_EQ(entry.path().filename(), "SYSTEM32");
+    if (c.moduleAfter) {
+      EXPECT_TRUE(readFile(scene.system + "/qs32.ime") == module(c.moduleAfter));
+    } else {
+      EXPECT_EQ(filesIn(scene.system), 0);
+    }
+    if (c.status == 0) {
+      EXPECT_FALSE(fileExists(scene.system + "/IMEREG.TXT"));
+    } else {
+      const std::string added = readFile(home + "/.local/share/fcitx5/addon/qisong.conf");
+      EXPECT_NE(added.find("Library=" + scene.system + "/qs32.ime\n"), std::string::npos);
+    }
+  }
 }

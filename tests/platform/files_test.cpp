@@ -117,3 +117,22 @@ TEST(Files, CopyNeverRewritesAMappedModuleInPlace) {
   // And a device is never a copy's target.
   EXPECT_FALSE(CopyFileA(dir.file("new.so").c_str(), "/dev/null", false));
 }
+
+TEST(CopyFile, ReplacesWholeAndKeepsModeBits) {
+  TempDir dir;
+  writeFile(dir.file("from"), "new");
+  chmod(dir.file("from").c_str(), 0751);
+  writeFile(dir.file("to"), std::string(5000, 'o'));
+  ASSERT_TRUE(CopyFileA(dir.file("from").c_str(), dir.file("to").c_str(), false));
+  EXPECT_EQ(readFile(dir.file("to")), "new");
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("to").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+
+  EXPECT_FALSE(CopyFileA(dir.file("from").c_str(), dir.file("to").c_str(), true));
+  EXPECT_FALSE(CopyFileA(dir.file("missing").c_str(), dir.file("to").c_str(), false));
+  EXPECT_FALSE(CopyFileA(dir.path().c_str(), dir.file("to").c_str(), false));
+  EXPECT_FALSE(CopyFileA(dir.file("from").c_str(), dir.file("no/dir/to").c_str(), false));
+  EXPECT_EQ(readFile(dir.file("to")), "new");
+  EXPECT_EQ(filesIn(dir.path()), 2);  // no temporary left behind
+}

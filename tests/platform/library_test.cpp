@@ -5,6 +5,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/elfimage.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -102,31 +104,6 @@ namespace {
 std::string liar(int lie) {
   return std::string(LIARS_DIR) + "/liar" + std::to_string(lie) + ".dll";
 }
-
-// The ELF structures of a copy of qs32zd.dll, to damage one field at a time.
-struct Elf {
-  std::string bytes = readFile(QS32ZD_PATH);
-  ElfW(Ehdr) * header() { return reinterpret_cast<ElfW(Ehdr)*>(bytes.data()); }
-  ElfW(Phdr) * segment(unsigned type, int nth = 0) {
-    auto* p = reinterpret_cast<ElfW(Phdr)*>(bytes.data() + header()->e_phoff);
-    for (unsigned i = 0; i < header()->e_phnum; ++i)
-      if (p[i].p_type == type && nth-- == 0) return &p[i];
-    return nullptr;
-  }
-  ElfW(Dyn) * dynamic(int64_t tag) {
-    auto* d = reinterpret_cast<ElfW(Dyn)*>(bytes.data() + segment(PT_DYNAMIC)->p_offset);
-    for (; d->d_tag != DT_NULL; ++d)
-      if (d->d_tag == tag) return d;
-    return nullptr;
-  }
-  // The file bytes behind a virtual address.
-  char* at(uint64_t address) {
-    for (int i = 0; ElfW(Phdr)* p = segment(PT_LOAD, i); ++i)
-      if (address >= p->p_vaddr && address < p->p_vaddr + p->p_filesz)
-        return bytes.data() + p->p_offset + (address - p->p_vaddr);
-    return nullptr;
-  }
-};
 
 // What a client process says when it loads path: a crash shows as its
 // signal instead of killing the test.
@@ -217,14 +194,14 @@ TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Elf elf;
+    Elf elf(QS32ZD_PATH);
     ASSERT_NE(elf.segment(PT_LOAD, 3), nullptr);
     c.damage(elf);
     writeFile(dir_.file("damaged.dll"), elf.bytes);
     EXPECT_EQ(clientSays(dir_.file("damaged.dll")), "no library\n");
     EXPECT_FALSE(libraryDefinesFunction(dir_.file("damaged.dll"), "isZDchanged"));
   }
-  Elf intact;
+  Elf intact(QS32ZD_PATH);
   writeFile(dir_.file("intact.dll"), intact.bytes);
   EXPECT_EQ(clientSays(dir_.file("intact.dll")), "loaded 0\n");
 }
@@ -233,7 +210,7 @@ TEST_F(Library, DamagedLibrariesFailAsMissingOnes) {
 // and the dynamic section damaged in turn: the library loads, or fails, or
 // exports nothing; the client never dies.
 TEST_F(Library, NoDamageToTheHeadersCrashesTheLoader) {
-  Elf intact;
+  Elf intact(QS32ZD_PATH);
   std::vector<size_t> bytes;
   for (size_t i = 0; i < sizeof(ElfW(Ehdr)); ++i) bytes.push_back(i);
   for (unsigned n = 0; n < intact.header()->e_phnum; ++n) {
@@ -290,9 +267,11 @@ TEST_F(Library, BareNameSearchOrder) {
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ScopedEnv searchPath("PATH", path + ":" + oldPath);
   const std::string good = QS32ZD_PATH, exportsNothing = liar(1);
-  std::string truncated = readFile(QS32ZD_PATH);
-  truncated.resize(truncated.size() / 3);
-  writeFile(dir_.file("truncated.dll"), truncated);
+  // Cut inside the code: a cut past the last segment would only lose the
+  // sections, which the loader never reads.
+  Elf truncated(QS32ZD_PATH);
+  truncated.bytes.resize(truncated.segment(PT_LOAD, 1)->p_offset + 100);
+  writeFile(dir_.file("truncated.dll"), truncated.bytes);
   writeFile(dir_.file("text.dll"), "no library\n");
   const std::string cut = dir_.file("truncated.dll"), text = dir_.file("text.dll");
 

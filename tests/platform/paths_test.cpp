@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -99,6 +101,12 @@ TEST(SystemDirectory, OneRuleForTheDirectoryAndItsDrive) {
       {"case kept", "d:\\windows", "d:\\windows", 'd'},
       {"fits the buffer", fits.c_str(), fits.c_str(), 'E'},
       {"too long for it", tooLong.c_str(), "", 'C'},
+      // Not a drive path: the installer would write beside the folder.
+      // (the drive is the editor's reading, as before).
+      {"a host path", "/some/folder", "", '/'},
+      {"a drive alone", "D:", "", 'D'},
+      {"drive-relative", "D:windows", "", 'D'},
+      {"relative", "windows\\system32", "", 'w'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,4 +119,49 @@ TEST(SystemDirectory, OneRuleForTheDirectoryAndItsDrive) {
     if (length == 0 || length >= sizeof buffer) std::strcpy(buffer, "C:");
     EXPECT_EQ(buffer[0], systemDriveLetter());
   }
+}
+
+// One home for every folder of the user's: $HOME, else the password
+// database's, else none (and then nothing under "/").
+TEST(HomeFolder, HomeElseThePasswordDatabaseElseNone) {
+  ScopedEnv drives("QISONG_DRIVES", nullptr);
+  ScopedEnv data("XDG_DATA_HOME", nullptr);
+  const passwd* entry = getpwuid(geteuid());
+  const std::string database = entry && entry->pw_dir ? entry->pw_dir : "";
+  static const struct {
+    const char* name;
+    const char* home;  // null: unset
+    bool fromDatabase;
+  } cases[] = {
+      {"set", "/home/someone", false},
+      {"unset", nullptr, true},
+      {"empty", "", true},
+      {"relative", "somewhere", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv home("HOME", c.home);
+    const std::string expected = c.fromDatabase ? database : c.home;
+    EXPECT_EQ(homeFolder(), expected);
+    EXPECT_EQ(userFolder("XDG_DATA_HOME", ".local/share"), expected + "/.local/share");
+    EXPECT_EQ(hostPath("C:\\qisong"), expected + "/.local/share/qisong/drives/c/qisong");
+  }
+  ScopedEnv absolute("XDG_DATA_HOME", "/data");
+  EXPECT_EQ(userFolder("XDG_DATA_HOME", ".local/share"), "/data");
+
+  // A user the password database does not know, without HOME: no folder.
+  if (geteuid() != 0) return;
+  ScopedEnv home("HOME", nullptr);
+  absolute.set(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(54321) != 0 || setuid(54321) != 0) _exit(2);
+    _exit(homeFolder().empty() && userFolder("XDG_DATA_HOME", ".local/share").empty() &&
+                  hostPath("C:\\qisong").empty()
+              ? 0
+              : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/otheruser.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -326,4 +327,61 @@ TEST(ReplaceFileDirectory, ReadOnlyDirectoryWritesAWritableFileInPlace) {
   EXPECT_TRUE(replaceFile((d + "/target").c_str(), [](int fd) { return writeText(fd, "new"); }));
   EXPECT_EQ(readFile(d + "/target"), "new");
   chmod(d.c_str(), 0755);
+}
+
+// Another user's link is never followed, wherever it stands: in a shared
+// sticky folder he planted it to make the victim's write land on the
+// victim's own file. The name itself is replaced where the system permits,
+// else the write fails; the file it names never changes.
+TEST(ReplaceFileLinks, AnotherUsersLinkIsNeverFollowed) {
+  OtherUser other;
+  if (!other.available()) GTEST_SKIP() << "needs root to make a second user";
+  const struct {
+    const char* name;
+    const char* target;  // below the test folder
+    std::function<bool(const std::string& dir, OtherUser& other)> plant;
+    bool written;  // the call succeeds, a regular file now at target
+    int error;
+  } cases[] = {
+      {"planted in a sticky shared folder", "shared/target",
+       [](const std::string& d, OtherUser& o) {
+         return o.run(
+             [&] { return symlink((d + "/victim").c_str(), (d + "/shared/target").c_str()) == 0; });
+       },
+       true, 0},
+      {"given to him in the victim's own folder", "target",
+       [](const std::string& d, OtherUser& o) {
+         return symlink((d + "/victim").c_str(), (d + "/target").c_str()) == 0 &&
+                lchown((d + "/target").c_str(), o.uid(), o.gid()) == 0;
+       },
+       true, 0},
+      {"reached through the victim's own link", "target",
+       [](const std::string& d, OtherUser& o) {
+         return symlink("shared/hop", (d + "/target").c_str()) == 0 && o.run([&] {
+           return symlink((d + "/victim").c_str(), (d + "/shared/hop").c_str()) == 0;
+         });
+       },
+       false, EACCES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    chmod(shared.c_str(), 01777);
+    writeFile(dir.file("victim"), "private");
+    ASSERT_TRUE(c.plant(dir.path(), other));
+    errno = 0;
+    const std::string target = dir.file(c.target);
+    EXPECT_EQ(replaceFile(target.c_str(), [](int fd) { return writeText(fd, "new"); }), c.written);
+    EXPECT_EQ(readFile(dir.file("victim")), "private");
+    if (c.written) {
+      EXPECT_TRUE(S_ISREG(statOf(target).st_mode));
+      EXPECT_EQ(readFile(target), "new");
+    } else {
+      EXPECT_EQ(errno, c.error);
+      EXPECT_TRUE(S_ISLNK(statOf(target).st_mode));
+    }
+  }
 }

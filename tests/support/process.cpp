@@ -86,8 +86,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   for (int i = 0; i < 3; ++i)
     if (fds[i].fd >= 0) close(fds[i].fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.maxRssKilobytes = usage.ru_maxrss;
   return result;
 }
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;           // exit status, or 128 + signal
+  long maxRssKilobytes = 0;  // the most memory it held at once
   std::string out;
   std::string err;
 };

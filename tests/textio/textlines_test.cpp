@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,4 +103,65 @@ TEST(Textlines, TellsALineCutByNul) {
     splitter.feed(bytes.data() + at, std::min<size_t>(3, bytes.size() - at));
   splitter.finish();
   EXPECT_EQ(seen, (std::vector<std::string>{"a|cut", "c", "|cut", "d|cut"}));
+}
+
+// Long random streams of the bytes the splitter looks for, against the rule
+// written out byte by byte, in pieces of every size up to a few words.
+TEST(Textlines, MatchesTheRuleOnRandomStreams) {
+  static const char kBytes[] = {'a', 'b', '\r', '\n', '\0', ' '};
+  std::mt19937 random(3);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 200);
+    for (int i = 0; i < length; ++i) bytes += kBytes[random() % (random() % 2 ? 2 : 6)];
+    std::vector<std::string> expected;
+    std::string line;
+    bool cut = false, pending = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c == '\r' || c == '\n') {
+        expected.push_back(line);
+        line.clear();
+        cut = pending = false;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        continue;
+      }
+      pending = true;
+      if (c == '\0') cut = true;
+      if (!cut) line += c;
+    }
+    if (pending) expected.push_back(line);
+    for (size_t piece : {size_t{1}, size_t{5}, size_t{8}, size_t{9}, size_t{17}, size_t{1000}}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", pieces of " + std::to_string(piece));
+      ASSERT_EQ(linesOf(bytes, piece), expected);
+    }
+  }
+}
+
+// A NUL anywhere in a line, in every position of an eight-byte word,
+// tells the sink that the line was cut.
+TEST(Textlines, TellsEveryNulWhereverItStands) {
+  struct Seen {
+    std::vector<bool> cuts;
+    TextLines* lines;
+  } seen;
+  TextLines splitter(
+      [](char*, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->cuts.push_back(s->lines->cut());
+      },
+      &seen);
+  seen.lines = &splitter;
+  std::string bytes;
+  std::vector<bool> expected;
+  for (int at = 0; at < 20; ++at) {
+    std::string line(20, 'x');
+    line[static_cast<size_t>(at)] = '\0';
+    bytes += line + "\r\n" + std::string(at, 'y') + "\n";
+    expected.push_back(true);
+    expected.push_back(false);
+  }
+  splitter.feed(bytes.data(), bytes.size());
+  splitter.finish();
+  EXPECT_EQ(seen.cuts, expected);
 }

@@ -12,6 +12,7 @@
 #include "builder/swlkt8.h"
 #include "tests/support/tempdir.h"
 #include "tests/tools/toolrun.h"
+#include "tools/options.h"
 #include "tools/zdbuild.h"
 #include "tools/zddump.h"
 
@@ -224,7 +225,7 @@ TEST(ZddumpHostile, HeaderFirst) {
     SCOPED_TRACE(c.name);
     writeFile(dir.file("bad.zd"), c.bytes);
     const ToolRun r = runToolOn(runZddump, {dir.file("bad.zd")}, stdin);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kExitBadDictionary);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
   }
@@ -236,7 +237,7 @@ TEST(ZddumpHostile, HeaderFirst) {
   ASSERT_NE(endless, nullptr);
   const ToolRun r = runToolOn(runZddump, {"-"}, endless);
   pclose(endless);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitBadDictionary);
   EXPECT_NE(r.err.find("bytes after the entry area at offset 36"), std::string::npos) << r.err;
 
   writeFile(dir.file("ok.zd"), zdHeader(1, 4) + "\x01k\x01v");

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "tests/platform/damagedcopies.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -125,6 +126,8 @@ TEST(Zdbuild, BadArgumentsExit2WithUsage) {
   const ToolRun help = zdbuild({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zdbuild"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status: 0 written, 1 an input could not be read"),
+            std::string::npos);
 }
 
 // The program hands the entry point's status to the shell unchanged.
@@ -309,30 +312,67 @@ TEST(Zdbuild, SlotBuildsTheInstallDirectory) {
   EXPECT_NE(r.err.find("lkt-qs2.txt: not a regular file"), std::string::npos) << r.err;
 }
 
-// A build tells a running input method, through the system directory's
-// flag library, that its dictionaries changed; a library in the current
-// directory is never loaded.
-TEST(Zdbuild, RaisesTheChangedFlagOfTheSystemDirectorysLibrary) {
+// A build tells a running input method that its dictionaries changed by
+// raising the flag's shared page itself: the editor's library in another
+// process sees it, and no library, sound or damaged, in the system
+// directory or the current one is ever loaded.
+TEST(Zdbuild, RaisesTheChangedFlagWithoutLoadingALibrary) {
   TempDir dir;
   RuntimeDir runtime(dir);
   const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
   std::filesystem::create_directories(system);
-  std::filesystem::copy_file(QS32ZD_PATH, system + "/qs32zd.dll");
-  Child holder(FLAGCLIENT_PATH, {system + "/qs32zd.dll"});
+  std::filesystem::create_directory(dir.file("pack"));
+  Child holder(FLAGCLIENT_PATH, {QS32ZD_PATH});
   ASSERT_EQ(holder.receive(), "loaded 0");
   writeFile(dir.file("in.txt"), "k v\r\n");
-  ASSERT_EQ(zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}).status, 0);
-  holder.send("get");
-  EXPECT_EQ(holder.receive(), "1");
-
-  holder.send("set 0");
-  EXPECT_EQ(holder.receive(), "0");
-  std::filesystem::remove(system + "/qs32zd.dll");
-  std::filesystem::create_directory(dir.file("pack"));
-  std::filesystem::copy_file(QS32ZD_PATH, dir.file("pack/qs32zd.dll"));
   RunOptions inPack;
   inPack.directory = dir.file("pack");
-  ASSERT_EQ(zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}, inPack).status, 0);
-  holder.send("get");
-  EXPECT_EQ(holder.receive(), "0");
+  const auto buildRaises = [&] {
+    const RunResult r =
+        zdbuildProcess({"--output=" + dir.file("o.zd"), dir.file("in.txt")}, inPack);
+    EXPECT_EQ(r.status, 0) << r.err;
+    holder.send("get");
+    const std::string raised = holder.receive();
+    holder.send("set 0");
+    holder.receive();
+    return raised == "1";
+  };
+  EXPECT_TRUE(buildRaises());  // no library anywhere
+  std::filesystem::copy_file(QS32ZD_PATH, system + "/qs32zd.dll");
+  EXPECT_TRUE(buildRaises());
+  for (const DamagedCopy& copy : damagedCopies(QS32ZD_PATH)) {
+    SCOPED_TRACE(copy.name);
+    writeFile(system + "/qs32zd.dll", copy.bytes);
+    writeFile(dir.file("pack/qs32zd.dll"), copy.bytes);
+    EXPECT_TRUE(buildRaises());
+  }
+}
+
+// A table of several read pieces, lines running across their borders, one
+// piece with an include line: taken a piece at a time it gives the bytes
+// it gives a line at a time (as --explain takes it).
+TEST(Zdbuild, LargeTableAsItsLinesOneAtATime) {
+  TempDir dir;
+  writeFile(dir.file("more.txt"), "ka-chi \xa5\x5b\r\n");
+  static const char kAlphabet[] = "-ch1ha2bz";
+  std::mt19937 random(17);
+  std::string table;
+  for (int i = 0; i < 450000; ++i) {
+    std::string key;
+    for (int j = 1 + static_cast<int>(random() % 20); j > 0; --j)
+      key += kAlphabet[random() % (sizeof kAlphabet - 1)];
+    table += key + (i % 11 ? " \xa5\x78" : "") + (i % 3 ? "\r\n" : i % 2 ? "\n" : "\r");
+    if (i == 350000) table += "  #include <more.txt>\r\n";
+  }
+  ASSERT_GT(table.size(), size_t{5} << 20);
+  writeFile(dir.file("t.txt"), table);
+  for (const char* order : {"--order=qs", "--order=ib"}) {
+    const ToolRun batched = zdbuild({order, "--output=a.zd", "t.txt"}, "", dir.path());
+    ASSERT_EQ(batched.status, 0) << batched.err;
+    const ToolRun single = zdbuild({order, "--explain", "--output=b.zd", "t.txt"}, "", dir.path());
+    ASSERT_EQ(single.status, 0);
+    EXPECT_EQ(batched.out.substr(0, batched.out.find(' ')),
+              single.out.substr(0, single.out.find(' ')));
+    EXPECT_TRUE(readFile(dir.file("a.zd")) == readFile(dir.file("b.zd"))) << order;
+  }
 }

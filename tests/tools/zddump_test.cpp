@@ -8,6 +8,8 @@
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 #include "tests/tools/toolrun.h"
+#include "tools/options.h"
+#include "tools/zdlookup.h"
 
 namespace {
 
@@ -52,15 +54,21 @@ TEST(Zddump, RejectsMalformedFiles) {
        "bytes after the last entry inside the entry area at offset 36"},
       {"bytes after the area", zdFile("\x01k\x01v", 1) + "x",
        "bytes after the entry area at offset 36"},
+      {"a NUL in a key", zdFile(std::string("\x02k\0\x01v", 5), 1),
+       "key of entry 0 holds a NUL byte"},
   };
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir.file("bad.zd"), c.bytes);
     const ToolRun r = runTool(runZddump, {dir.file("bad.zd")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kExitBadDictionary);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+    // zdlookup says the same of the same file, behind its own name.
+    const ToolRun lookup = runTool(runZdlookup, {dir.file("bad.zd"), "k"});
+    EXPECT_EQ(lookup.status, r.status);
+    EXPECT_EQ(lookup.err, "zdlookup" + r.err.substr(std::string("zddump").size()));
   }
 }
 
@@ -70,8 +78,14 @@ TEST(Zddump, PrintsHeaderAndEntries) {
   const ToolRun r = runTool(runZddump, {dir.file("ok.zd")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "magic: dqs\\x00\nentries: 1\narea: 5\nk\t\xa7\x41\n");
-  EXPECT_EQ(runTool(runZddump, {dir.file("missing.zd")}).status, 1);
-  EXPECT_EQ(runTool(runZddump, {}).status, 2);
+  EXPECT_EQ(runTool(runZddump, {dir.file("missing.zd")}).status, kExitBadDictionary);
+  EXPECT_EQ(runTool(runZddump, {}).status, kExitUsage);
+  const ToolRun bogus = runTool(runZddump, {"--bogus", dir.file("ok.zd")});
+  EXPECT_EQ(bogus.status, kExitUsage);
+  EXPECT_EQ(bogus.err.substr(0, bogus.err.find('\n')), "zddump: unknown option '--bogus'");
+  const ToolRun help = runTool(runZddump, {"--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_NE(help.out.find("Exit status: 0 printed, 2 bad arguments, 3 "), std::string::npos);
 }
 
 // The program hands the entry point's status to the shell unchanged.
@@ -79,6 +93,17 @@ TEST(Zddump, ExitStatusOfTheProgram) {
   TempDir dir;
   writeFile(dir.file("ok.zd"), zdFile("\x01k\x01v", 1));
   EXPECT_EQ(runProgram(ZDDUMP_PATH, {dir.file("ok.zd")}).status, 0);
-  EXPECT_EQ(runProgram(ZDDUMP_PATH, {dir.file("missing.zd")}).status, 1);
-  EXPECT_EQ(runProgram(ZDDUMP_PATH, {}).status, 2);
+  EXPECT_EQ(runProgram(ZDDUMP_PATH, {dir.file("missing.zd")}).status, kExitBadDictionary);
+  EXPECT_EQ(runProgram(ZDDUMP_PATH, {}).status, kExitUsage);
+}
+
+// A stream's header may claim an entry area of up to 2 GiB that never
+// comes: what is read is kept as it arrives, never the claim set aside first.
+TEST(Zddump, AStreamThatClaimsAHugeAreaCostsWhatItHolds) {
+  RunOptions options;
+  options.input = zdFile("\x01k\x01v", 1, 0x7ffffff0, 0x7ffffff0);
+  const RunResult r = runProgram(ZDDUMP_PATH, {"-"}, options);
+  EXPECT_EQ(r.status, kExitBadDictionary);
+  EXPECT_NE(r.err.find("file ends before its entry area does (4 of"), std::string::npos) << r.err;
+  EXPECT_LT(r.maxRssKilobytes, 200 * 1024);
 }

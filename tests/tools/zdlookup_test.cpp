@@ -59,12 +59,22 @@ TEST(Zdlookup, Arguments) {
        "",
        "tai5-bun5: not offered: output byte 0 (A4) does not decode as Big5"},
       {"standard input", {"-", "taigi"}, 0, "tai5-gi2\t台語\n", ""},
-      {"malformed", {dir.file("bad.zd"), "a"}, 2, "", "bad.zd: file ends before its entry area"},
-      {"missing", {dir.file("none.zd"), "a"}, 2, "", "No such file"},
-      {"a directory", {dir.path(), "a"}, 2, "", "a directory"},
+      {"malformed",
+       {dir.file("bad.zd"), "a"},
+       3,
+       "",
+       "bad.zd: not a well-formed .zd dictionary: file ends before its entry area"},
+      {"missing", {dir.file("none.zd"), "a"}, 3, "", "No such file"},
+      {"a directory", {dir.path(), "a"}, 3, "", "a directory"},
       {"no key", {t}, 2, "", "expected a file and a key"},
-      {"unknown option", {"--fast", t, "a"}, 2, "", "unknown option"},
-      {"unknown order", {"--order=zh", t, "a"}, 2, "", "unknown order"},
+      {"unknown option", {"--fast", t, "a"}, 2, "", "zdlookup: unknown option '--fast'\n"},
+      {"a flag with a value", {"--prefix=1", t, "a"}, 2, "", "unknown option '--prefix=1'"},
+      {"a value without =",
+       {"--order", "py", t, "a"},
+       2,
+       "",
+       "option '--order' needs a value behind '=': did you mean --order=py?"},
+      {"unknown order", {"--order=zh", t, "a"}, 2, "", "unknown order 'zh'"},
       {"order with slots", {"--slots", "--order=qs", "a"}, 2, "", "does not go with --slots"},
       {"help", {"--help"}, 0, "", ""},
   };
@@ -73,7 +83,8 @@ TEST(Zdlookup, Arguments) {
     const ToolRun r = zdlookup(c.args, kDictionary);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (std::string(c.name) == "help")
-      EXPECT_NE(r.out.find("usage: zdlookup"), std::string::npos);
+      EXPECT_NE(r.out.find("Exit status: 0 something matched, 1 nothing did, 2 bad arguments, 3 "),
+                std::string::npos);
     else
       EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
@@ -93,7 +104,7 @@ TEST(Zdlookup, Slots) {
   // A malformed slot is named and the others still answer.
   writeFile(qisong + "/lkt-ib5.zd", "nonsense");
   r = zdlookup({"--slots", "taioan"});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "tai5-oan5\t台灣\tlkt-qs1\ntai-oan\t家\tlkt-py0\n");
   EXPECT_NE(r.err.find("lkt-ib5.zd: header size word"), std::string::npos) << r.err;
 
@@ -126,6 +137,6 @@ TEST(Zdlookup, ANumberFindsOnlyItself) {
 TEST(Zdlookup, NoInstallDirectory) {
   TempDir dir;
   const ToolRun r = zdlookup({"--slots", "a"});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("install directory"), std::string::npos) << r.err;
 }

@@ -1,5 +1,6 @@
 // A client of qs32zd.dll for the tests: loads it with LoadLibraryA (argv[1],
-// a path or a bare name), binds both exports by ordinal, then answers lines
+// a path or a bare name; after "--after-trial" as the editor loads it, only
+// when its trial passes), binds both exports by ordinal, then answers lines
 // on standard input: "get", "set N", "loop N" (N sets of alternating
 // values, reading between them, checking no value is torn).
 #include <unistd.h>
@@ -12,12 +13,15 @@
 #include <string>
 
 #include "platform/library.h"
+#include "platform/librarytrial.h"
 
 using IsChanged = int32_t (*)();
 using SetChanged = int32_t (*)(int32_t);
 
 int main(int argc, char** argv) {
-  HMODULE library = LoadLibraryA(argc > 1 ? argv[1] : "qs32zd.dll");
+  const bool afterTrial = argc > 2 && std::strcmp(argv[1], "--after-trial") == 0;
+  const char* name = argc > 1 ? argv[afterTrial ? 2 : 1] : "qs32zd.dll";
+  HMODULE library = afterTrial ? loadLibraryAfterTrial(name) : LoadLibraryA(name);
   if (!library) {
     std::printf("no library\n");
     return 3;

@@ -1,20 +1,32 @@
-#include "platform/fcitx5register.h"
+#include "registration/fcitx5register.h"
 
 #include <elf.h>
+#include <fcitx-config/iniparser.h>
+#include <fcitx-config/rawconfig.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
-#include "platform/imm.h"
+#include "registration/imm.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
 namespace {
+
+fcitx::RawConfig ini(const std::string& text) {
+  fcitx::RawConfig config;
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  fcitx::readFromIni(config, in);
+  std::fclose(in);
+  return config;
+}
 
 const char kPine[] = "\xab\x43\xaa\x51";  // 青松 in Big5
 
@@ -41,14 +53,13 @@ TEST_F(Fcitx5Register, WritesDescriptionsAndTheLinkFcitxLoads) {
   const Fcitx5Registration r = registerWithFcitx5(module_, kPine);
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.told);
-  EXPECT_EQ(r.name, "qisong");
   const std::string addon = data("fcitx5/addon/qisong.conf");
   EXPECT_NE(addon.find("\nLibrary=" + module_ + "\n"), std::string::npos) << addon;
   EXPECT_NE(addon.find("\nType=SharedLibrary\n"), std::string::npos);
   EXPECT_NE(addon.find("\nCategory=InputMethod\n"), std::string::npos);
   EXPECT_NE(addon.find("\nConfigurable=True\n"), std::string::npos);
   const std::string im = data("fcitx5/inputmethod/qisong.conf");
-  for (const char* line : {"Name=青松 (Qisong)", "LangCode=zh_TW", "Addon=qisong", "Label=青",
+  for (const char* line : {"Name=\"青松 (Qisong)\"", "LangCode=zh_TW", "Addon=qisong", "Label=青",
                            "Icon=fcitx-qisong", "Configurable=True"})
     EXPECT_NE(im.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << im;
   EXPECT_NE(data("icons/hicolor/scalable/apps/fcitx-qisong.svg").find("<svg"), std::string::npos);
@@ -84,16 +95,13 @@ TEST_F(Fcitx5Register, AProfileKeepsItsGroupsAndGainsOneItem) {
   std::filesystem::create_directories(dir_.path() + "/config/fcitx5");
   writeFile(profilePath(), before);
   EXPECT_TRUE(registerWithFcitx5(module_, kPine).profile);
-  const std::string after = readFile(profilePath());
-  const std::string added = "[Groups/0/Items/2]\n# Name\nName=qisong\n";
-  const size_t at = after.find(added);
-  ASSERT_NE(at, std::string::npos) << after;
-  EXPECT_LT(after.find("Name=chewing"), at);
-  EXPECT_LT(at, after.find("[Groups/1]"));
-  // Everything that was there is there still, in its order.
-  std::string rest = after;
-  rest.erase(at, rest.find("\n\n", at) + 2 - at);
-  EXPECT_EQ(rest, before);
+  // Read as fcitx5 reads it: one item more in the current group, behind
+  // the others, and everything that was there is there still.
+  fcitx::RawConfig after = ini(readFile(profilePath()));
+  ASSERT_TRUE(after.valueByPath("Groups/0/Items/2/Name"));
+  EXPECT_EQ(*after.valueByPath("Groups/0/Items/2/Name"), "qisong");
+  after.remove("Groups/0/Items/2");
+  EXPECT_TRUE(after == ini(before)) << readFile(profilePath());
 }
 
 TEST_F(Fcitx5Register, AProfileItCannotReadIsLeftAlone) {
@@ -103,6 +111,65 @@ TEST_F(Fcitx5Register, AProfileItCannotReadIsLeftAlone) {
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.profile);
   EXPECT_EQ(readFile(profilePath()), "not an ini file\n");
+}
+
+// Profiles that are no small regular file of the user's: read as the
+// registry is read, left exactly as they are, and the registration goes
+// through the descriptions alone. None may hang it or make it read without
+// end.
+TEST_F(Fcitx5Register, HostileProfilesAreLeftAsTheyAre) {
+  const std::string folder = dir_.path() + "/config/fcitx5";
+  const std::string good = "[Groups/0]\nName=Default\n\n[GroupOrder]\n0=Default\n";
+  static const struct {
+    const char* name;
+    bool needsRoot;
+    std::function<bool(const std::string& profile, const std::string& good)> plant;
+  } cases[] = {
+      {"a FIFO", false,
+       [](const std::string& p, const std::string&) { return mkfifo(p.c_str(), 0600) == 0; }},
+      {"the user's own link to /dev/zero", false,
+       [](const std::string& p, const std::string&) {
+         return symlink("/dev/zero", p.c_str()) == 0;
+       }},
+      {"far over 1 MiB", false,
+       [](const std::string& p, const std::string& good) {
+         writeFile(p, good + std::string(2 << 20, '#'));
+         return true;
+       }},
+      {"a directory", false,
+       [](const std::string& p, const std::string&) { return mkdir(p.c_str(), 0700) == 0; }},
+      {"another user's link to a good profile", true,
+       [](const std::string& p, const std::string& good) {
+         writeFile(p + ".real", good);
+         return symlink((p + ".real").c_str(), p.c_str()) == 0 &&
+                lchown(p.c_str(), 54321, 54321) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(c.plant(profilePath(), good));
+    const auto before = std::filesystem::symlink_status(profilePath()).type();
+    const Fcitx5Registration r = registerWithFcitx5(module_, kPine);
+    EXPECT_TRUE(r.written);
+    EXPECT_FALSE(r.profile);
+    EXPECT_EQ(std::filesystem::symlink_status(profilePath()).type(), before);
+    if (std::filesystem::exists(profilePath() + ".real")) {
+      EXPECT_EQ(readFile(profilePath() + ".real"), good);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              std::filesystem::exists(profilePath() + ".real") ? 2 : 1);
+  }
+  // The user's own link to a good profile is read and written through.
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  writeFile(profilePath() + ".real", good);
+  ASSERT_EQ(symlink((profilePath() + ".real").c_str(), profilePath().c_str()), 0);
+  EXPECT_TRUE(registerWithFcitx5(module_, kPine).profile);
+  EXPECT_NE(readFile(profilePath() + ".real").find("Name=qisong"), std::string::npos);
 }
 
 TEST_F(Fcitx5Register, NoPlaceForTheDescriptionsIsNoRegistration) {
@@ -118,16 +185,20 @@ TEST_F(Fcitx5Register, ARelativeModulePathIsMadeAbsolute) {
   EXPECT_NE(data("fcitx5/addon/qisong.conf").find("Library=" + module_ + "\n"), std::string::npos);
 }
 
-TEST(Fcitx5Name, ComesFromTheModulesFileName) {
-  static const struct {
-    const char* path;
-    const char* name;
-  } cases[] = {{"/s/qs32.ime", "qisong"},
-               {"/s/QS32.IME", "qisong"},
-               {"/s/my-im.ime", "myim"},
-               {"/s/a.b.c", "a"},
-               {"/s/.ime", "qisong"}};
-  for (const auto& c : cases) EXPECT_EQ(fcitx5NameForModule(c.path), c.name) << c.path;
+// One input method whatever the module's file name: a second registration
+// under another name would stand beside the first.
+TEST_F(Fcitx5Register, AnyModuleNameIsTheInputMethodQisong) {
+  for (const char* name : {"my-im.ime", "QS32.IME", ".ime", "folderqs32.ime"}) {
+    SCOPED_TRACE(name);
+    const std::string module = dir_.path() + "/system/" + name;
+    writeFile(module, "module");
+    EXPECT_TRUE(registerWithFcitx5(module, kPine).written);
+    EXPECT_NE(data("fcitx5/addon/qisong.conf").find("Library=" + module + "\n"), std::string::npos);
+    EXPECT_NE(data("fcitx5/inputmethod/qisong.conf").find("\nAddon=qisong\n"), std::string::npos);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path() + "/data/fcitx5/addon"),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {

@@ -12,25 +12,31 @@
 //   input method is added to the current group of ~/.config/fcitx5/profile
 //   ($XDG_CONFIG_HOME), which is made, keyboard layout first, when there is
 //   none. The profile is never touched while fcitx5 runs: it rewrites the
-//   file when it ends.
+//   file when it ends. A profile that is no regular file of at most 1 MiB,
+//   or is reached through a link that is not the user's own, is left as it
+//   is: the descriptions alone then register the module, and the user adds
+//   it to a group in fcitx5's settings.
 //
-// The module "qs32.ime" is the input method "qisong"; any other module's
-// name is its file name up to the first dot, letters and digits only.
+// Whatever the module's file name, the input method is "qisong": one
+// registration, never a second one beside it.
 #pragma once
 
 #include <string>
+
+// The input method's unique name in fcitx5.
+constexpr const char kFcitx5InputMethodName[] = "qisong";
 
 // What became of a registration.
 struct Fcitx5Registration {
   bool written = false;  // descriptions and link in place: registered
   bool told = false;     // a running fcitx5 took it at once
   bool profile = false;  // the profile holds it for fcitx5's next start
-  std::string name;      // the input method's unique name
 };
 
 // Registers the module at modulePath (an absolute host path) under
 // layoutText (Big5 bytes; the input method's display name). Never throws;
-// written is false when a description file or the link could not be made.
+// written is false when a description file or the link could not be made,
+// or when there is no home folder for them.
 Fcitx5Registration registerWithFcitx5(const std::string& modulePath, const char* layoutText);
 
 // Whether the file at modulePath is an fcitx5 addon module for this
@@ -38,10 +44,11 @@ Fcitx5Registration registerWithFcitx5(const std::string& modulePath, const char*
 // the addon. The file is read, never loaded.
 bool isFcitx5Module(const std::string& modulePath);
 
-// The unique name fcitx5 knows the module by.
-std::string fcitx5NameForModule(const std::string& modulePath);
+// Whether the link fcitx5 would load beside the module ("<module>.so"), if
+// there is one, is the user's own or root's: another user's link there
+// could name his own code.
+bool fcitx5LinkIsSafe(const std::string& modulePath);
 
 // The addon and input-method descriptions for the module, as written.
 std::string fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName);
-std::string fcitx5InputMethodDescription(const std::string& modulePath,
-                                         const std::string& displayName);
+std::string fcitx5InputMethodDescription(const std::string& displayName);

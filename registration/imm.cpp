@@ -1,4 +1,4 @@
-#include "platform/imm.h"
+#include "registration/imm.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/fcitx5register.h"
-#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
+#include "registration/fcitx5register.h"
+#include "registration/ibusregister.h"
+#include "registration/safepath.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ const char kHeader[] = "qisong input method registry 1";
 // is no registry of ours and is left alone.
 constexpr size_t kMaxRegistryBytes = 1 << 20;
 
-// How long a registration waits for another one to finish with the file.
-constexpr int kLockWaitMilliseconds = 10000;
+// How long a registration waits for another one of the user's to finish
+// with the file; one takes milliseconds.
+constexpr int kLockWaitMilliseconds = 3000;
 
 struct Registration {
   HKL handle;
@@ -165,14 +167,16 @@ bool writeRegistry(int dirfd, const std::string& path, const std::vector<Registr
 // Takes the registry's lock, a file of its own beside it that is never
 // replaced (the registry itself is renamed over), so every registration's
 // read, change and write comes whole after the other's. Returns the lock's
-// descriptor, or -1 when it cannot be had within the time limit.
+// descriptor, or -1 when it cannot be had within the time limit, or at once
+// when the lock file is not the user's own: in a folder others may write,
+// another user could hold it for ever.
 int lockRegistry(int dirfd) {
   const std::string name = std::string(kImeRegistryName) + ".lock";
   const int fd =
       openat(dirfd, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
     close(fd);
     return -1;
   }
@@ -202,18 +206,11 @@ std::string nameInSystemDirectory(const std::string& system, const char* imeFile
   return name;
 }
 
-}  // namespace
-
-HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
-  if (!imeFileName || !*imeFileName) return 0;
-  const std::string layout = layoutText ? layoutText : "";
-  if (layout.size() > kMaxLayoutBytes) return 0;
-  const std::string system = systemDirectory();
-  if (system.empty()) return 0;
-  const std::string name = nameInSystemDirectory(system, imeFileName);
-  if (name.empty()) return 0;
-  // As on Windows, a file that is no input method is not registered.
-  if (!isFcitx5Module(hostPath((system + "\\" + name).c_str()))) return 0;
+// Adds the file to the registry, or finds it there with its layout text
+// updated: its handle, or 0 when the registry cannot be had, read or
+// written.
+HKL registerInRegistry(const std::string& system, const std::string& name,
+                       const std::string& layout) {
   const std::string registry = hostPath((system + "\\" + kImeRegistryName).c_str());
   const int dirfd = open(hostPath(system.c_str()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) return 0;
@@ -222,14 +219,12 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
     close(dirfd);
     return 0;
   }
-
   HKL handle = 0;
   std::vector<Registration> entries;
   if (readRegistry(dirfd, &entries)) {
-    const std::string& key = name;
     bool known = false;
     for (Registration& entry : entries) {
-      if (entry.file == key) {
+      if (entry.file == name) {
         entry.layout = layout;
         handle = entry.handle;
         known = true;
@@ -241,14 +236,42 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
       for (const Registration& entry : entries) taken = taken || entry.handle == candidate;
       if (!taken) handle = candidate;
     }
-    if (handle && !known) entries.push_back({handle, key, layout});
+    if (handle && !known) entries.push_back({handle, name, layout});
     if (handle && !writeRegistry(dirfd, registry, entries)) handle = 0;
   }
   close(lock);
   close(dirfd);
-  // The registration proper, outside the registry's lock: fcitx5 learns of
-  // the module.
+  return handle;
+}
+
+// Whether the module may be registered: an input method that no other user
+// could have put there or could change, nor the link fcitx5 loads beside it,
+// for a user with a home folder to register it in.
+bool mayRegister(const std::string& modulePath) {
+  return isFcitx5Module(modulePath) && isSafeFromOtherUsers(modulePath) &&
+         fcitx5LinkIsSafe(modulePath) && !userFolder("XDG_DATA_HOME", ".local/share").empty();
+}
+
+}  // namespace
+
+HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
+  if (!imeFileName || !*imeFileName) return 0;
+  const std::string layout = layoutText ? layoutText : "";
+  if (layout.size() > kMaxLayoutBytes) return 0;
+  const std::string system = systemDirectory();
+  if (system.empty()) return 0;
+  const std::string name = nameInSystemDirectory(system, imeFileName);
+  if (name.empty()) return 0;
+  const std::string modulePath = hostPath((system + "\\" + name).c_str());
+  if (!mayRegister(modulePath)) return 0;
+
+  // The registry line, then each framework's own registration (outside the
+  // registry's lock).
+  const HKL handle = registerInRegistry(system, name, layout);
   if (!handle) return 0;
-  return registerWithFcitx5(hostPath((system + "\\" + name).c_str()), layoutText).written ? handle
-                                                                                          : 0;
+  // fcitx5 learns of the module, and IBus, when it is installed, of the
+  // engine program.
+  const bool fcitx5 = registerWithFcitx5(modulePath, layout.c_str()).written;
+  const IBusRegistration ibus = registerWithIBus(findIBusEngine());
+  return fcitx5 && (!ibus.attempted || ibus.written) ? handle : 0;
 }

@@ -1,0 +1,89 @@
+#include "builder/workers.h"
+
+#include <new>
+#include <system_error>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+int usableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+#endif
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+WorkerPool::WorkerPool(int workers) {
+  try {
+    threads_.reserve(static_cast<size_t>(workers > 1 ? workers - 1 : 0));
+  } catch (const std::bad_alloc&) {
+    return;  // the caller works alone
+  }
+  for (int worker = 1; worker < workers; ++worker) {
+    try {
+      threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      break;  // the work is shared among those that started
+    }
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+int WorkerPool::take(const std::function<void(int)>& job) {
+  int taken = 0;
+  for (int task; (task = next_.fetch_add(1)) < tasks_; ++taken) job(task);
+  return taken;
+}
+
+void WorkerPool::run(int tasks, const std::function<void(int)>& job) {
+  if (tasks <= 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    job_ = &job;
+    tasks_ = tasks;
+    next_ = 0;
+    done_ = 0;
+    active_ = 0;
+    ++round_;
+  }
+  if (tasks > 1) wake_.notify_all();
+  const int taken = take(job);
+  std::unique_lock lock(mutex_);
+  done_ += taken;
+  finished_.wait(lock, [&] { return done_ == tasks_ && active_ == 0; });
+  job_ = nullptr;  // a worker waking now finds nothing to do
+}
+
+void WorkerPool::serve() {
+  unsigned long long seen = 0;
+  for (;;) {
+    const std::function<void(int)>* job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      if (stopping_) return;
+      seen = round_;
+      job = job_;
+      if (!job) continue;  // that job is over already
+      ++active_;
+    }
+    const int taken = take(*job);
+    std::lock_guard lock(mutex_);
+    done_ += taken;
+    if (--active_ == 0 && done_ == tasks_) finished_.notify_one();
+  }
+}

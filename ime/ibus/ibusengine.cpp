@@ -1,0 +1,294 @@
+#include "ime/ibus/ibusengine.h"
+
+#include <exception>
+#include <string>
+
+namespace {
+
+Dictionaries* sharedDictionaries = nullptr;
+
+// Everything here runs inside ibus-daemon's engine process: an exception
+// that escaped into GLib's C frames would end it, and typing in every
+// program with it. Each entry point runs its work through guarded, which
+// catches what the core may throw (only a failed allocation); the caller
+// then drops the composition.
+template <typename Work>
+bool guarded(Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& error) {
+    g_warning("qisong: %s", error.what());
+  } catch (...) {
+    g_warning("qisong: unknown failure");
+  }
+  return false;
+}
+
+struct Translated {
+  Composer::Key key;
+  int value = 0;
+  unsigned modifiers = 0;
+};
+
+// Only the mapping of keys; what they do (Alt+digit choosing, shortcuts
+// committing the typed text) is the core's.
+Translated translate(guint keyval, guint state) {
+  using K = Composer::Key;
+  unsigned held = 0;
+  if (state & IBUS_SHIFT_MASK) held |= Composer::kShift;
+  if (state & IBUS_CONTROL_MASK) held |= Composer::kControl;
+  if (state & IBUS_MOD1_MASK) held |= Composer::kAlt;
+  if (state & (IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK | IBUS_MOD4_MASK))
+    held |= Composer::kSuper;
+  if (keyval >= 0x21 && keyval <= 0x7E) return {K::Byte, static_cast<int>(keyval), held};
+  if (keyval >= IBUS_KEY_KP_0 && keyval <= IBUS_KEY_KP_9)
+    return {K::Byte, static_cast<int>('0' + (keyval - IBUS_KEY_KP_0)), held};
+  switch (keyval) {
+    case IBUS_KEY_space:
+    case IBUS_KEY_KP_Space: return {K::Space, 0, held};
+    case IBUS_KEY_Return:
+    case IBUS_KEY_KP_Enter: return {K::Enter, 0, held};
+    case IBUS_KEY_Escape: return {K::Escape, 0, held};
+    case IBUS_KEY_BackSpace: return {K::Backspace, 0, held};
+    case IBUS_KEY_Left:
+    case IBUS_KEY_Up:
+    case IBUS_KEY_KP_Left:
+    case IBUS_KEY_KP_Up: return {K::Prev, 0, held};
+    case IBUS_KEY_Right:
+    case IBUS_KEY_Down:
+    case IBUS_KEY_KP_Right:
+    case IBUS_KEY_KP_Down: return {K::Next, 0, held};
+    case IBUS_KEY_Page_Up:
+    case IBUS_KEY_KP_Page_Up: return {K::PrevPage, 0, held};
+    case IBUS_KEY_Page_Down:
+    case IBUS_KEY_KP_Page_Down: return {K::NextPage, 0, held};
+    default: return {K::Other, 0, held};
+  }
+}
+
+// 1 for the left Shift, 2 for the right one, 0 for another key.
+int shiftSide(guint keyval) {
+  return keyval == IBUS_KEY_Shift_L ? 1 : keyval == IBUS_KEY_Shift_R ? 2 : 0;
+}
+
+bool isModifier(guint keyval) {
+  return (keyval >= IBUS_KEY_Shift_L && keyval <= IBUS_KEY_Hyper_R) ||
+         (keyval >= IBUS_KEY_ISO_Lock && keyval <= IBUS_KEY_ISO_Level5_Lock) ||
+         keyval == IBUS_KEY_Mode_switch || keyval == IBUS_KEY_Num_Lock;
+}
+
+bool isAlt(guint keyval) {
+  return keyval == IBUS_KEY_Alt_L || keyval == IBUS_KEY_Alt_R || keyval == IBUS_KEY_Meta_L ||
+         keyval == IBUS_KEY_Meta_R;
+}
+
+}  // namespace
+
+bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
+  const int side = shiftSide(keyval);
+  if (state & IBUS_RELEASE_MASK) {
+    if (takeAltRelease(keyval, keycode)) return true;
+    if (side && !guarded([&] { apply(composer_.key(Composer::Key::ShiftRelease, side)); })) drop();
+    return false;
+  }
+  forgetAltTaken();
+  if (isModifier(keyval)) {
+    composer_.key(side ? Composer::Key::ShiftPress : Composer::Key::Modifier, side);
+    return false;
+  }
+  bool taken = false;
+  const bool done = guarded([&] {
+    dictionaries_.beforeKey();
+    const Translated t = translate(keyval, state);
+    const Composer::Outcome outcome = composer_.key(t.key, t.value, t.modifiers);
+    if (outcome.taken) {
+      taken = true;
+      if (state & IBUS_MOD1_MASK) {
+        altKeyval_ = keyval;
+        altKeycode_ = keycode;
+        altPending_ = true;
+      }
+    }
+    // A key not taken goes on to the program after the commit.
+    if (outcome.taken || outcome.commit) apply(outcome);
+  });
+  if (!done) drop();
+  return taken;
+}
+
+bool IBusSession::takeAltRelease(guint keyval, guint keycode) {
+  // The key's code when the client gives one: the key may be released
+  // after Alt or Shift, under another symbol.
+  if (altKeyval_ && (keycode && altKeycode_ ? keycode == altKeycode_ : keyval == altKeyval_)) {
+    altKeyval_ = 0;
+    altKeycode_ = 0;
+    return true;
+  }
+  if (altPending_ && isAlt(keyval)) {
+    altPending_ = false;
+    return true;
+  }
+  forgetAltTaken();
+  return false;
+}
+
+// ibus-daemon calls this at every focus-in of the engine's input context, so
+// this is where changed dictionaries are noticed without the flag.
+void IBusSession::focusIn() {
+  forgetAltTaken();
+  if (!guarded([&] {
+        dictionaries_.focusIn();
+        show();
+      }))
+    drop();
+}
+
+void IBusSession::focusOut() { drop(); }
+void IBusSession::reset() { drop(); }
+void IBusSession::enable() { forgetAltTaken(); }
+void IBusSession::disable() { drop(); }
+
+void IBusSession::turn(Composer::Key key) {
+  if (!guarded([&] {
+        composer_.key(key);
+        show();
+      }))
+    drop();
+}
+
+void IBusSession::clicked(guint index) {
+  if (!guarded([&] {
+        if (index < composer_.pageLength()) apply(composer_.choose(composer_.pageStart() + index));
+      }))
+    drop();
+}
+
+void IBusSession::apply(const Composer::Outcome& outcome) {
+  // The preedit and table are emptied before a commit goes out, so the
+  // client never sees the preedit and the committed text together.
+  show();
+  if (outcome.commit && !outcome.text.empty())
+    ibus_engine_commit_text(engine_, ibus_text_new_from_string(outcome.text.c_str()));
+}
+
+void IBusSession::drop() {
+  forgetAltTaken();
+  composer_.reset();
+  guarded([&] { show(); });
+}
+
+void IBusSession::show() {
+  if (!composer_.composing()) {
+    ibus_engine_hide_lookup_table(engine_);
+    ibus_engine_update_preedit_text_with_mode(engine_, ibus_text_new_from_static_string(""), 0,
+                                              FALSE, IBUS_ENGINE_PREEDIT_CLEAR);
+    return;
+  }
+  // The typed key is printable ASCII, so its bytes are characters. It goes
+  // out in commit mode: at a focus-out, a switch to another engine or a
+  // reset, IBus commits it to the program itself. The engine cannot: by the
+  // time it hears of the focus-out it is no longer attached to the program.
+  const std::string& typed = composer_.typed();
+  const auto length = static_cast<guint>(typed.size());
+  IBusText* preedit = ibus_text_new_from_string(typed.c_str());
+  ibus_text_append_attribute(preedit, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
+                             length);
+  // The cursor at the start keeps the candidate window where the
+  // composition began.
+  ibus_engine_update_preedit_text_with_mode(engine_, preedit,
+                                            static_cast<guint>(composer_.preeditCursor()), TRUE,
+                                            IBUS_ENGINE_PREEDIT_COMMIT);
+  if (composer_.candidates().empty()) {
+    ibus_engine_hide_lookup_table(engine_);
+    return;
+  }
+  // The table holds the current page only: the core pages, so a candidate's
+  // place in the table is its number on the page.
+  IBusLookupTable* table = ibus_lookup_table_new(composer_.pageSize(), 0, TRUE, FALSE);
+  const size_t start = composer_.pageStart();
+  for (size_t i = 0; i < composer_.pageLength(); ++i) {
+    ibus_lookup_table_append_candidate(
+        table, ibus_text_new_from_string(composer_.candidates()[start + i].utf8.c_str()));
+    ibus_lookup_table_set_label(table, static_cast<guint>(i),
+                                ibus_text_new_from_static_string(Composer::label(i)));
+  }
+  ibus_lookup_table_set_cursor_pos(table, static_cast<guint>(composer_.cursor() - start));
+  ibus_engine_update_lookup_table(engine_, table, TRUE);
+}
+
+// The GObject part: a few lines that forward to the session.
+
+struct QisongIBusEngine {
+  IBusEngine parent;
+  IBusSession* session;
+};
+
+struct QisongIBusEngineClass {
+  IBusEngineClass parent;
+};
+
+G_DEFINE_TYPE(QisongIBusEngine, qisong_ibus_engine, IBUS_TYPE_ENGINE)
+
+namespace {
+
+IBusSession* sessionOf(IBusEngine* engine) {
+  return reinterpret_cast<QisongIBusEngine*>(engine)->session;
+}
+
+template <typename Call>
+void forward(IBusEngine* engine, Call&& call) {
+  if (IBusSession* session = sessionOf(engine)) call(*session);
+}
+
+void engineDestroy(IBusObject* object) {
+  auto* self = reinterpret_cast<QisongIBusEngine*>(object);
+  delete self->session;
+  self->session = nullptr;
+  IBUS_OBJECT_CLASS(qisong_ibus_engine_parent_class)->destroy(object);
+}
+
+gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+  IBusSession* session = sessionOf(engine);
+  return session && session->keyEvent(keyval, keycode, state);
+}
+
+}  // namespace
+
+static void qisong_ibus_engine_init(QisongIBusEngine* self) {
+  self->session = nullptr;
+  // Only memory can run out here; the engine then passes every key on.
+  guarded([&] {
+    if (sharedDictionaries) self->session = new IBusSession(&self->parent, *sharedDictionaries);
+  });
+}
+
+static void qisong_ibus_engine_class_init(QisongIBusEngineClass* klass) {
+  IBUS_OBJECT_CLASS(klass)->destroy = engineDestroy;
+  IBusEngineClass* engine = IBUS_ENGINE_CLASS(klass);
+  engine->process_key_event = processKeyEvent;
+  engine->focus_in = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.focusIn(); }); };
+  engine->focus_out = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.focusOut(); }); };
+  engine->reset = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.reset(); }); };
+  engine->enable = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.enable(); }); };
+  engine->disable = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.disable(); }); };
+  engine->page_up = [](IBusEngine* e) {
+    forward(e, [](IBusSession& s) { s.turn(Composer::Key::PrevPage); });
+  };
+  engine->page_down = [](IBusEngine* e) {
+    forward(e, [](IBusSession& s) { s.turn(Composer::Key::NextPage); });
+  };
+  engine->cursor_up = [](IBusEngine* e) {
+    forward(e, [](IBusSession& s) { s.turn(Composer::Key::Prev); });
+  };
+  engine->cursor_down = [](IBusEngine* e) {
+    forward(e, [](IBusSession& s) { s.turn(Composer::Key::Next); });
+  };
+  engine->candidate_clicked = [](IBusEngine* e, guint index, guint, guint) {
+    forward(e, [index](IBusSession& s) { s.clicked(index); });
+  };
+}
+
+GType qisongIBusEngineType() { return qisong_ibus_engine_get_type(); }
+
+void setQisongIBusDictionaries(Dictionaries* dictionaries) { sharedDictionaries = dictionaries; }

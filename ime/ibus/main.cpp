@@ -1,0 +1,62 @@
+// ibus-engine-qisong: the 青松 engine process, started by ibus-daemon as
+// its component description says ("--ibus"). It ends when the daemon goes
+// away; the daemon starts it again when an input context next asks for it.
+#include <ibus.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ime/ibus/ibusengine.h"
+
+namespace {
+
+const char kComponentName[] = "org.freedesktop.IBus.Qisong";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool byDaemon = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--ibus") == 0) {
+      byDaemon = true;
+    } else {
+      std::fprintf(stderr, "usage: %s --ibus (ibus-daemon starts it)\n", argv[0]);
+      return 2;
+    }
+  }
+  if (!byDaemon) {
+    std::fprintf(stderr, "%s: ibus-daemon starts this program with --ibus\n", argv[0]);
+    return 2;
+  }
+
+  ibus_init();
+  IBusBus* bus = ibus_bus_new();
+  if (!ibus_bus_is_connected(bus)) {
+    std::fprintf(stderr, "%s: no IBus daemon to connect to\n", argv[0]);
+    return 1;
+  }
+  g_signal_connect(bus, "disconnected", G_CALLBACK(+[](IBusBus*, gpointer) { ibus_quit(); }),
+                   nullptr);
+
+  // The name is taken before the dictionaries are read, so the daemon,
+  // waiting for it, sees the engine at once; its first engine request is
+  // answered when the reading is done.
+  IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
+  ibus_factory_add_engine(factory, "qisong", qisongIBusEngineType());
+  ibus_bus_request_name(bus, kComponentName, 0);
+
+  std::unique_ptr<Dictionaries> dictionaries;
+  try {
+    dictionaries = std::make_unique<Dictionaries>();
+  } catch (...) {
+    std::fprintf(stderr, "%s: out of memory\n", argv[0]);
+    return 1;
+  }
+  setQisongIBusDictionaries(dictionaries.get());
+  ibus_main();
+  setQisongIBusDictionaries(nullptr);
+  g_object_unref(factory);
+  g_object_unref(bus);
+  return 0;
+}

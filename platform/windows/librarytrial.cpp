@@ -1,0 +1,31 @@
+// The trial of a library on Windows: the helper qisong-trialload.exe beside
+// the running program, in a job of its own.
+#include "platform/librarytrial.h"
+
+#include <string>
+
+#include "platform/windows/win32.h"
+
+namespace {
+
+std::string helperPath() {
+  char buffer[1024];
+  const unsigned n = win32::programPath(buffer, sizeof buffer);
+  const std::string self(buffer, n);
+  const size_t slash = self.find_last_of("\\/");
+  return slash == std::string::npos ? std::string()
+                                    : self.substr(0, slash + 1) + "qisong-trialload.exe";
+}
+
+}  // namespace
+
+bool libraryPassesTrial(const char* name, int milliseconds) {
+  if (!name || !*name || milliseconds < 0) return false;
+  const std::string helper = helperPath();
+  return !helper.empty() &&
+         win32::runWaiting(helper.c_str(), name, static_cast<unsigned>(milliseconds)) == 0;
+}
+
+HMODULE loadLibraryAfterTrial(const char* name) {
+  return libraryPassesTrial(name) ? LoadLibraryA(name) : nullptr;
+}

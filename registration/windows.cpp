@@ -1,0 +1,7 @@
+// The Windows side: the input method manager's own call.
+#include "platform/windows/win32.h"
+#include "registration/imm.h"
+
+HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
+  return win32::installIme(imeFileName, layoutText);
+}

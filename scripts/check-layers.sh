@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fails on an include that runs up the layer graph: each folder may include
+# its own headers and those of the folders listed for it here, nothing else.
+# The graph is drawn in docs/architecture.md; keep the two together.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A allowed=(
+  [platform]=""
+  [big5]=""
+  [textio]="platform"
+  [layout]="textio"
+  [builder]="platform textio"
+  [lookup]="big5 builder layout platform"
+  [zdflag]="layout platform"
+  [registration]="big5 layout platform"
+  [install]="layout platform registration"
+  [tools]="builder layout lookup platform textio zdflag"
+  [ime]="big5 layout lookup platform zdflag"
+  [editor]="big5 builder layout platform textio zdflag"
+)
+
+status=0
+for folder in "${!allowed[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    target=$(sed -E 's/.*#include "([a-z0-9_]+)\/.*/\1/' <<<"${hit#*:}")
+    [ "$target" = "$folder" ] && continue
+    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      echo "$file: includes $target/, which $folder/ may not use" >&2
+      status=1
+    fi
+  done < <(git ls-files "$folder" | grep -E '\.(cpp|h|in)$' | xargs -r grep -HE '^\s*#\s*include "[a-z0-9_]+/' || true)
+done
+# A folder that is not in the graph is a folder nobody placed in it.
+for folder in $(git ls-files | grep -E '\.(cpp|h)$' | grep -vE '^(tests|bench)/' | cut -d/ -f1 | sort -u); do
+  [[ -v "allowed[$folder]" ]] || { echo "$folder/: not in the layer graph" >&2; status=1; }
+done
+[ "$status" -eq 0 ] && echo "layers: every include runs down the graph"
+exit "$status"

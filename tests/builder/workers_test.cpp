@@ -1,0 +1,31 @@
+#include "builder/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+// Every task of every job runs exactly once, whatever the number of workers
+// and tasks, and what the tasks wrote is seen when run() returns.
+TEST(WorkerPool, EveryTaskOnceInEveryJob) {
+  for (int workers : {1, 2, 7}) {
+    WorkerPool pool(workers);
+    EXPECT_GE(pool.size(), 1);
+    EXPECT_LE(pool.size(), workers);
+    for (int tasks : {0, 1, 3, 7, 100, 5000}) {
+      for (int round = 0; round < 20; ++round) {
+        std::vector<int> runs(static_cast<size_t>(tasks), 0);
+        std::atomic<int> total{0};
+        pool.run(tasks, [&](int task) {
+          ++runs[static_cast<size_t>(task)];
+          ++total;
+        });
+        ASSERT_EQ(total.load(), tasks) << workers << " workers, " << tasks << " tasks";
+        for (int task = 0; task < tasks; ++task)
+          ASSERT_EQ(runs[static_cast<size_t>(task)], 1) << "task " << task;
+      }
+    }
+  }
+}
+
+TEST(WorkerPool, UsableCoresIsAtLeastOne) { EXPECT_GE(usableCores(), 1); }

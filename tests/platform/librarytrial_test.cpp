@@ -1,0 +1,122 @@
+#include "platform/librarytrial.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/damagedcopies.h"
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+
+namespace {
+
+std::string standin(int bad) {
+  return std::string(LIARS_DIR) + "/trialstandin" + std::to_string(bad) + ".dll";
+}
+
+// Whether any process still has a file of that name mapped.
+bool mappedAnywhere(const std::string& name) {
+  DIR* proc = opendir("/proc");
+  bool found = false;
+  while (dirent* entry = proc ? readdir(proc) : nullptr) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream maps(std::string("/proc/") + entry->d_name + "/maps");
+    for (std::string line; !found && std::getline(maps, line);)
+      found = line.find(name) != std::string::npos;
+  }
+  if (proc) closedir(proc);
+  return found;
+}
+
+class LibraryTrial : public testing::Test {
+ protected:
+  TempDir dir_;
+  RuntimeDir runtime_{dir_};
+};
+
+}  // namespace
+
+// What passes the trial is what loads, binds both ordinals and reads the
+// flag in a process of its own, within the limit; the trial's process and
+// all it started are gone afterwards.
+TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
+  writeFile(dir_.file("text.dll"), "not a library\n");
+  static const struct {
+    const char* name;
+    std::string library;
+    bool passes;
+  } cases[] = {
+      {"the real library", QS32ZD_PATH, true},
+      {"reading the flag crashes", standin(1), false},
+      {"loading crashes", standin(3), false},
+      {"loading prints and starts a process", standin(4), true},
+      {"no ordinal 2", standin(5), false},
+      {"a library that exports nothing", std::string(LIARS_DIR) + "/liar1.dll", false},
+      {"no library", dir_.file("text.dll"), false},
+      {"nothing there", dir_.file("missing.dll"), false},
+      {"an empty name", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(libraryPassesTrial(c.library.c_str()), c.passes);
+  }
+  // One that hangs is killed at the limit.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(libraryPassesTrial(standin(2).c_str(), 300));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(1300));
+  EXPECT_FALSE(mappedAnywhere("trialstandin2.dll"));
+  EXPECT_FALSE(mappedAnywhere("trialstandin4.dll"));
+  EXPECT_FALSE(libraryPassesTrial(nullptr));
+
+  // Loading after the trial: the library itself, or nothing at all.
+  HMODULE library = loadLibraryAfterTrial(QS32ZD_PATH);
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(GetProcAddress(library, MAKEINTRESOURCEA(2)), nullptr);
+  FreeLibrary(library);
+  EXPECT_EQ(loadLibraryAfterTrial(standin(3).c_str()), nullptr);  // would crash this process
+  EXPECT_FALSE(mappedAnywhere("trialstandin3.dll"));
+}
+
+// Damaged copies of the real library, loaded as the editor loads it, each
+// in a client process: a trial never lets one kill the client, whatever a
+// plain load of the same copy does. One at a time: code that only runs
+// while another process holds the flag's file (the wait for a starter) is
+// run by the client and not by its trial when they meet another loader,
+// and that no trial can show.
+TEST_F(LibraryTrial, NoDamagedCopyKillsTheClientThatTriesItFirst) {
+  const std::vector<DamagedCopy> copies = damagedCopies(QS32ZD_PATH);
+  struct Said {
+    RunResult plain, tried;
+  };
+  std::vector<Said> said;
+  RunOptions quick;
+  quick.timeoutSeconds = 10;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const std::string path = dir_.file("copy" + std::to_string(i) + ".dll");
+    writeFile(path, copies[i].bytes);
+    said.push_back({runProgram(FLAGCLIENT_PATH, {path}, quick),
+                    runProgram(FLAGCLIENT_PATH, {"--after-trial", path}, quick)});
+  }
+  int plainDeaths = 0, loaded = 0;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(copies[i].name);
+    if (said[i].plain.status >= 128) ++plainDeaths;
+    EXPECT_LT(said[i].tried.status, 128) << "signal " << said[i].tried.status - 128;
+    const std::string first = said[i].tried.out.substr(0, said[i].tried.out.find('\n'));
+    // Any value: the copies share one flag, and a damaged one may store into it.
+    const bool wasLoaded = first.rfind("loaded ", 0) == 0;
+    EXPECT_TRUE(first == "no library" || first == "no exports" || wasLoaded) << first;
+    if (wasLoaded) ++loaded;
+  }
+  std::printf("%zu damaged copies: %d kill a plain load, %d load after their trial\n",
+              copies.size(), plainDeaths, loaded);
+}

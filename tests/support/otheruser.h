@@ -1,0 +1,43 @@
+// Another local user, for the hostile cases: a throwaway account made when
+// the tests run as root (CI does), removed again when the object goes. An
+// account left behind by a test program that died is removed by the next
+// one that makes its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class OtherUser {
+ public:
+  // home: the account's home folder in the password database (not made).
+  explicit OtherUser(const std::string& home = "/nonexistent");
+  ~OtherUser();
+  OtherUser(const OtherUser&) = delete;
+  OtherUser& operator=(const OtherUser&) = delete;
+
+  // False when not root or the account could not be made: skip the case.
+  bool available() const { return uid_ != 0; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+
+  // Runs fn in a child process as this user; true when fn gave true.
+  bool run(const std::function<bool()>& fn) const;
+
+  // Runs the program as this user with the test's environment; its exit
+  // status, or -1 when it could not be run or did not end by itself.
+  int execute(const std::string& program, const std::vector<std::string>& args = {}) const;
+
+  // Runs fn as this user in a child that then stays until release() (or the
+  // object's end): a lock it took is held meanwhile. False when fn failed.
+  bool hold(const std::function<bool()>& fn);
+  void release();
+
+ private:
+  std::string name_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  pid_t holder_ = -1;
+};

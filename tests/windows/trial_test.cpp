@@ -1,0 +1,25 @@
+// The trial of a library on Windows: the real one passes, one that crashes
+// or hangs at its first read fails without harm to this process, and the
+// helper that hangs is killed at the limit.
+#include <chrono>
+#include <string>
+
+#include "platform/librarytrial.h"
+#include "tests/windows/check.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const std::string good = windowsPath(argv[1]), crashes = windowsPath(argv[2]),
+                    hangs = windowsPath(argv[3]);
+  CHECK("the real library passes", libraryPassesTrial(good.c_str()));
+  CHECK("one that crashes fails", !libraryPassesTrial(crashes.c_str()));
+  CHECK("and is not loaded", loadLibraryAfterTrial(crashes.c_str()) == nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  CHECK("one that hangs fails", !libraryPassesTrial(hangs.c_str(), 300));
+  const auto took = std::chrono::steady_clock::now() - start;
+  CHECK("at the limit", took < std::chrono::milliseconds(2000));
+  HMODULE library = loadLibraryAfterTrial(good.c_str());
+  CHECK("the real library loads after its trial", library != nullptr);
+  if (library) FreeLibrary(library);
+  return checkResult("trial_test");
+}
