@@ -10,8 +10,18 @@
 //   BM_ReloadAfterOneBuild the reload after one slot's dictionary was built;
 //   BM_LoadOneDictionary   the peer: reading that one dictionary;
 //   BM_StatThirty          and a stat of the thirty files.
-// Target: a key at most twice the lookup and under 1 ms; a reload at most
-// one load plus the stats.
+//   BM_FirstLoadBlocks     what fcitx5's thread spends on the first load of
+//                          the thirty: the dictionaries made and a focus-in,
+//                          the loading left to the loading thread;
+//   BM_FirstLoadInParallel the whole first load on the loading threads;
+//   BM_FirstLoadAlone      the peer: the thirty read one after another on
+//                          the calling thread, as before;
+//   BM_MemoryHeld          counters: memory the thirty hold per byte of
+//                          their files, and the resident memory given back
+//                          when small dictionaries replace them.
+// Targets: a key at most twice the lookup and under 1 ms; a reload at most
+// one load plus the stats; the first load never blocking more than 20 ms
+// and done within 0.25 s on 4 cores; memory at most 1.3 times the files.
 #include <benchmark/benchmark.h>
 #ifdef IBUS_ENGINE_PATH
 #include <ibus.h>
@@ -32,11 +42,16 @@
 #include <fcitx/instance.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ime/dictionaries.h"
@@ -88,6 +103,20 @@ std::string makeDictionary(unsigned seed, std::vector<std::string>* keys) {
   le32(file, 24);
   file += std::string("dqs\0\x02\0\x01\0", 8);
   le32(file, kEntries);
+  le32(file, static_cast<unsigned>(area.size()));
+  le32(file, 1);
+  le32(file, 0);
+  le32(file, static_cast<unsigned>(area.size()));
+  return file + area;
+}
+
+// A dictionary of one entry.
+std::string zdFileOf() {
+  std::string area = std::string("\x02ka\x02\xa4\x40", 6);
+  std::string file;
+  le32(file, 24);
+  file += std::string("dqs\0\x02\0\x01\0", 8);
+  le32(file, 1);
   le32(file, static_cast<unsigned>(area.size()));
   le32(file, 1);
   le32(file, 0);
@@ -172,6 +201,87 @@ void BM_StatThirty(benchmark::State& state) {
     struct stat st;
     for (int n = 1; n <= kLookupSlots; ++n)
       benchmark::DoNotOptimize(::stat(slotPath(n).c_str(), &st));
+  }
+}
+
+// The longest of the calls fcitx5's thread makes: the dictionaries made
+// (the addon loaded), a focus-in and the first key.
+void BM_FirstLoadBlocks(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    std::unique_ptr<Dictionaries> dictionaries;
+    const auto t0 = Clock::now();
+    dictionaries = std::make_unique<Dictionaries>(root + "/drives/c/qisong",
+                                                  Dictionaries::Loading::InBackground);
+    const auto t1 = Clock::now();
+    dictionaries->focusIn();
+    const auto t2 = Clock::now();
+    dictionaries->beforeKey();
+    const auto t3 = Clock::now();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::max({t1 - t0, t2 - t1, t3 - t2})).count());
+    dictionaries->settle();
+  }
+}
+
+void BM_FirstLoadInParallel(benchmark::State& state) {
+  for (auto _ : state) {
+    {
+      Dictionaries dictionaries(root + "/drives/c/qisong", Dictionaries::Loading::InBackground);
+      dictionaries.settle();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+void BM_FirstLoadAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    {
+      SlotSet slots(root + "/drives/c/qisong");
+      benchmark::DoNotOptimize(slots.memoryBytes());
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+// Resident bytes of this process.
+double residentBytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+void BM_MemoryHeld(benchmark::State& state) {
+  const std::string dir = root + "/drives/c/qisong-memory";
+  std::filesystem::create_directories(dir);
+  double files = 0;
+  for (int n = 1; n <= kLookupSlots; ++n) {
+    std::filesystem::copy_file(slotPath(n), SlotSet::slotPath(dir, n),
+                               std::filesystem::copy_options::overwrite_existing);
+    files += static_cast<double>(std::filesystem::file_size(slotPath(n)));
+  }
+  for (auto _ : state) {
+    Dictionaries dictionaries(dir, Dictionaries::Loading::InBackground);
+    dictionaries.settle();
+    const double before = residentBytes();
+    state.counters["held_per_file_byte"] =
+        static_cast<double>(dictionaries.slots().memoryBytes()) / files;
+    const std::string small = zdFileOf();
+    for (int n = 1; n <= kLookupSlots; ++n)
+      replaceFileWith(SlotSet::slotPath(dir, n).c_str(), small.data(),
+                      static_cast<unsigned>(small.size()));
+    dictionaries.focusIn();
+    dictionaries.settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the loader frees the old
+    state.counters["returned_per_file_byte"] = (before - residentBytes()) / files;
+    for (int n = 1; n <= kLookupSlots; ++n)
+      std::filesystem::copy_file(slotPath(n), SlotSet::slotPath(dir, n),
+                                 std::filesystem::copy_options::overwrite_existing);
   }
 }
 
@@ -286,6 +396,11 @@ BENCHMARK(BM_LookupAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadAfterOneBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOneDictionary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatThirty)->Unit(benchmark::kMicrosecond);
+// Wall-clock time: the loading threads' work is what is waited for.
+BENCHMARK(BM_FirstLoadBlocks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_FirstLoadInParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstLoadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MemoryHeld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -341,6 +456,14 @@ int main(int argc, char** argv) {
   ic->setCapabilityFlags(fcitx::CapabilityFlag::Preedit);
   ic->focusIn();
   instance.setCurrentInputMethod(ic, "qisong", true);
+  // The engine loads on its own thread: the keys measured find it loaded.
+  for (int tries = 0; tries < 1000; ++tries) {
+    for (char c : typedKeys[0]) sendKey(fcitx::Key(static_cast<fcitx::KeySym>(c)));
+    const bool loaded = ic->inputPanel().candidateList() != nullptr;
+    sendKey(fcitx::Key(FcitxKey_Escape));
+    if (loaded) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 
 #ifdef IBUS_ENGINE_PATH
   const std::vector<GPid> ibusProcesses = startIBus();

@@ -1,38 +1,88 @@
 #include "ime/composer.h"
 
+#include <algorithm>
+#include <tuple>
+
+#include "ime/punctuation.h"
+
 namespace {
 
-bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLower(int c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(int c) { return c >= 'A' && c <= 'Z'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// With the "most recently chosen" order, the recent ones are looked for
+// among this many candidates (ten pages); beyond them the tables' order holds.
+constexpr size_t kRecentWindow = 91;
 
 }  // namespace
 
-size_t Composer::pageLength() const {
-  const size_t start = pageStart();
-  return start >= candidates_.size() ? 0 : std::min(kPageSize, candidates_.size() - start);
+const ImeSettings& Composer::defaults() {
+  static const ImeSettings settings;
+  return settings;
 }
 
-Composer::Outcome Composer::key(Key key, int value) {
-  if (!composing()) {
-    if (key != Key::Byte || value < 0x21 || value > 0x7E) return {};
-    if (!isLetter(value) && !dictionaries_.beginsSomeKey(static_cast<unsigned char>(value)))
-      return {};
+Composer::Composer(Dictionaries& dictionaries, const ImeSettings& settings, RecentChoices* recent)
+    : dictionaries_(dictionaries), settings_(settings), recent_(recent) {}
+
+const char* Composer::label(size_t i) {
+  static const char* const kLabels[kPageSize] = {"1.", "2.", "3.", "4.", "5.",
+                                                 "6.", "7.", "8.", "9."};
+  return i < kPageSize ? kLabels[i] : "";
+}
+
+size_t Composer::pageSize() const {
+  return std::clamp<size_t>(settings_.pageSize, 1, ImeSettings::kMaxPageSize);
+}
+
+size_t Composer::pageLength() const {
+  const size_t start = pageStart();
+  return start >= candidates_.size() ? 0 : std::min(pageSize(), candidates_.size() - start);
+}
+
+std::string Composer::notice() const {
+  if (refused_ == 0) return {};
+  return "按鍵至多 " + std::to_string(kMaxKey) + " 位元組，多打的 " + std::to_string(refused_) +
+         " 個未收";
+}
+
+Composer::Outcome Composer::key(Key key, int value, unsigned modifiers) {
+  if (key == Key::ShiftPress || key == Key::ShiftRelease) return shift(key, value);
+  shiftDown_ = 0;
+  if (latin_ || key == Key::Modifier) return {};
+  const unsigned held = modifiers & (kControl | kAlt | kSuper);
+  if (key == Key::Byte) {
+    const unsigned chord = settings_.chooser == ImeSettings::Chooser::Control ? kControl : kAlt;
+    if (held == chord && value >= '1' && value <= '9') {
+      if (!composing()) return {};
+      key = Key::Select;
+      value -= '0';
+    } else if (held == kControl && value == '.') {
+      widthSwitched_ = !widthSwitched_;
+      Outcome outcome;
+      outcome.taken = true;
+      outcome.modeChanged = true;
+      return outcome;
+    } else if (held) {
+      return passOn();
+    } else {
+      return byte(value);
+    }
+  } else if (held || key == Key::Other) {
+    return passOn();
   }
+  if (!composing()) return {};
+
   Outcome taken;
   taken.taken = true;
   switch (key) {
-    case Key::Byte:
-      // Beyond the longest key, or outside the key bytes, a byte is swallowed.
-      if (value >= 0x21 && value <= 0x7E && typed_.size() < kMaxKey) {
-        typed_ += static_cast<char>(value);
-        search();
-      }
-      return taken;
     case Key::Space:
-      if (cursor_ < candidates_.size()) return commit(candidates_[cursor_].utf8);
-      return commit(typed_);
+      if (cursor_ < candidates_.size()) return commitCandidate(cursor_);
+      return commit(typed_ + ' ');
     case Key::Enter: return commit(typed_);
     case Key::Escape: reset(); return taken;
     case Key::Backspace:
+      refused_ = 0;
       typed_.pop_back();
       if (composing())
         search();
@@ -44,24 +94,95 @@ Composer::Outcome Composer::key(Key key, int value) {
       return taken;
     case Key::Next: moveTo(cursor_ + 1); return taken;
     case Key::PrevPage:
-      if (hasPrevPage()) moveTo(cursor_ - kPageSize);
+      if (hasPrevPage()) moveTo(cursor_ - pageSize());
       return taken;
     case Key::NextPage:
-      fetch(pageStart() + 2 * kPageSize);
-      if (hasNextPage()) moveTo(std::min(cursor_ + kPageSize, candidates_.size() - 1));
+      fetch(pageStart() + 2 * pageSize());
+      if (hasNextPage()) moveTo(std::min(cursor_ + pageSize(), candidates_.size() - 1));
       return taken;
     case Key::Select:
       if (value >= 1 && static_cast<size_t>(value) <= pageLength())
         return choose(pageStart() + static_cast<size_t>(value) - 1);
       return taken;
-    case Key::Other: return taken;
+    default: return taken;
   }
-  return taken;
+}
+
+Composer::Outcome Composer::byte(int value) {
+  if (value < 0x21 || value > 0x7E) return passOn();
+  const char c = static_cast<char>(value);
+  bool extends;
+  if (isLower(value))
+    extends = true;
+  else if (!composing())
+    extends = dictionaries_.beginsSomeKey(static_cast<unsigned char>(value));
+  else if (isDigit(value))
+    extends = true;
+  else  // no key is longer than kMaxKey: a full key goes on with none
+    extends = typed_.size() < kMaxKey && dictionaries_.someKeyBeginsWith(typed_ + c);
+  if (extends) {
+    Outcome taken;
+    taken.taken = true;
+    if (typed_.size() < kMaxKey)
+      extend(c);
+    else
+      ++refused_;
+    return taken;
+  }
+  // Not part of a key: a capital is typed as it is, punctuation ends the
+  // composition with the highlighted candidate and follows it.
+  const char* wide = fullWidth() ? fullWidthPunctuation(c) : nullptr;
+  if (!composing()) {
+    if (!wide) return {};
+    return commit(wide);
+  }
+  const std::string after = wide ? std::string(wide) : std::string(1, c);
+  if (isUpper(value) || cursor_ >= candidates_.size()) return commit(typed_ + after);
+  return commitCandidate(cursor_, after);
+}
+
+Composer::Outcome Composer::shift(Key key, int side) {
+  using L = ImeSettings::LatinKey;
+  const L which = settings_.latinKey;
+  const bool counts = which == L::EitherShift || (which == L::LeftShift && side == 1) ||
+                      (which == L::RightShift && side == 2);
+  if (key == Key::ShiftPress) {
+    shiftDown_ = counts ? side : 0;
+    return {};
+  }
+  const bool tap = counts && shiftDown_ == side;
+  shiftDown_ = 0;
+  if (!tap) return {};
+  // The typed text goes with the mode it was typed in.
+  Outcome outcome;
+  if (composing()) outcome = passOn();
+  latin_ = !latin_;
+  outcome.modeChanged = true;
+  return outcome;
+}
+
+void Composer::extend(char c) {
+  typed_ += c;
+  search();
 }
 
 Composer::Outcome Composer::choose(size_t index) {
   if (index >= candidates_.size()) return {};
-  return commit(candidates_[index].utf8);
+  return commitCandidate(index);
+}
+
+Composer::Outcome Composer::leave() {
+  Outcome outcome;
+  if (!composing()) return outcome;
+  switch (settings_.onLeave) {
+    case ImeSettings::OnLeave::Typed: outcome = commit(typed_); break;
+    case ImeSettings::OnLeave::Highlighted:
+      outcome = cursor_ < candidates_.size() ? commitCandidate(cursor_) : commit(typed_);
+      break;
+    case ImeSettings::OnLeave::Nothing: reset(); break;
+  }
+  outcome.taken = false;
+  return outcome;
 }
 
 void Composer::reset() {
@@ -69,11 +190,12 @@ void Composer::reset() {
   candidates_.clear();
   more_ = false;
   cursor_ = 0;
+  refused_ = 0;
 }
 
 void Composer::search() {
   cursor_ = 0;
-  lookup(kPageSize);
+  lookup(pageSize());
 }
 
 void Composer::fetch(size_t count) {
@@ -83,14 +205,29 @@ void Composer::fetch(size_t count) {
 // One more than whole pages is asked for, so that the last page shown knows
 // whether another follows. The vector's strings are reused from key to key.
 void Composer::lookup(size_t count) {
-  const size_t limit = (count + kPageSize - 1) / kPageSize * kPageSize + 1;
+  const bool recent = settings_.order == ImeSettings::Order::Recent && recent_ && recent_->size();
+  if (recent) count = std::max(count, kRecentWindow - 1);
+  const size_t limit = (count + pageSize() - 1) / pageSize() * pageSize() + 1;
   dictionaries_.slots().lookup(typed_, limit, true, candidates_);
   more_ = candidates_.size() == limit;
+  if (recent) {
+    // Matches stay before completions; within each the recent ones lead.
+    const size_t n = std::min(candidates_.size(), kRecentWindow);
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Candidate& c = candidates_[i];
+      order_[i] = {c.completion, recent_->rank(c.key, c.big5), i};
+    }
+    std::stable_sort(order_.begin(), order_.end());
+    sorted_.resize(n);
+    for (size_t i = 0; i < n; ++i) std::swap(sorted_[i], candidates_[std::get<2>(order_[i])]);
+    for (size_t i = 0; i < n; ++i) std::swap(sorted_[i], candidates_[i]);
+  }
   if (cursor_ >= candidates_.size()) cursor_ = 0;
 }
 
 void Composer::moveTo(size_t index) {
-  fetch(index / kPageSize * kPageSize + kPageSize);
+  fetch(index / pageSize() * pageSize() + pageSize());
   if (index < candidates_.size()) cursor_ = index;
 }
 
@@ -100,5 +237,20 @@ Composer::Outcome Composer::commit(std::string text) {
   outcome.commit = true;
   outcome.text = std::move(text);
   reset();
+  return outcome;
+}
+
+Composer::Outcome Composer::commitCandidate(size_t index, std::string after) {
+  const Candidate& chosen = candidates_[index];
+  // Kept only for a user who asked for that order: it is a record of typing.
+  if (recent_ && settings_.order == ImeSettings::Order::Recent)
+    recent_->note(chosen.key, chosen.big5);
+  return commit(chosen.utf8 + after);
+}
+
+Composer::Outcome Composer::passOn() {
+  Outcome outcome;
+  if (composing()) outcome = commit(typed_);
+  outcome.taken = false;
   return outcome;
 }

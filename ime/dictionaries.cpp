@@ -1,12 +1,51 @@
 #include "ime/dictionaries.h"
 
-Dictionaries::Dictionaries(std::string installDir)
-    : slots_(std::move(installDir)), lastBind_(std::chrono::steady_clock::now()) {
-  noteFirstBytes();
+#include <algorithm>
+
+#include "platform/memory.h"
+
+namespace {
+
+unsigned loadingThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 8u);
+}
+
+}  // namespace
+
+Dictionaries::Dictionaries(std::string installDir, Loading loading)
+    : slots_(std::move(installDir), loading == Loading::Now),
+      lastBind_(std::chrono::steady_clock::now()),
+      background_(loading == Loading::InBackground) {
+  if (!background_) {
+    noteFirstBytes();
+    return;
+  }
+  thread_ = std::thread([this] { loader(); });
+  reload();
+}
+
+Dictionaries::~Dictionaries() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
 }
 
 void Dictionaries::beforeKey() {
   if (flag_.takeRaised()) reload();
+  if (!background_) return;
+  takeFinished();
+  // A load just begun (a build's small dictionary) is waited for briefly.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!asked_ && !running_) return;
+  const auto deadline = started_ + kKeyWait;
+  wake_.wait_until(lock, deadline, [this] { return finished_ || (!asked_ && !running_); });
+  lock.unlock();
+  takeFinished();
 }
 
 void Dictionaries::focusIn() {
@@ -19,29 +58,119 @@ void Dictionaries::focusIn() {
   }
   flag_.takeRaised();
   reload();
+  // In the background the next key takes the load in.
 }
 
 void Dictionaries::reload() {
-  if (!slots_.refresh()) return;
-  ++generation_;
-  noteFirstBytes();
+  if (!background_) {
+    if (!slots_.refresh()) return;
+    ++generation_;
+    noteFirstBytes();
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (asked_ || running_ || finished_) {
+    due_ = true;
+    return;
+  }
+  seen_ = slots_.seen();
+  asked_ = true;
+  started_ = std::chrono::steady_clock::now();
+  wake_.notify_all();
 }
 
-// The first bytes of each slot's keys, computed again only for the slots
-// whose file was read anew.
+bool Dictionaries::settle(std::chrono::milliseconds budget) {
+  if (!background_) return true;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (;;) {
+    takeFinished();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!asked_ && !running_ && !finished_ && !due_) return true;
+    if (!wake_.wait_until(lock, deadline, [this] { return finished_; })) return false;
+  }
+}
+
+void Dictionaries::takeFinished() {
+  std::vector<SlotUpdate> updates;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!finished_) return;
+    updates = std::move(updates_);
+    updates_.clear();
+    finished_ = false;
+  }
+  takeIn(std::move(updates));
+  bool again = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    again = due_;
+    due_ = false;
+  }
+  if (again) reload();
+}
+
+// Only moves: the dictionaries replaced go to the loader to be freed.
+void Dictionaries::takeIn(std::vector<SlotUpdate> updates) {
+  std::vector<Dictionary> replaced;
+  if (!slots_.apply(std::move(updates), &replaced)) return;
+  ++generation_;
+  noteFirstBytes();
+  if (replaced.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Dictionary& d : replaced) garbage_.push_back(std::move(d));
+  }
+  wake_.notify_all();
+}
+
+void Dictionaries::loader() {
+  lowerThreadPriority();
+  const unsigned threads = loadingThreads();
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || asked_ || !garbage_.empty(); });
+    if (stop_) return;
+    if (!garbage_.empty()) {
+      std::vector<Dictionary> old = std::move(garbage_);
+      garbage_.clear();
+      lock.unlock();
+      old.clear();
+      returnFreeMemory();
+      lock.lock();
+      continue;
+    }
+    const std::vector<SlotSeen> seen = std::move(seen_);
+    asked_ = false;
+    running_ = true;
+    lock.unlock();
+    std::vector<SlotUpdate> updates;
+    try {
+      updates = SlotSet::survey(slots_.installDir(), seen, threads);
+    } catch (...) {
+      // Memory ran out: nothing changes, the next look tries again.
+      updates.clear();
+    }
+    lock.lock();
+    updates_ = std::move(updates);
+    running_ = false;
+    finished_ = true;
+    wake_.notify_all();
+  }
+}
+
 void Dictionaries::noteFirstBytes() {
   firstBytes_.reset();
+  for (int n = 1; n <= kLookupSlots; ++n) firstBytes_ |= slots_.dictionary(n).firstBytes();
+}
+
+bool Dictionaries::someKeyBeginsWith(std::string_view typed) {
   for (int n = 1; n <= kLookupSlots; ++n) {
     const Dictionary& dictionary = slots_.dictionary(n);
-    std::bitset<128>& first = slotFirst_[n - 1];
-    if (!(dictionary.stamp() == seen_[n - 1]) || dictionary.empty()) {
-      first.reset();
-      for (uint32_t i = 0; i < dictionary.size(); ++i) {
-        const auto c = static_cast<unsigned char>(dictionary.key(i).front());
-        if (c < 128) first.set(c);
-      }
-      seen_[n - 1] = dictionary.stamp();
-    }
-    firstBytes_ |= first;
+    if (dictionary.empty()) continue;
+    scratch_.clear();
+    dictionary.exact(typed, scratch_);
+    if (scratch_.empty()) dictionary.completions(typed, 1, scratch_);
+    if (!scratch_.empty()) return true;
   }
+  return false;
 }

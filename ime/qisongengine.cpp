@@ -1,5 +1,6 @@
 #include "ime/qisongengine.h"
 
+#include <fcitx-config/iniparser.h>
 #include <fcitx-utils/log.h>
 #include <fcitx/candidatelist.h>
 #include <fcitx/inputcontext.h>
@@ -30,49 +31,61 @@ bool guarded(Work&& work) {
   return false;
 }
 
-// The selection keys: Alt+1 .. Alt+9. Digits alone are tone digits and
-// belong to the typed key.
-const char* const kLabels[Composer::kPageSize] = {"Alt+1 ", "Alt+2 ", "Alt+3 ", "Alt+4 ", "Alt+5 ",
-                                                  "Alt+6 ", "Alt+7 ", "Alt+8 ", "Alt+9 "};
+// The configuration file, in fcitx5's conf folder.
+const char kConfigFile[] = "conf/qisong.conf";
 
 struct Translated {
   Composer::Key key;
   int value = 0;
+  unsigned modifiers = 0;
 };
 
-Translated translate(const fcitx::Key& key) {
-  using K = Composer::Key;
+unsigned modifiersOf(const fcitx::Key& key) {
   using fcitx::KeyState;
   const fcitx::KeyStates states = key.states();
-  const bool control = states.test(KeyState::Ctrl) || states.test(KeyState::Super) ||
-                       states.test(KeyState::Super2) || states.test(KeyState::Hyper) ||
-                       states.test(KeyState::Meta);
-  const bool alt = states.test(KeyState::Alt);
+  unsigned held = 0;
+  if (states.test(KeyState::Shift)) held |= Composer::kShift;
+  if (states.test(KeyState::Ctrl)) held |= Composer::kControl;
+  if (states.test(KeyState::Alt)) held |= Composer::kAlt;
+  if (states.test(KeyState::Super) || states.test(KeyState::Super2) ||
+      states.test(KeyState::Hyper) || states.test(KeyState::Meta))
+    held |= Composer::kSuper;
+  return held;
+}
+
+// 1 for the left Shift, 2 for the right one, 0 for another key.
+int shiftSide(fcitx::KeySym sym) {
+  return sym == FcitxKey_Shift_L ? 1 : sym == FcitxKey_Shift_R ? 2 : 0;
+}
+
+// Only the mapping of keys; what they do is the core's.
+Translated translate(const fcitx::Key& key) {
+  using K = Composer::Key;
+  const unsigned held = modifiersOf(key);
   const fcitx::KeySym sym = key.sym();
-  if (alt && !control && sym >= FcitxKey_1 && sym <= FcitxKey_9)
-    return {K::Select, static_cast<int>(sym - FcitxKey_0)};
-  if (control || alt) return {K::Other};
-  if (sym >= 0x21 && sym <= 0x7E) return {K::Byte, static_cast<int>(sym)};
+  if (sym >= 0x21 && sym <= 0x7E) return {K::Byte, static_cast<int>(sym), held};
+  if (sym >= FcitxKey_KP_0 && sym <= FcitxKey_KP_9)
+    return {K::Byte, static_cast<int>('0' + (sym - FcitxKey_KP_0)), held};
   switch (sym) {
     case FcitxKey_space:
-    case FcitxKey_KP_Space: return {K::Space};
+    case FcitxKey_KP_Space: return {K::Space, 0, held};
     case FcitxKey_Return:
-    case FcitxKey_KP_Enter: return {K::Enter};
-    case FcitxKey_Escape: return {K::Escape};
-    case FcitxKey_BackSpace: return {K::Backspace};
+    case FcitxKey_KP_Enter: return {K::Enter, 0, held};
+    case FcitxKey_Escape: return {K::Escape, 0, held};
+    case FcitxKey_BackSpace: return {K::Backspace, 0, held};
     case FcitxKey_Left:
     case FcitxKey_Up:
     case FcitxKey_KP_Left:
-    case FcitxKey_KP_Up: return {K::Prev};
+    case FcitxKey_KP_Up: return {K::Prev, 0, held};
     case FcitxKey_Right:
     case FcitxKey_Down:
     case FcitxKey_KP_Right:
-    case FcitxKey_KP_Down: return {K::Next};
+    case FcitxKey_KP_Down: return {K::Next, 0, held};
     case FcitxKey_Page_Up:
-    case FcitxKey_KP_Page_Up: return {K::PrevPage};
+    case FcitxKey_KP_Page_Up: return {K::PrevPage, 0, held};
     case FcitxKey_Page_Down:
-    case FcitxKey_KP_Page_Down: return {K::NextPage};
-    default: return {K::Other};
+    case FcitxKey_KP_Page_Down: return {K::NextPage, 0, held};
+    default: return {K::Other, 0, held};
   }
 }
 
@@ -96,7 +109,7 @@ class QisongCandidateList : public fcitx::CandidateList,
   QisongCandidateList(QisongEngine* engine, fcitx::InputContext* ic) : engine_(engine), ic_(ic) {
     setPageable(this);
     setCursorMovable(this);
-    for (size_t i = 0; i < Composer::kPageSize; ++i) labels_.emplace_back(kLabels[i]);
+    for (size_t i = 0; i < Composer::kPageSize; ++i) labels_.emplace_back(Composer::label(i));
     fill();
   }
 
@@ -155,45 +168,122 @@ class QisongCandidateList : public fcitx::CandidateList,
 
 QisongEngine::QisongEngine(fcitx::Instance* instance)
     : instance_(instance),
-      factory_([this](fcitx::InputContext&) { return new QisongState(dictionaries_); }) {
+      dictionaries_(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground),
+      factory_([this](fcitx::InputContext&) {
+        return new QisongState(dictionaries_, settings_, &recent_);
+      }) {
+  reloadConfig();
   instance_->inputContextManager().registerProperty("qisongState", &factory_);
+}
+
+void QisongEngine::reloadConfig() {
+  fcitx::readAsIni(config_, kConfigFile);
+  applyConfig();
+}
+
+void QisongEngine::setConfig(const fcitx::RawConfig& raw) {
+  config_.load(raw, true);
+  fcitx::safeSaveAsIni(config_, kConfigFile);
+  applyConfig();
+}
+
+void QisongEngine::applyConfig() {
+  settings_.pageSize = static_cast<size_t>(*config_.pageSize);
+  settings_.chooser = *config_.chooser;
+  settings_.fullWidth = *config_.fullWidth;
+  settings_.onLeave = *config_.onLeave;
+  settings_.latinKey = *config_.latinKey;
+  settings_.order = *config_.order;
 }
 
 QisongEngine::~QisongEngine() = default;
 
 // fcitx5 activates the input method at every focus-in, so this is where
 // changed dictionaries are noticed without the flag.
-void QisongEngine::activate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent&) {
-  guarded([&] { dictionaries_.focusIn(); });
+void QisongEngine::activate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) {
+  fcitx::InputContext* ic = event.inputContext();
+  QisongState* state = this->state(ic);
+  guarded([&] {
+    // What the last focus-out left for a client that could not take it then.
+    if (!state->heldCommit.empty() && ic->hasFocus()) ic->commitString(state->heldCommit);
+    state->heldCommit.clear();
+    dictionaries_.focusIn();
+  });
 }
 
 void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& keyEvent) {
   fcitx::InputContext* ic = keyEvent.inputContext();
   QisongState* state = this->state(ic);
+  const fcitx::Key& key = keyEvent.key();
+  const int side = shiftSide(key.sym());
   if (keyEvent.isRelease()) {
-    if (takeAltRelease(state, keyEvent.key())) keyEvent.filterAndAccept();
+    if (takeAltRelease(state, key)) {
+      keyEvent.filterAndAccept();
+      return;
+    }
+    if (side &&
+        !guarded([&] { apply(ic, state->composer.key(Composer::Key::ShiftRelease, side)); }))
+      drop(ic);
     return;
   }
   state->forgetAltTaken();
-  if (keyEvent.key().isModifier()) return;
+  if (key.isModifier()) {
+    state->composer.key(side ? Composer::Key::ShiftPress : Composer::Key::Modifier, side);
+    return;
+  }
   const bool done = guarded([&] {
     dictionaries_.beforeKey();
-    const fcitx::Key& key = keyEvent.key();
     const Translated t = translate(key);
-    const Composer::Outcome outcome = state->composer.key(t.key, t.value);
-    if (!outcome.taken) return;
-    keyEvent.filterAndAccept();
-    if (key.states().test(fcitx::KeyState::Alt)) {
-      state->altTaken = key;
-      state->altPending = true;
+    const Composer::Outcome outcome = state->composer.key(t.key, t.value, t.modifiers);
+    if (outcome.taken) {
+      keyEvent.filterAndAccept();
+      if (key.states().test(fcitx::KeyState::Alt)) {
+        state->altTaken = key;
+        state->altPending = true;
+      }
     }
-    apply(ic, outcome);
+    // A key not taken goes on to the program after the commit.
+    if (outcome.taken || outcome.commit || outcome.modeChanged) apply(ic, outcome);
   });
   if (!done) drop(ic);
 }
 
 void QisongEngine::reset(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) {
   drop(event.inputContext());
+}
+
+// A switch commits the composition as the settings say. At a focus-out
+// fcitx5 has committed the preedit already, unless the client said it
+// commits it itself; the preedit carries the typed text only when that is
+// what is to be committed, so the highlighted candidate is committed here.
+// A client that commits its own preedit (Qt's) often cannot take a commit
+// once its window lost the focus, and keeps showing the preedit: it gets
+// the text when the focus comes back.
+void QisongEngine::deactivate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) {
+  fcitx::InputContext* ic = event.inputContext();
+  QisongState* state = this->state(ic);
+  guarded([&] {
+    const fcitx::CapabilityFlags caps = ic->capabilityFlags();
+    const bool focusOut = event.type() == fcitx::EventType::InputContextFocusOut;
+    const bool clientCommits = focusOut && caps.test(fcitx::CapabilityFlag::ClientUnfocusCommit);
+    const bool preeditCommitted = focusOut && !clientCommits &&
+                                  caps.test(fcitx::CapabilityFlag::Preedit) &&
+                                  settings_.onLeave == ImeSettings::OnLeave::Typed;
+    if (preeditCommitted) return;
+    const Composer::Outcome outcome = state->composer.leave();
+    if (!outcome.commit || outcome.text.empty()) return;
+    if (clientCommits)
+      state->heldCommit = outcome.text;
+    else
+      ic->commitString(outcome.text);
+  });
+  drop(ic);
+}
+
+std::string QisongEngine::subMode(const fcitx::InputMethodEntry&, fcitx::InputContext& ic) {
+  const Composer& composer = state(&ic)->composer;
+  if (composer.latin()) return "英文";
+  return composer.fullWidth() ? "" : "半形標點";
 }
 
 void QisongEngine::choose(fcitx::InputContext* ic, size_t index) {
@@ -230,6 +320,7 @@ void QisongEngine::apply(fcitx::InputContext* ic, const Composer::Outcome& outco
   // the preedit and the committed text together.
   show(ic);
   if (outcome.commit && !outcome.text.empty()) ic->commitString(outcome.text);
+  if (outcome.modeChanged) instance_->showInputMethodInformation(ic);
 }
 
 void QisongEngine::show(fcitx::InputContext* ic) {
@@ -237,13 +328,19 @@ void QisongEngine::show(fcitx::InputContext* ic) {
   panel.reset();
   Composer& composer = state(ic)->composer;
   if (composer.composing()) {
-    const std::string& typed = composer.typed();
-    fcitx::Text preedit(typed, fcitx::TextFormatFlag::Underline);
-    preedit.setCursor(static_cast<int>(typed.size()));
+    // Marked not to be committed at a focus-out unless the typed text is
+    // what a focus-out commits.
+    fcitx::TextFormatFlags format = fcitx::TextFormatFlag::Underline;
+    if (settings_.onLeave != ImeSettings::OnLeave::Typed)
+      format |= fcitx::TextFormatFlag::DontCommit;
+    fcitx::Text preedit(composer.preedit(), format);
+    preedit.setCursor(static_cast<int>(composer.preeditCursor()));
     if (ic->capabilityFlags().test(fcitx::CapabilityFlag::Preedit))
       panel.setClientPreedit(preedit);
     else
       panel.setPreedit(preedit);
+    const std::string notice = composer.notice();
+    if (!notice.empty()) panel.setAuxUp(fcitx::Text(notice));
     if (!composer.candidates().empty())
       panel.setCandidateList(std::make_unique<QisongCandidateList>(this, ic));
   }

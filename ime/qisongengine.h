@@ -1,8 +1,12 @@
 // The fcitx5 engine "qisong" (青松): translates fcitx5's key events into
-// Composer keys and the composition into preedit, candidate list and
-// commits. Everything else lives in Composer and Dictionaries.
+// Composer keys, its configuration into ImeSettings and the composition into
+// preedit, candidate list and commits. Everything else lives in Composer and
+// Dictionaries.
 #pragma once
 
+#include <fcitx-config/configuration.h>
+#include <fcitx-config/enum.h>
+#include <fcitx-utils/i18n.h>
 #include <fcitx/addonfactory.h>
 #include <fcitx/addonmanager.h>
 #include <fcitx/inputcontextproperty.h>
@@ -10,14 +14,47 @@
 #include <fcitx/instance.h>
 
 #include <memory>
+#include <string>
 
 #include "ime/composer.h"
 
 class QisongEngine;
 
+// The settings as fcitx5's configuration tool shows them; saved in
+// fcitx5's conf folder as qisong.conf.
+using QisongChooser = ImeSettings::Chooser;
+using QisongOnLeave = ImeSettings::OnLeave;
+using QisongLatinKey = ImeSettings::LatinKey;
+using QisongOrder = ImeSettings::Order;
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongChooser, N_("Alt"), N_("Control"));
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongOnLeave, N_("Typed text"), N_("Highlighted candidate"),
+                                 N_("Nothing"));
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongLatinKey, N_("Either Shift"), N_("Left Shift"),
+                                 N_("Right Shift"), N_("None"));
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongOrder, N_("Tables"), N_("Most recently chosen first"));
+
+FCITX_CONFIGURATION(
+    QisongConfig,
+    fcitx::Option<int, fcitx::IntConstrain> pageSize{
+        this, "PageSize", "每頁候選數 (candidates per page)",
+        static_cast<int>(ImeSettings::kMaxPageSize),
+        fcitx::IntConstrain(1, static_cast<int>(ImeSettings::kMaxPageSize))};
+    fcitx::OptionWithAnnotation<QisongChooser, QisongChooserI18NAnnotation> chooser{
+        this, "Chooser", "選字：與 1–9 同按的鍵 (choose with)", QisongChooser::Alt};
+    fcitx::Option<bool> fullWidth{this, "FullWidthPunctuation",
+                                  "預設全形標點 (full-width punctuation)", true};
+    fcitx::OptionWithAnnotation<QisongOnLeave, QisongOnLeaveI18NAnnotation> onLeave{
+        this, "OnLeave", "切換或移開焦點時送出 (on switch-off and focus-out commit)",
+        QisongOnLeave::Typed};
+    fcitx::OptionWithAnnotation<QisongLatinKey, QisongLatinKeyI18NAnnotation> latinKey{
+        this, "LatinKey", "單按切換英文 (Latin switch key)", QisongLatinKey::EitherShift};
+    fcitx::OptionWithAnnotation<QisongOrder, QisongOrderI18NAnnotation> order{
+        this, "CandidateOrder", "候選次序 (candidate order)", QisongOrder::Tables};);
+
 class QisongState : public fcitx::InputContextProperty {
  public:
-  explicit QisongState(Dictionaries& dictionaries) : composer(dictionaries) {}
+  QisongState(Dictionaries& dictionaries, const ImeSettings& settings, RecentChoices* recent)
+      : composer(dictionaries, settings, recent) {}
   Composer composer;
   // A key taken while Alt was down (Alt+2 choosing a candidate, say): the
   // client saw the Alt press but not the key, and to it Alt pressed and
@@ -26,6 +63,8 @@ class QisongState : public fcitx::InputContextProperty {
   // change or a reset forgets them.
   fcitx::Key altTaken;
   bool altPending = false;
+  // Text a focus-out committed that the client is to get at its focus-in.
+  std::string heldCommit;
   void forgetAltTaken() {
     altTaken = fcitx::Key();
     altPending = false;
@@ -40,6 +79,12 @@ class QisongEngine : public fcitx::InputMethodEngineV2 {
   void activate(const fcitx::InputMethodEntry& entry, fcitx::InputContextEvent& event) override;
   void keyEvent(const fcitx::InputMethodEntry& entry, fcitx::KeyEvent& keyEvent) override;
   void reset(const fcitx::InputMethodEntry& entry, fcitx::InputContextEvent& event) override;
+  void deactivate(const fcitx::InputMethodEntry& entry, fcitx::InputContextEvent& event) override;
+  std::string subMode(const fcitx::InputMethodEntry& entry, fcitx::InputContext& ic) override;
+
+  const fcitx::Configuration* getConfig() const override { return &config_; }
+  void setConfig(const fcitx::RawConfig& raw) override;
+  void reloadConfig() override;
 
   // The composition of ic shown again: preedit and candidate list.
   void show(fcitx::InputContext* ic);
@@ -54,7 +99,13 @@ class QisongEngine : public fcitx::InputMethodEngineV2 {
   // Drops the composition of ic and empties its panel.
   void drop(fcitx::InputContext* ic);
 
+  // The configuration made current for the core.
+  void applyConfig();
+
   fcitx::Instance* instance_;
+  QisongConfig config_;
+  ImeSettings settings_;
+  RecentChoices recent_;
   Dictionaries dictionaries_;
   fcitx::FactoryFor<QisongState> factory_;
 };

@@ -1,7 +1,6 @@
 #include "lookup/dictionary.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -43,18 +42,6 @@ size_t normalize(OrderCode order, const char* key, char* out, size_t cap) {
     ++n;
   }
   return n;
-}
-
-uint64_t hashOf(const char* bytes, size_t length) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < length; ++i)
-    h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
-  return h ^ (h >> 29);
-}
-
-// The hash bits a table place keeps above a position of positionBits bits.
-uint32_t fingerprint(uint64_t hash, int positionBits) {
-  return positionBits >= 32 ? 0 : static_cast<uint32_t>(hash >> 32) << positionBits;
 }
 
 // The first eight bytes of a normal form as a number that sorts as they do.
@@ -102,11 +89,20 @@ OrderCode orderForName(std::string_view path, OrderCode fallback) {
   return fallback;
 }
 
+bool byteForByte(OrderCode order, const char* typed) {
+  if (order == '3' || !*typed) return false;
+  for (const char* p = typed; *p; ++p)
+    if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) return false;
+  return true;
+}
+
 bool keyMatches(OrderCode order, const char* a, const char* b) {
+  if (byteForByte(order, a)) return std::strcmp(a, b) == 0;
   return keycmpFor(order)(a, b) == 0;
 }
 
 bool keyBeginsWith(OrderCode order, const char* a, const char* b) {
+  if (byteForByte(order, a)) return std::strncmp(a, b, std::strlen(a)) == 0;
   const KeyCompare compare = keycmpFor(order);
   const size_t want = normalize(order, a, nullptr, 0);
   // Only a leading part with as many compared bytes as a can match it: try
@@ -173,79 +169,103 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
   }
 
   // The index: entries by normal form, ties in file order. The normal forms
-  // are kept only while sorting.
+  // are kept only while sorting, and their first eight bytes as a number
+  // beside each entry, so that most comparisons are one of two numbers.
   constexpr size_t kWidth = kMaxNormal + 1;
   std::vector<char> normals(count * kWidth);
   std::vector<uint8_t> lengths(count);
-  for (size_t i = 0; i < count; ++i)
-    lengths[i] = static_cast<uint8_t>(
-        normalize(order, reinterpret_cast<const char*>(bytes.data() + entries[i]),
-                  &normals[i * kWidth], kWidth));
-  std::vector<uint32_t> index(count);
-  for (size_t i = 0; i < count; ++i) index[i] = static_cast<uint32_t>(i);
-  std::sort(index.begin(), index.end(), [&](uint32_t x, uint32_t y) {
-    const int c = compareBytes(&normals[x * kWidth], lengths[x], &normals[y * kWidth], lengths[y]);
-    return c != 0 ? c < 0 : x < y;
-  });
-
-  // One place in the table for each normal form, at most three quarters
-  // full. A place holds 1 + the position in index_ in its low bits and some
-  // bits of the hash above them, so a probe seldom reads a key in vain.
-  auto sameNormal = [&](uint32_t x, uint32_t y) {
-    return compareBytes(&normals[x * kWidth], lengths[x], &normals[y * kWidth], lengths[y]) == 0;
+  struct Sorted {
+    uint64_t head;
+    uint32_t entry;
   };
-  size_t groupCount = 0;
-  for (size_t i = 0; i < count; ++i) groupCount += i == 0 || !sameNormal(index[i], index[i - 1]);
-  size_t tableSize = 1;
-  while (tableSize * 3 < groupCount * 4) tableSize *= 2;
-  const int positionBits = std::bit_width(count);
-  std::vector<uint32_t> groups(groupCount ? tableSize : 0, 0);
+  std::vector<Sorted> sorted(count);
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t entry = index[i];
-    if (i + 1 == count || !sameNormal(index[i + 1], entry)) index[i] |= kLastOfGroup;
-    if (i > 0 && sameNormal(entry, index[i - 1] & ~kLastOfGroup)) continue;
-    const uint64_t hash = hashOf(&normals[entry * kWidth], lengths[entry]);
-    size_t at = hash & (tableSize - 1);
-    while (groups[at]) at = (at + 1) & (tableSize - 1);
-    groups[at] = fingerprint(hash, positionBits) | static_cast<uint32_t>(i + 1);
+    char* normal = &normals[i * kWidth];
+    // A form longer than any typed key can match is cut: its entries match nothing.
+    lengths[i] = static_cast<uint8_t>(std::min(
+        normalize(order, reinterpret_cast<const char*>(bytes.data() + entries[i]), normal, kWidth),
+        kWidth));
+    sorted[i] = {headOf(normal, lengths[i]), static_cast<uint32_t>(i)};
   }
+  auto compareNormals = [&](uint32_t x, uint32_t y) {
+    return compareBytes(&normals[x * kWidth], lengths[x], &normals[y * kWidth], lengths[y]);
+  };
+  auto before = [&](const Sorted& x, const Sorted& y) {
+    if (x.head != y.head) return x.head < y.head;
+    const int c = compareNormals(x.entry, y.entry);
+    return c != 0 ? c < 0 : x.entry < y.entry;
+  };
+  // A file sorted by its order is often close to sorted by normal form too.
+  if (!std::is_sorted(sorted.begin(), sorted.end(), before))
+    std::sort(sorted.begin(), sorted.end(), before);
 
+  std::vector<uint32_t> index(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t entry = sorted[i].entry;
+    index[i] = entries[entry];
+    if (i + 1 == count || compareNormals(sorted[i + 1].entry, entry) != 0) index[i] |= kLastOfGroup;
+  }
   std::vector<uint64_t> samples((count + kSampleStride - 1) / kSampleStride);
-  for (size_t j = 0; j < samples.size(); ++j) {
-    const uint32_t entry = index[j * kSampleStride] & ~kLastOfGroup;
-    samples[j] = headOf(&normals[entry * kWidth], lengths[entry]);
-  }
+  for (size_t j = 0; j < samples.size(); ++j) samples[j] = sorted[j * kSampleStride].head;
+  std::vector<uint32_t> anchors((count + kAnchorStride - 1) / kAnchorStride);
+  for (size_t j = 0; j < anchors.size(); ++j) anchors[j] = entries[j * kAnchorStride];
 
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char first = bytes[entries[i]];
+    if (first < 128) firstBytes_.set(first);
+  }
   order_ = order;
+  count_ = static_cast<uint32_t>(count);
   bytes_ = std::move(bytes);
-  entries_ = std::move(entries);
+  bytes_.shrink_to_fit();
   index_ = std::move(index);
-  groups_ = std::move(groups);
+  anchors_ = std::move(anchors);
   samples_ = std::move(samples);
   return true;
 }
 
 void Dictionary::clear() {
   stamp_ = {};
+  firstBytes_.reset();
+  count_ = 0;
   bytes_.clear();
   bytes_.shrink_to_fit();
-  entries_.clear();
-  entries_.shrink_to_fit();
   index_.clear();
   index_.shrink_to_fit();
-  groups_.clear();
-  groups_.shrink_to_fit();
+  anchors_.clear();
+  anchors_.shrink_to_fit();
   samples_.clear();
   samples_.shrink_to_fit();
 }
 
+// From the anchor before it, over the entries between: each is its key, the
+// NUL, the output length byte and the output.
+uint32_t Dictionary::offsetOf(uint32_t entry) const {
+  uint32_t at = anchors_[entry / kAnchorStride];
+  for (uint32_t step = entry % kAnchorStride; step > 0; --step) {
+    const size_t keyLength = std::strlen(keyAt(at));
+    at += static_cast<uint32_t>(keyLength + 2 + bytes_[at + keyLength + 1]);
+  }
+  return at;
+}
+
+uint32_t Dictionary::entryAt(uint32_t offset) const {
+  const auto anchor = std::upper_bound(anchors_.begin(), anchors_.end(), offset) - 1;
+  uint32_t entry = static_cast<uint32_t>(anchor - anchors_.begin()) * kAnchorStride;
+  for (uint32_t at = *anchor; at < offset; ++entry) {
+    const size_t keyLength = std::strlen(keyAt(at));
+    at += static_cast<uint32_t>(keyLength + 2 + bytes_[at + keyLength + 1]);
+  }
+  return entry;
+}
+
 std::string_view Dictionary::key(uint32_t entry) const {
-  const char* at = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
+  const char* at = keyAt(offsetOf(entry));
   return std::string_view(at, std::strlen(at));
 }
 
 std::string_view Dictionary::output(uint32_t entry) const {
-  const unsigned char* at = bytes_.data() + entries_[entry];
+  const unsigned char* at = bytes_.data() + offsetOf(entry);
   const size_t keyLength = std::strlen(reinterpret_cast<const char*>(at));
   const unsigned char* output = at + keyLength + 1;
   return std::string_view(reinterpret_cast<const char*>(output + 1), output[0]);
@@ -253,16 +273,15 @@ std::string_view Dictionary::output(uint32_t entry) const {
 
 size_t Dictionary::memoryBytes() const {
   return sizeof *this + bytes_.capacity() +
-         (entries_.capacity() + index_.capacity() + groups_.capacity()) * sizeof(uint32_t) +
+         (index_.capacity() + anchors_.capacity()) * sizeof(uint32_t) +
          samples_.capacity() * sizeof(uint64_t);
 }
 
 Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) const {
   // Compares an entry's normal form, cut to length bytes, with normal.
   auto cut = [&](uint32_t at) {
-    const uint32_t entry = at & ~kLastOfGroup;
     char mine[kMaxNormal];
-    const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
+    const char* key = keyAt(at & ~kLastOfGroup);
     const size_t n = std::min(normalize(order_, key, mine, kMaxNormal), kMaxNormal);
     return compareBytes(mine, std::min(n, length), normal, length);
   };
@@ -296,24 +315,6 @@ Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) con
   return {static_cast<uint32_t>(first - begin), static_cast<uint32_t>(last - begin)};
 }
 
-uint32_t Dictionary::groupOf(const char* normal, size_t length) const {
-  const size_t mask = groups_.size() - 1;
-  const int positionBits = std::bit_width(entries_.size());
-  const uint32_t positionMask = positionBits >= 32 ? ~0u : (1u << positionBits) - 1;
-  const uint64_t hash = hashOf(normal, length);
-  const uint32_t mark = fingerprint(hash, positionBits);
-  for (size_t at = hash & mask; groups_[at]; at = (at + 1) & mask) {
-    if ((groups_[at] & ~positionMask) != mark) continue;
-    const uint32_t position = (groups_[at] & positionMask) - 1;
-    char mine[kMaxNormal];
-    const char* key =
-        reinterpret_cast<const char*>(bytes_.data() + entries_[index_[position] & ~kLastOfGroup]);
-    const size_t n = normalize(order_, key, mine, kMaxNormal);
-    if (compareBytes(mine, n, normal, length) == 0) return position;
-  }
-  return size();
-}
-
 namespace {
 
 // A typed key made ready for the index: a C string (operand A of the
@@ -337,40 +338,43 @@ struct TypedKey {
 }  // namespace
 
 void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const {
-  if (entries_.empty()) return;
+  if (count_ == 0) return;
   const TypedKey typedKey(typed, order_);
   if (!typedKey.text) return;
   const char* const a = typedKey.text;
-  const char* const normal = typedKey.normal;
   const size_t length = typedKey.length;
-  // The entries of one normal form lie together in index_, in file order.
-  for (uint32_t i = groupOf(normal, length); i < size(); ++i) {
-    const uint32_t entry = index_[i] & ~kLastOfGroup;
-    const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
-    if (keyMatches(order_, a, key)) out.push_back(entry);
+  // The entries of the normal form itself lead the range of those that
+  // begin with it, in file order, the last one marked.
+  const Range range = prefixRange(typedKey.normal, length);
+  if (range.begin == range.end) return;
+  char mine[kMaxNormal + 1];
+  if (normalize(order_, keyAt(index_[range.begin] & ~kLastOfGroup), mine, sizeof mine) != length)
+    return;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    const uint32_t offset = index_[i] & ~kLastOfGroup;
+    if (keyMatches(order_, a, keyAt(offset))) out.push_back(entryAt(offset));
     if (index_[i] & kLastOfGroup) break;
   }
 }
 
 void Dictionary::completions(std::string_view typed, size_t limit,
                              std::vector<uint32_t>& out) const {
-  if (entries_.empty() || limit == 0) return;
+  if (count_ == 0 || limit == 0) return;
   const TypedKey typedKey(typed, order_);
   if (!typedKey.text) return;
   const char* const a = typedKey.text;
-  const char* const normal = typedKey.normal;
-  const size_t length = typedKey.length;
-  const Range range = prefixRange(normal, length);
-  // The limit smallest entry numbers that qualify, kept as a max-heap at the
-  // end of out; an entry past the heap's largest is not even looked at.
+  const Range range = prefixRange(typedKey.normal, typedKey.length);
+  // The limit smallest offsets (file order) that qualify, kept as a
+  // max-heap at the end of out; one past the heap's largest is not even
+  // looked at. They become entry numbers at the end.
   const size_t start = out.size();
   for (uint32_t i = range.begin; i < range.end; ++i) {
-    const uint32_t entry = index_[i] & ~kLastOfGroup;
+    const uint32_t offset = index_[i] & ~kLastOfGroup;
     const size_t held = out.size() - start;
-    if (held == limit && entry > out[start]) continue;
-    const char* key = reinterpret_cast<const char*>(bytes_.data() + entries_[entry]);
+    if (held == limit && offset > out[start]) continue;
+    const char* key = keyAt(offset);
     if (keyMatches(order_, a, key) || !keyBeginsWith(order_, a, key)) continue;
-    out.push_back(entry);
+    out.push_back(offset);
     std::push_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
     if (held + 1 > limit) {
       std::pop_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
@@ -378,4 +382,5 @@ void Dictionary::completions(std::string_view typed, size_t limit,
     }
   }
   std::sort_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+  for (size_t i = start; i < out.size(); ++i) out[i] = entryAt(out[i]);
 }

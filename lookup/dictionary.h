@@ -19,6 +19,7 @@
 // allocates only when its output vector must grow.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,7 +35,13 @@
 // change it.
 OrderCode orderForName(std::string_view path, OrderCode fallback = '1');
 
-// Typed key a matches stored key b in order: the comparison gives 0.
+// A typed key with no letter in the qs or py order (a number, "2024";
+// punctuation, ";;") is taken byte for byte: those orders pass over digits,
+// so by the comparison a key of digits alone would match every entry. An
+// empty key is not such a key.
+bool byteForByte(OrderCode order, const char* typed);
+// Typed key a matches stored key b in order: the comparison gives 0, or
+// the two are equal byte for byte when byteForByte(order, a).
 bool keyMatches(OrderCode order, const char* a, const char* b);
 // Stored key b begins with typed key a in order: some leading part of b
 // (cut at any byte, possibly all of it) matches a.
@@ -60,8 +67,8 @@ class Dictionary {
 
   OrderCode order() const { return order_; }
   // Number of entries.
-  uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
-  bool empty() const { return entries_.empty(); }
+  uint32_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   // The file as it was when read.
   const FileStamp& stamp() const { return stamp_; }
   // Entry i (0 .. size()-1, in file order): its key, NUL-terminated behind
@@ -70,6 +77,8 @@ class Dictionary {
   std::string_view output(uint32_t entry) const;
   // Bytes of memory held, the file's bytes included.
   size_t memoryBytes() const;
+  // The ASCII bytes that some key begins with.
+  const std::bitset<128>& firstBytes() const { return firstBytes_; }
 
   // Appends to out, in file order, every entry whose key typed matches.
   // A typed key with a NUL byte matches nothing.
@@ -83,22 +92,29 @@ class Dictionary {
     uint32_t begin, end;  // positions in index_
   };
   Range prefixRange(const char* normal, size_t length) const;
-  // Where in index_ the entries of this normal form begin, or size() when
-  // no key has it.
-  uint32_t groupOf(const char* normal, size_t length) const;
+  // The offset in bytes_ of entry's key, and the entry at a key's offset.
+  uint32_t offsetOf(uint32_t entry) const;
+  uint32_t entryAt(uint32_t offset) const;
+  const char* keyAt(uint32_t offset) const {
+    return reinterpret_cast<const char*>(bytes_.data() + offset);
+  }
 
   OrderCode order_ = '1';
   FileStamp stamp_;
+  std::bitset<128> firstBytes_;
+  uint32_t count_ = 0;
   // The file's bytes, rewritten in place: each key moved one byte forward
   // over its length byte and NUL-terminated where its last byte was, so the
   // output length byte and the output follow unchanged.
   std::vector<unsigned char> bytes_;
-  std::vector<uint32_t> entries_;  // offset of each entry's key in bytes_
-  std::vector<uint32_t> index_;    // entries sorted by normal form, then file order
-  // Open addressing on the normal form: 1 + the position in index_ where a
-  // normal form's entries begin, 0 for a free place; a power of two long.
-  // Matches need one probe, not a binary search's many cache misses.
-  std::vector<uint32_t> groups_;
+  // The offsets of the keys sorted by normal form, then file order; the
+  // last of each normal form marked with a high bit.
+  std::vector<uint32_t> index_;
+  // The offset of every kAnchorStride-th entry in file order: an entry's
+  // place is found from the one before it by stepping over the entries
+  // between.
+  static constexpr uint32_t kAnchorStride = 16;
+  std::vector<uint32_t> anchors_;
   // The first eight bytes of the normal form of every kSampleStride-th
   // entry of index_, so that a range search reads few keys.
   static constexpr size_t kSampleStride = 32;

@@ -1,11 +1,15 @@
 #include "lookup/slotset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "big5/big5.h"
 #include "layout/slotnames.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 
 namespace {
@@ -127,56 +131,97 @@ std::string SlotSet::slotPath(const std::string& dir, int slot) {
   return dir + "/" + (base ? base + 1 : text);
 }
 
-SlotSet::SlotSet(std::string installDir) : dir_(std::move(installDir)), slots_(kLookupSlots) {
-  refresh();
+SlotSet::SlotSet(std::string installDir, bool read)
+    : dir_(std::move(installDir)), slots_(kLookupSlots) {
+  if (read) refresh();
 }
 
-bool SlotSet::refresh() {
-  bool changed = false;
+bool SlotSet::refresh() { return apply(survey(dir_, seen())); }
+
+std::vector<SlotSeen> SlotSet::seen() const {
+  std::vector<SlotSeen> seen(kLookupSlots);
   for (int n = 1; n <= kLookupSlots; ++n) {
-    Slot& slot = slots_[n - 1];
-    const std::string path = slotPath(dir_, n);
+    const Slot& slot = slots_[n - 1];
+    seen[n - 1] = {slot.stamp, slot.looked, !slot.dictionary.empty(), slot.problem};
+  }
+  return seen;
+}
+
+std::vector<SlotUpdate> SlotSet::survey(const std::string& dir, const std::vector<SlotSeen>& seen,
+                                        unsigned threads) {
+  std::vector<SlotUpdate> updates;
+  for (int n = 1; n <= kLookupSlots && static_cast<size_t>(n) <= seen.size(); ++n) {
+    const SlotSeen& was = seen[n - 1];
     FileStamp stamp;
-    if (!fileStampOf(path, &stamp)) {
+    if (!fileStampOf(slotPath(dir, n), &stamp)) {
       const int error = errno;
       const std::string problem = std::strerror(error);
-      if (!slot.dictionary.empty() || !slot.looked || slot.problem != problem) changed = true;
-      slot.dictionary.clear();
+      if (!was.loaded && was.looked && was.problem == problem) continue;
       // No file has a zero stamp, so the file is read when it comes back.
-      slot.stamp = {};
-      slot.looked = true;
-      slot.missing = error == ENOENT || error == ENOTDIR;
-      slot.problem = problem;
+      SlotUpdate update;
+      update.slot = n;
+      update.missing = error == ENOENT || error == ENOTDIR;
+      update.problem = problem;
+      updates.push_back(std::move(update));
       continue;
     }
-    if (slot.looked && slot.stamp == stamp) continue;
-    changed = true;
-    slot.missing = false;
-    slot.problem.clear();
-    Dictionary fresh;
-    std::string reason;
-    if (fresh.load(path, order4slot(n), &reason)) {
-      slot.dictionary = std::move(fresh);
-      slot.stamp = slot.dictionary.stamp();
-    } else {
-      slot.dictionary.clear();
-      slot.problem = reason;
-      slot.stamp = stamp;
+    if (was.looked && was.stamp == stamp) continue;
+    SlotUpdate update;
+    update.slot = n;
+    update.stamp = stamp;
+    update.read = true;
+    updates.push_back(std::move(update));
+  }
+  // The files that changed are read and indexed in parallel.
+  std::vector<SlotUpdate*> reads;
+  for (SlotUpdate& update : updates)
+    if (update.read) reads.push_back(&update);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    if (threads > 1) lowerThreadPriority();
+    for (size_t i; (i = next.fetch_add(1)) < reads.size();) {
+      SlotUpdate& update = *reads[i];
+      std::string reason;
+      if (update.dictionary.load(slotPath(dir, update.slot), order4slot(update.slot), &reason))
+        update.stamp = update.dictionary.stamp();
+      else
+        update.problem = reason;
     }
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min<size_t>(threads, reads.size());
+  try {
+    for (size_t t = 1; t < wanted; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No thread to be had: the ones there, this one included, do it all.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return updates;
+}
+
+bool SlotSet::apply(std::vector<SlotUpdate> updates, std::vector<Dictionary>* replaced) {
+  if (updates.empty()) return false;
+  for (SlotUpdate& update : updates) {
+    if (update.slot < 1 || update.slot > kLookupSlots) continue;
+    Slot& slot = slots_[update.slot - 1];
+    if (replaced && !slot.dictionary.empty()) replaced->push_back(std::move(slot.dictionary));
+    slot.dictionary = std::move(update.dictionary);
+    slot.stamp = update.stamp;
     slot.looked = true;
+    slot.missing = update.missing;
+    slot.problem = std::move(update.problem);
   }
-  if (changed) {
-    sources_.clear();
-    problems_.clear();
-    for (int n = 1; n <= kLookupSlots; ++n) {
-      const Slot& slot = slots_[n - 1];
-      if (!slot.dictionary.empty())
-        sources_.push_back({&slot.dictionary, n});
-      else if (!slot.problem.empty())
-        problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
-    }
+  sources_.clear();
+  problems_.clear();
+  for (int n = 1; n <= kLookupSlots; ++n) {
+    const Slot& slot = slots_[n - 1];
+    if (!slot.dictionary.empty())
+      sources_.push_back({&slot.dictionary, n});
+    else if (!slot.problem.empty())
+      problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
   }
-  return changed;
+  return true;
 }
 
 size_t SlotSet::lookup(std::string_view typed, size_t limit, bool withCompletions,

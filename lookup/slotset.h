@@ -80,6 +80,25 @@ class CandidateFinder {
   std::string utf8_;
 };
 
+// What a look at one slot's file found, made without touching a SlotSet so
+// that it can be made on any thread and applied later (SlotSet::apply).
+struct SlotUpdate {
+  int slot = 0;
+  FileStamp stamp;  // zero when there is no file
+  bool missing = false;
+  std::string problem;
+  bool read = false;      // the file was read: dictionary holds its content
+  Dictionary dictionary;  // empty when the file was unusable
+};
+
+// What a SlotSet knew of a slot when it was last looked at.
+struct SlotSeen {
+  FileStamp stamp;
+  bool looked = false;
+  bool loaded = false;  // a dictionary is in
+  std::string problem;
+};
+
 class SlotSet {
  public:
   // The host path of the install directory, C:\qisong on the system drive.
@@ -87,8 +106,9 @@ class SlotSet {
   // The host path of slot n's dictionary (lkt-qs1.zd .. lkt-ib0.zd) in dir.
   static std::string slotPath(const std::string& dir, int slot);
 
-  // Reads every slot dictionary of installDir (a host path) at once.
-  explicit SlotSet(std::string installDir = defaultInstallDir());
+  // Reads every slot dictionary of installDir (a host path) at once, or,
+  // with read false, none yet (apply brings them in).
+  explicit SlotSet(std::string installDir = defaultInstallDir(), bool read = true);
   SlotSet(const SlotSet&) = delete;
   SlotSet& operator=(const SlotSet&) = delete;
 
@@ -97,6 +117,17 @@ class SlotSet {
   // build is read anew, one that is gone or malformed drops out with a
   // reason and the others stay. Returns true when any slot's content changed.
   bool refresh();
+
+  // refresh() in two halves. survey looks at the files of dir against what
+  // was seen (one per slot, 1..30) and reads those that changed, up to
+  // threads at a time; it touches no SlotSet and may run on any thread.
+  // apply puts its findings in, moving each dictionary it replaces into
+  // *replaced when given (so that it can be freed elsewhere); it returns
+  // whether anything changed.
+  static std::vector<SlotUpdate> survey(const std::string& dir, const std::vector<SlotSeen>& seen,
+                                        unsigned threads = 1);
+  std::vector<SlotSeen> seen() const;
+  bool apply(std::vector<SlotUpdate> updates, std::vector<Dictionary>* replaced = nullptr);
 
   // Candidates for typed, as CandidateFinder::find over slots 1..30.
   size_t lookup(std::string_view typed, size_t limit, bool withCompletions,

@@ -305,16 +305,24 @@ bool fcitx5LinkIsSafe(const std::string& modulePath) {
   return trustedOwner(st);
 }
 
+// fcitx5's lists show the name as it stands: a Chinese one gets the English
+// name beside it, for users and list searches in other languages.
+static std::string listedName(const std::string& displayName) {
+  const bool ascii = std::all_of(displayName.begin(), displayName.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? displayName : displayName + " (Qisong)";
+}
+
 std::string fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName) {
   fcitx::RawConfig addon = readIni(kFcitx5AddonTemplate);
-  addon.setValueByPath("Addon/Name", displayName);
+  addon.setValueByPath("Addon/Name", listedName(displayName));
   addon.setValueByPath("Addon/Library", modulePath);
   return iniText(addon);
 }
 
 std::string fcitx5InputMethodDescription(const std::string& displayName) {
   fcitx::RawConfig method = readIni(kFcitx5InputMethodTemplate);
-  method.setValueByPath("InputMethod/Name", displayName);
+  method.setValueByPath("InputMethod/Name", listedName(displayName));
   method.setValueByPath("InputMethod/Icon", kIconName);
   method.setValueByPath("InputMethod/Label", firstCharacter(displayName));
   method.setValueByPath("InputMethod/Addon", kFcitx5InputMethodName);

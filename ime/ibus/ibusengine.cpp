@@ -25,46 +25,51 @@ bool guarded(Work&& work) {
   return false;
 }
 
-// The selection keys: Alt+1 .. Alt+9. Digits alone are tone digits and
-// belong to the typed key.
-const char* const kLabels[Composer::kPageSize] = {"Alt+1 ", "Alt+2 ", "Alt+3 ", "Alt+4 ", "Alt+5 ",
-                                                  "Alt+6 ", "Alt+7 ", "Alt+8 ", "Alt+9 "};
-
 struct Translated {
   Composer::Key key;
   int value = 0;
+  unsigned modifiers = 0;
 };
 
+// Only the mapping of keys; what they do (Alt+digit choosing, shortcuts
+// committing the typed text) is the core's.
 Translated translate(guint keyval, guint state) {
   using K = Composer::Key;
-  const bool control = state & (IBUS_CONTROL_MASK | IBUS_SUPER_MASK | IBUS_HYPER_MASK |
-                                IBUS_META_MASK | IBUS_MOD4_MASK);
-  const bool alt = state & IBUS_MOD1_MASK;
-  if (alt && !control && keyval >= IBUS_KEY_1 && keyval <= IBUS_KEY_9)
-    return {K::Select, static_cast<int>(keyval - IBUS_KEY_0)};
-  if (control || alt) return {K::Other};
-  if (keyval >= 0x21 && keyval <= 0x7E) return {K::Byte, static_cast<int>(keyval)};
+  unsigned held = 0;
+  if (state & IBUS_SHIFT_MASK) held |= Composer::kShift;
+  if (state & IBUS_CONTROL_MASK) held |= Composer::kControl;
+  if (state & IBUS_MOD1_MASK) held |= Composer::kAlt;
+  if (state & (IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK | IBUS_MOD4_MASK))
+    held |= Composer::kSuper;
+  if (keyval >= 0x21 && keyval <= 0x7E) return {K::Byte, static_cast<int>(keyval), held};
+  if (keyval >= IBUS_KEY_KP_0 && keyval <= IBUS_KEY_KP_9)
+    return {K::Byte, static_cast<int>('0' + (keyval - IBUS_KEY_KP_0)), held};
   switch (keyval) {
     case IBUS_KEY_space:
-    case IBUS_KEY_KP_Space: return {K::Space};
+    case IBUS_KEY_KP_Space: return {K::Space, 0, held};
     case IBUS_KEY_Return:
-    case IBUS_KEY_KP_Enter: return {K::Enter};
-    case IBUS_KEY_Escape: return {K::Escape};
-    case IBUS_KEY_BackSpace: return {K::Backspace};
+    case IBUS_KEY_KP_Enter: return {K::Enter, 0, held};
+    case IBUS_KEY_Escape: return {K::Escape, 0, held};
+    case IBUS_KEY_BackSpace: return {K::Backspace, 0, held};
     case IBUS_KEY_Left:
     case IBUS_KEY_Up:
     case IBUS_KEY_KP_Left:
-    case IBUS_KEY_KP_Up: return {K::Prev};
+    case IBUS_KEY_KP_Up: return {K::Prev, 0, held};
     case IBUS_KEY_Right:
     case IBUS_KEY_Down:
     case IBUS_KEY_KP_Right:
-    case IBUS_KEY_KP_Down: return {K::Next};
+    case IBUS_KEY_KP_Down: return {K::Next, 0, held};
     case IBUS_KEY_Page_Up:
-    case IBUS_KEY_KP_Page_Up: return {K::PrevPage};
+    case IBUS_KEY_KP_Page_Up: return {K::PrevPage, 0, held};
     case IBUS_KEY_Page_Down:
-    case IBUS_KEY_KP_Page_Down: return {K::NextPage};
-    default: return {K::Other};
+    case IBUS_KEY_KP_Page_Down: return {K::NextPage, 0, held};
+    default: return {K::Other, 0, held};
   }
+}
+
+// 1 for the left Shift, 2 for the right one, 0 for another key.
+int shiftSide(guint keyval) {
+  return keyval == IBUS_KEY_Shift_L ? 1 : keyval == IBUS_KEY_Shift_R ? 2 : 0;
 }
 
 bool isModifier(guint keyval) {
@@ -81,22 +86,32 @@ bool isAlt(guint keyval) {
 }  // namespace
 
 bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
-  if (state & IBUS_RELEASE_MASK) return takeAltRelease(keyval, keycode);
+  const int side = shiftSide(keyval);
+  if (state & IBUS_RELEASE_MASK) {
+    if (takeAltRelease(keyval, keycode)) return true;
+    if (side && !guarded([&] { apply(composer_.key(Composer::Key::ShiftRelease, side)); })) drop();
+    return false;
+  }
   forgetAltTaken();
-  if (isModifier(keyval)) return false;
+  if (isModifier(keyval)) {
+    composer_.key(side ? Composer::Key::ShiftPress : Composer::Key::Modifier, side);
+    return false;
+  }
   bool taken = false;
   const bool done = guarded([&] {
     dictionaries_.beforeKey();
     const Translated t = translate(keyval, state);
-    const Composer::Outcome outcome = composer_.key(t.key, t.value);
-    if (!outcome.taken) return;
-    taken = true;
-    if (state & IBUS_MOD1_MASK) {
-      altKeyval_ = keyval;
-      altKeycode_ = keycode;
-      altPending_ = true;
+    const Composer::Outcome outcome = composer_.key(t.key, t.value, t.modifiers);
+    if (outcome.taken) {
+      taken = true;
+      if (state & IBUS_MOD1_MASK) {
+        altKeyval_ = keyval;
+        altKeycode_ = keycode;
+        altPending_ = true;
+      }
     }
-    apply(outcome);
+    // A key not taken goes on to the program after the commit.
+    if (outcome.taken || outcome.commit) apply(outcome);
   });
   if (!done) drop();
   return taken;
@@ -179,7 +194,10 @@ void IBusSession::show() {
   IBusText* preedit = ibus_text_new_from_string(typed.c_str());
   ibus_text_append_attribute(preedit, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
                              length);
-  ibus_engine_update_preedit_text_with_mode(engine_, preedit, length, TRUE,
+  // The cursor at the start keeps the candidate window where the
+  // composition began.
+  ibus_engine_update_preedit_text_with_mode(engine_, preedit,
+                                            static_cast<guint>(composer_.preeditCursor()), TRUE,
                                             IBUS_ENGINE_PREEDIT_COMMIT);
   if (composer_.candidates().empty()) {
     ibus_engine_hide_lookup_table(engine_);
@@ -187,13 +205,13 @@ void IBusSession::show() {
   }
   // The table holds the current page only: the core pages, so a candidate's
   // place in the table is its number on the page.
-  IBusLookupTable* table = ibus_lookup_table_new(Composer::kPageSize, 0, TRUE, FALSE);
+  IBusLookupTable* table = ibus_lookup_table_new(composer_.pageSize(), 0, TRUE, FALSE);
   const size_t start = composer_.pageStart();
   for (size_t i = 0; i < composer_.pageLength(); ++i) {
     ibus_lookup_table_append_candidate(
         table, ibus_text_new_from_string(composer_.candidates()[start + i].utf8.c_str()));
     ibus_lookup_table_set_label(table, static_cast<guint>(i),
-                                ibus_text_new_from_static_string(kLabels[i]));
+                                ibus_text_new_from_static_string(Composer::label(i)));
   }
   ibus_lookup_table_set_cursor_pos(table, static_cast<guint>(composer_.cursor() - start));
   ibus_engine_update_lookup_table(engine_, table, TRUE);

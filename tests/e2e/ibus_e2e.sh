@@ -160,8 +160,9 @@ candidates_at() {
     geometry="$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
     read -r x y <<<"$geometry"
     if [ -n "$x" ] && [ "$x" -ge 600 ] && [ "$x" -lt 1000 ] && [ "$y" -gt 540 ] && [ "$y" -lt 740 ]; then
-      echo "candidate window after '$1' at $x,$y" >>"$work/candidates"
-      at="$x $y"
+      width="$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
+      echo "candidate window after '$1' at $x,$y, $width wide" >>"$work/candidates"
+      at="$x $y $width"
       return 0
     fi
   done
@@ -172,9 +173,9 @@ waitfor 5 candidates_at ta || fail "no candidate window at the caret after ta"
 xdotool type --delay 60 ioan
 waitfor 5 candidates_at taioan || fail "no candidate window at the caret after taioan"
 cat "$work/candidates"
-# A click on the candidate (the panel's row: label, rule, candidate) chooses it.
-read -r x y <<<"$at"
-xdotool mousemove $((x + 99)) $((y + 11)) click 1
+# A click on the candidate (the panel's row: label, candidate) chooses it.
+read -r x y width <<<"$at"
+xdotool mousemove $((x + width * 2 / 3)) $((y + 11)) click 1
 waitfor 5 grep -qx '台灣' "$work/gtk.txt" || fail "GTK client holds: $(cat "$work/gtk.txt" 2>&1)"
 
 # 4. Slot 2 built now; its key typed at once, in the editor and in GTK.

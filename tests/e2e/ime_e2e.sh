@@ -12,10 +12,15 @@
 #   4. Slot 2 is built with F5 now, after fcitx5 started; its key typed into
 #      slot 1 gives its phrase at once.
 #   5. F2 saves; slot 1's file holds the Big5 bytes.
+#   6. Everyday typing (punctuation after a key, English words and spaces,
+#      a capital, a switch-off mid-composition, Shift for Latin, F2 while
+#      composing) in the editor, and the same keys in a GTK 3 text view of
+#      the test's own when one is given.
+#   7. A focus change mid-composition, in each.
 #
-#   ime_e2e.sh LKTV410 QSINST QS32IME QS32ZD
+#   ime_e2e.sh LKTV410 QSINST QS32IME QS32ZD [GTKTEXTCLIENT]
 set -euo pipefail
-lktv410="$1" qsinst="$2" qs32ime="$3" qs32zd="$4"
+lktv410="$1" qsinst="$2" qs32ime="$3" qs32zd="$4" gtkclient="${5:-}"
 for tool in Xvfb xdotool fcitx5 dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -159,4 +164,71 @@ sleep 0.3
 xdotool key F2
 printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n\xa5\x78\xc6\x57\r\n\xab\x43\xaa\x51' >"$work/step5"
 waitfor 10 holds "$work/step5" "$qisong/lkt-qs1.txt" || fail "slot 1 holds: $(od -c "$qisong/lkt-qs1.txt")"
+
+# 6. The same typing cases in each program; the last key is the program's
+# own (F2 saves in the editor, End moves the caret in GTK), pressed while
+# composing.
+typed="台灣，hi yo taiTtaioanok tai"
+type_cases() {
+  xdotool type --delay 40 taioan
+  xdotool key comma
+  xdotool type --delay 40 hi
+  xdotool key space
+  xdotool type --delay 40 yo
+  xdotool key space
+  xdotool type --delay 40 tai
+  xdotool key shift+t
+  xdotool type --delay 40 taioan
+  xdotool key ctrl+space
+  waitfor 5 current keyboard-us || fail "ctrl+space did not switch off: $(controller CurrentInputMethod 2>&1)"
+  xdotool key ctrl+space
+  waitfor 5 current qisong || fail "ctrl+space did not switch on again"
+  xdotool key Shift_R
+  xdotool type --delay 40 ok
+  xdotool key space Shift_R
+  xdotool type --delay 40 tai
+  sleep 0.3
+  xdotool key "$1"
+}
+xdotool key ctrl+End Return
+type_cases F2
+{ cat "$work/step5"; printf '\r\n%s' "$typed" | iconv -f utf-8 -t big5; } >"$work/step6"
+waitfor 10 holds "$work/step6" "$qisong/lkt-qs1.txt" ||
+  fail "after the typing cases, slot 1 holds: $(iconv -f big5 -t utf-8 "$qisong/lkt-qs1.txt" | od -c | tail -5)"
+
+if [ -n "$gtkclient" ]; then
+  GTK_IM_MODULE=fcitx "$gtkclient" "$work/gtk.txt" 2>"$work/gtk.log" &
+  pids+=($!)
+  gtkwindow=$(xdotool search --sync --limit 1 --onlyvisible --name "^gtkclient$" 2>/dev/null | head -1)
+  [ -n "$gtkwindow" ] || fail "no GTK window"
+  xdotool windowfocus --sync "$gtkwindow"
+  sleep 1
+  current qisong || xdotool key ctrl+space
+  waitfor 5 current qisong || fail "the input method is not on in the GTK client"
+  type_cases End
+  printf '%s' "$typed" >"$work/gtk.expected"
+  waitfor 10 holds "$work/gtk.expected" "$work/gtk.txt" ||
+    fail "the GTK text view holds: $(cat "$work/gtk.txt" 2>&1)"
+
+  # 7. The focus moving away mid-composition keeps the typing, in GTK ...
+  xdotool type --delay 40 taigi
+  sleep 0.3
+  xdotool windowfocus --sync "$window"
+  printf '%staigi' "$typed" >"$work/gtk.expected"
+  waitfor 10 holds "$work/gtk.expected" "$work/gtk.txt" ||
+    fail "after a focus-out the GTK text view holds: $(cat "$work/gtk.txt" 2>&1)"
+  # ... and in Qt.
+  sleep 0.5
+  current qisong || fail "the editor's input method is not 青松 any more"
+  xdotool type --delay 40 taigi
+  sleep 0.3
+  xdotool windowfocus --sync "$gtkwindow"
+  sleep 0.5
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key F2
+  { cat "$work/step6"; printf 'taigi'; } >"$work/step7"
+  waitfor 10 holds "$work/step7" "$qisong/lkt-qs1.txt" ||
+    fail "after a focus-out, slot 1 holds: $(od -c "$qisong/lkt-qs1.txt" | tail -4)"
+fi
 echo "PASS"

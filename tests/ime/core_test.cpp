@@ -129,6 +129,36 @@ TEST_F(ImeCore, FocusInNoticesChangedFilesThatRaisedNoFlag) {
   EXPECT_EQ(dictionaries.generation(), before + 1);
 }
 
+// In the daemon the files are read on the loading thread and swapped in
+// between keys; what they give is what reading them at once gives.
+TEST_F(ImeCore, LoadingInTheBackgroundFindsTheSame) {
+  build("lkt-qs1.zd", {{"ka", "A"}});
+  build("lkt-ib1.zd", {{"9a", "B"}});
+  Dictionaries dictionaries(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground);
+  ASSERT_TRUE(dictionaries.settle());
+  EXPECT_EQ(candidates(dictionaries, "ka"), std::vector<std::string>{"A"});
+  EXPECT_TRUE(dictionaries.beginsSomeKey('9'));
+  const uint64_t before = dictionaries.generation();
+  // A large dictionary replaced by a small one: its memory goes.
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 20000; ++i) many.push_back({"k" + std::to_string(i), "C"});
+  build("lkt-qs2.zd", many);
+  dictionaries.focusIn();
+  ASSERT_TRUE(dictionaries.settle());
+  const size_t large = dictionaries.slots().memoryBytes();
+  build("lkt-qs2.zd", {{"ka", "D"}});
+  unlink((dir_.qisong() + "/lkt-ib1.zd").c_str());
+  dictionaries.focusIn();
+  ASSERT_TRUE(dictionaries.settle());
+  EXPECT_EQ(candidates(dictionaries, "ka"), (std::vector<std::string>{"A", "D"}));
+  EXPECT_FALSE(dictionaries.beginsSomeKey('9'));
+  EXPECT_LT(dictionaries.slots().memoryBytes() * 4, large);
+  EXPECT_EQ(dictionaries.generation(), before + 2);
+  dictionaries.focusIn();  // nothing changed: nothing taken in
+  ASSERT_TRUE(dictionaries.settle());
+  EXPECT_EQ(dictionaries.generation(), before + 2);
+}
+
 TEST_F(ImeCore, OnlyBytesThatBeginSomeKeyStartAComposition) {
   build("lkt-ib1.zd", {{"-x", "A"}, {"9a", "B"}});
   Dictionaries dictionaries;
@@ -136,16 +166,254 @@ TEST_F(ImeCore, OnlyBytesThatBeginSomeKeyStartAComposition) {
   static const struct {
     char byte;
     bool starts;
-  } cases[] = {{'-', true},  {'9', true},  {'k', true}, {'Z', true},
-               {'1', false}, {',', false}, {'~', false}};
+  } cases[] = {{'-', true}, {'9', true}, {'k', true}, {'Z', false}, {'1', false}, {'~', false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(composer.key(Composer::Key::Byte, c.byte).taken, c.starts) << c.byte;
+    composer.key(Composer::Key::Byte, c.byte);
+    EXPECT_EQ(composer.composing(), c.starts) << c.byte;
     composer.reset();
   }
   // Other keys start nothing.
   for (Composer::Key key : {Composer::Key::Space, Composer::Key::Enter, Composer::Key::Backspace,
                             Composer::Key::Select, Composer::Key::Other})
     EXPECT_FALSE(composer.key(key, 1).taken);
+}
+
+// One key of a typing case: what a frontend hands the core.
+struct Step {
+  Composer::Key key;
+  int value = 0;
+  unsigned modifiers = 0;
+};
+
+using K = Composer::Key;
+
+std::vector<Step> bytes(const std::string& text) {
+  std::vector<Step> steps;
+  for (char c : text) {
+    if (c == ' ')
+      steps.push_back({K::Space});
+    else
+      steps.push_back({K::Byte, c, (c >= 'A' && c <= 'Z') ? Composer::kShift : 0u});
+  }
+  return steps;
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<Step> step(K key, int value = 0, unsigned modifiers = 0) {
+  return {{key, value, modifiers}};
+}
+std::vector<Step> chord(unsigned modifiers, char c) { return step(K::Byte, c, modifiers); }
+std::vector<Step> shiftTap(int side = 1) {
+  return step(K::ShiftPress, side) + step(K::ShiftRelease, side);
+}
+
+// What a document receives: the commits, and each key the core did not
+// take as the program would see it ("<C-a>" for a chord, "<key>" for the rest).
+std::string typeInto(Composer& composer, const std::vector<Step>& steps) {
+  std::string document;
+  for (const Step& s : steps) {
+    const Composer::Outcome outcome = composer.key(s.key, s.value, s.modifiers);
+    if (outcome.commit) document += outcome.text;
+    if (outcome.taken || s.key == K::ShiftPress || s.key == K::ShiftRelease || s.key == K::Modifier)
+      continue;
+    if (s.key == K::Byte && !(s.modifiers & ~Composer::kShift))
+      document += static_cast<char>(s.value);
+    else if (s.key == K::Byte)
+      document += std::string("<") + ((s.modifiers & Composer::kControl) ? "C-" : "A-") +
+                  static_cast<char>(s.value) + ">";
+    else if (s.key == K::Space)
+      document += ' ';
+    else
+      document += "<key>";
+  }
+  return document;
+}
+
+const std::string kTaiwan = "\xa5\x78\xc6\x57";   // 台灣
+const std::string kTaiwan2 = "\xbb\x4f\xc6\x57";  // 臺灣
+const std::string kToday = "\xa4\xb5\xa4\xe9";    // 今日
+const std::string kPine = "\xab\x43\xaa\x51";     // 青松
+
+class Typing : public ImeCore {
+ protected:
+  void SetUp() override {
+    ImeCore::SetUp();
+    build("lkt-qs1.zd", {{"tai5-oan5", kTaiwan}, {"tai5-gi2", "\xa5\x78\xbb\x79"}});
+    build("lkt-qs2.zd", {{"tai5-oan5", kTaiwan2}, {"thian1-sim1", "\xa4\xd1\xa4\xdf"}});
+    build("lkt-ib1.zd", {{"2day", kToday}, {";;", kPine}, {"1st", "\xa4\x40"}, {"-ok", kPine}});
+  }
+};
+
+TEST_F(Typing, WhatADocumentReceives) {
+  using S = ImeSettings;
+  static const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::string document;
+    void (*set)(ImeSettings&) = nullptr;
+  } cases[] = {
+      // Numbers, with keys that begin with a digit loaded.
+      {"a number is no phrase", bytes("2024 "), "2024 "},
+      {"a number and a word", bytes("20 apples "), "20 apples "},
+      {"a number that begins a key is its start", bytes("2 "), "今日"},
+      {"a digit-led key still found", bytes("2day "), "今日"},
+      {"a digit no key begins with", bytes("5"), "5"},
+      // Shortcuts while composing commit the typed text and reach the program.
+      {"a function key", bytes("123") + step(K::Other), "123<key>"},
+      {"Control+a", bytes("taioan") + chord(Composer::kControl, 'a'), "taioan<C-a>"},
+      {"Control+c", bytes("tai") + chord(Composer::kControl, 'c'), "tai<C-c>"},
+      {"Alt+f", bytes("tai") + chord(Composer::kAlt, 'f'), "tai<A-f>"},
+      {"Alt+2 chooses", bytes("taioan") + chord(Composer::kAlt, '2'), "臺灣"},
+      {"Alt+2 outside a composition is the program's", chord(Composer::kAlt, '2'), "<A-2>"},
+      {"Control+2 is a shortcut", bytes("taioan") + chord(Composer::kControl, '2'), "taioan<C-2>"},
+      {"a modifier pressed alone keeps the composition",
+       bytes("taioan") + step(K::Modifier) + chord(Composer::kAlt, '2'), "臺灣"},
+      // Punctuation.
+      {"after a key", bytes("taioan,"), "台灣，"},
+      {"after the highlight moved", bytes("taioan") + step(K::Next) + bytes("."), "臺灣。"},
+      {"alone", bytes(",.?!"), "，。？！"},
+      {"after a word with no candidate", bytes("zz;"), "zz；"},
+      {"a byte some key goes on with extends it", bytes(";; "), "青松"},
+      {"a hyphen that goes on with a key", bytes("tai-oan "), "台灣"},
+      {"a hyphen that goes on with none", bytes("taioan-"), "台灣-"},
+      {"Control+period switches to half-width", chord(Composer::kControl, '.') + bytes("taioan,,"),
+       "台灣,,"},
+      {"and back", chord(Composer::kControl, '.') + chord(Composer::kControl, '.') + bytes(","),
+       "，"},
+      {"half-width by the setting", bytes("taioan,"), "台灣,", [](S& s) { s.fullWidth = false; }},
+      // English.
+      {"words and spaces", bytes("hello world "), "hello world "},
+      {"Space on the start of a key takes its first completion", bytes("tai "), "台灣"},
+      {"Enter keeps such a word", bytes("tai") + step(K::Enter) + bytes(" "), "tai "},
+      {"Shift+letter types the capital", bytes("taioanT"), "taioanT"},
+      {"a capital no key begins with goes to the program", bytes("Taiwan") + step(K::Enter),
+       "Taiwan"},
+      {"Shift pressed and released alone: Latin", shiftTap() + bytes("taioan "), "taioan "},
+      {"and again: back", shiftTap() + shiftTap(2) + bytes("taioan "), "台灣"},
+      {"mid-composition it commits the typed text", bytes("tai") + shiftTap() + bytes("oan"),
+       "taioan"},
+      {"Shift with a key between is no switch",
+       step(K::ShiftPress, 1) + chord(Composer::kShift, 'T') + step(K::ShiftRelease, 1) +
+           bytes("taioan "),
+       "T台灣"},
+      {"only the Shift the setting names", shiftTap(2) + bytes("taioan "), "台灣",
+       [](S& s) { s.latinKey = S::LatinKey::LeftShift; }},
+      {"no Shift switches when set so", shiftTap(1) + bytes("taioan "), "台灣",
+       [](S& s) { s.latinKey = S::LatinKey::None; }},
+      // Settings.
+      {"Control as the chooser", bytes("taioan") + chord(Composer::kControl, '2'), "臺灣",
+       [](S& s) { s.chooser = S::Chooser::Control; }},
+      {"Alt then is a shortcut", bytes("taioan") + chord(Composer::kAlt, '2'), "taioan<A-2>",
+       [](S& s) { s.chooser = S::Chooser::Control; }},
+      {"a page of one", bytes("taioan") + step(K::NextPage) + bytes(" "), "臺灣",
+       [](S& s) { s.pageSize = 1; }},
+      {"past the page is swallowed", bytes("taioan") + chord(Composer::kAlt, '2') + bytes(" "),
+       "台灣", [](S& s) { s.pageSize = 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImeSettings settings;
+    if (c.set) c.set(settings);
+    Dictionaries dictionaries;
+    Composer composer(dictionaries, settings);
+    std::string document = typeInto(composer, c.steps);
+    EXPECT_EQ(composer.typed(), "");
+    // Outputs are compared as UTF-8.
+    EXPECT_EQ(document, c.document);
+  }
+}
+
+TEST_F(Typing, LeavingCommitsAsTheSettingSays) {
+  using S = ImeSettings;
+  static const struct {
+    const char* name;
+    std::string typed;
+    S::OnLeave onLeave;
+    std::string commit;
+  } cases[] = {
+      {"the typed text", "taioan", S::OnLeave::Typed, "taioan"},
+      {"the highlighted candidate", "taioan", S::OnLeave::Highlighted, "台灣"},
+      {"the typed text when there is none", "zz", S::OnLeave::Highlighted, "zz"},
+      {"nothing", "taioan", S::OnLeave::Nothing, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImeSettings settings;
+    settings.onLeave = c.onLeave;
+    Dictionaries dictionaries;
+    Composer composer(dictionaries, settings);
+    typeInto(composer, bytes(c.typed));
+    const Composer::Outcome outcome = composer.leave();
+    EXPECT_FALSE(outcome.taken);
+    EXPECT_EQ(outcome.commit ? outcome.text : "", c.commit);
+    EXPECT_FALSE(composer.composing());
+    EXPECT_FALSE(composer.leave().commit);  // nothing twice
+  }
+}
+
+TEST_F(Typing, BytesPastTheKeyLimitAreCountedAndShown) {
+  Dictionaries dictionaries;
+  Composer composer(dictionaries);
+  typeInto(composer, bytes(std::string(35, 'a')));
+  EXPECT_EQ(composer.typed(), std::string(32, 'a'));
+  EXPECT_EQ(composer.refused(), 3u);
+  EXPECT_NE(composer.notice().find("32"), std::string::npos);
+  composer.key(K::Backspace);
+  EXPECT_EQ(composer.refused(), 0u);
+  EXPECT_EQ(composer.notice(), "");
+  EXPECT_EQ(composer.preeditCursor(), 0u);  // the candidate window stays at the start
+}
+
+TEST_F(Typing, RecentChoicesComeFirstAndOutliveTheComposer) {
+  const std::string path = dir_.path() + "/data/qisong/recent-choices";
+  ImeSettings settings;
+  settings.order = ImeSettings::Order::Recent;
+  {
+    RecentChoices recent(path);
+    Dictionaries dictionaries;
+    Composer composer(dictionaries, settings, &recent);
+    EXPECT_EQ(typeInto(composer, bytes("taioan ")), "台灣");
+    EXPECT_EQ(typeInto(composer, bytes("taioan") + chord(Composer::kAlt, '2')), "臺灣");
+    EXPECT_EQ(typeInto(composer, bytes("taioan ")), "臺灣");
+    // Matches stay before completions.
+    EXPECT_EQ(typeInto(composer, bytes("taigi ")), "台語");
+    EXPECT_EQ(typeInto(composer, bytes("tai5-oan5 ")), "臺灣");
+    recent.flush();
+  }
+  RecentChoices again(path);
+  Dictionaries dictionaries;
+  Composer composer(dictionaries, settings, &again);
+  EXPECT_EQ(typeInto(composer, bytes("taioan ")), "臺灣");
+  // The tables' order ignores the list.
+  Composer tables(dictionaries, ImeSettings(), &again);
+  EXPECT_EQ(typeInto(tables, bytes("taioan ")), "台灣");
+}
+
+TEST_F(Typing, TheRecentListIsBoundedAndSurvivesADamagedFile) {
+  const std::string path = dir_.path() + "/recent";
+  std::string damaged = "no tab here\n\tempty key\nka\tA\nka\tA\n";
+  damaged += std::string(100000, 'x');
+  writeFile(path, damaged);
+  {
+    RecentChoices recent(path);  // too large: read as empty
+    EXPECT_EQ(recent.size(), 0u);
+  }
+  writeFile(path, "no tab here\n\tempty key\nka\tA\nka\tA\nki\tB\n");
+  RecentChoices recent(path);
+  EXPECT_EQ(recent.size(), 2u);
+  EXPECT_EQ(recent.rank("ki", "B"), 1u);
+  for (int i = 0; i < 1000; ++i) recent.note("k" + std::to_string(i), "X");
+  EXPECT_EQ(recent.size(), RecentChoices::kMaxChoices);
+  EXPECT_EQ(recent.rank("k999", "X"), 0u);
+  EXPECT_EQ(recent.rank("ka", "A"), RecentChoices::kMaxChoices);
+  recent.flush();
+  RecentChoices reread(path);
+  EXPECT_EQ(reread.size(), RecentChoices::kMaxChoices);
+  EXPECT_EQ(reread.rank("k999", "X"), 0u);
 }
 
 }  // namespace

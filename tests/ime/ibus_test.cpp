@@ -191,7 +191,7 @@ TEST_F(IBusEngineTest, TypedKeyComposesAndTheCommitKeysAct) {
       {"Space takes the first candidate", "taioan", IBUS_KEY_space, "台灣"},
       {"Enter takes the typed text", "taioan", IBUS_KEY_Return, "taioan"},
       {"Escape drops it", "taioan", IBUS_KEY_Escape, ""},
-      {"no candidate: Space takes the typed text", "qqq", IBUS_KEY_space, "qqq"},
+      {"no candidate: Space takes the typed text and the space", "qqq", IBUS_KEY_space, "qqq "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,7 +206,7 @@ TEST_F(IBusEngineTest, TypedKeyComposesAndTheCommitKeysAct) {
 
   type("taioan");
   EXPECT_EQ(client_.page, (std::vector<std::string>{"台灣", "臺灣"}));
-  EXPECT_EQ(client_.labels, (std::vector<std::string>{"Alt+1 ", "Alt+2 "}));
+  EXPECT_EQ(client_.labels, (std::vector<std::string>{"1.", "2."}));
   EXPECT_EQ(client_.cursor, 0);
   key(IBUS_KEY_Down);
   EXPECT_EQ(client_.cursor, 1);
@@ -252,13 +252,25 @@ TEST_F(IBusEngineTest, AFocusChangeASwitchOrAResetCommitsTheTypedText) {
 TEST_F(IBusEngineTest, KeysThatStartNoKeyGoToTheClient) {
   standardSlots();
   refocus();
-  for (guint keyval : {guint{'1'}, guint{','}, guint{IBUS_KEY_space}, guint{IBUS_KEY_Return},
+  for (guint keyval : {guint{'1'}, guint{IBUS_KEY_space}, guint{IBUS_KEY_Return},
                        guint{IBUS_KEY_BackSpace}, guint{IBUS_KEY_F2}, guint{IBUS_KEY_Shift_L}}) {
     SCOPED_TRACE(keyval);
     EXPECT_FALSE(key(keyval));
   }
   EXPECT_FALSE(key('a', IBUS_CONTROL_MASK));
   EXPECT_TRUE(client_.commits.empty());
+  // Shift pressed and released alone switched to Latin typing: once more
+  // switches back.
+  EXPECT_FALSE(key(IBUS_KEY_Shift_L));
+  // While composing, a shortcut or a function key commits the typed text
+  // and reaches the program; punctuation follows the candidate, full-width.
+  type("tai");
+  EXPECT_FALSE(key(IBUS_KEY_F2));
+  EXPECT_TRUE(waitUntil([&] { return committed() == "tai"; }, 3000)) << committed();
+  client_.commits.clear();
+  type("taioan");
+  EXPECT_TRUE(key(','));
+  EXPECT_TRUE(waitUntil([&] { return committed() == "台灣，"; }, 3000)) << committed();
 }
 
 TEST_F(IBusEngineTest, AltReleasesAfterAChoiceStayWithTheEngine) {
@@ -382,7 +394,7 @@ TEST_F(IBusEngineTest, DictionariesGoingBadUnderTheEngineDropOut) {
   type("taioan");
   EXPECT_TRUE(client_.page.empty());
   key(IBUS_KEY_space);
-  EXPECT_EQ(committed(), "taioan");
+  EXPECT_EQ(committed(), "taioan ");
   ASSERT_EQ(rename(moved.c_str(), installDir().c_str()), 0);
 }
 

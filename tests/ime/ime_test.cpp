@@ -1,11 +1,14 @@
 // qs32.ime inside a real fcitx::Instance, through fcitx5's test frontend:
 // keys go in, commits, preedit and the candidate list come out.
+#include <fcitx-config/rawconfig.h>
 #include <fcitx-utils/eventdispatcher.h>
 #include <fcitx-utils/log.h>
+#include <fcitx-utils/standardpath.h>
 #include <fcitx-utils/testing.h>
 #include <fcitx/addonmanager.h>
 #include <fcitx/candidatelist.h>
 #include <fcitx/inputcontextmanager.h>
+#include <fcitx/inputmethodentry.h>
 #include <fcitx/inputmethodgroup.h>
 #include <fcitx/inputmethodmanager.h>
 #include <fcitx/inputpanel.h>
@@ -75,7 +78,9 @@ bool mapsFlagLibrary() {
 
 class ImeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { openContext(); }
+  // A new focused input context with 青松 as its input method.
+  void openContext() {
     auto* frontend = instance->addonManager().addon("testfrontend");
     ASSERT_NE(frontend, nullptr);
     uuid_ = frontend->call<fcitx::ITestFrontend::createInputContext>("imetest");
@@ -102,7 +107,14 @@ class ImeTest : public ::testing::Test {
     return event.accepted();
   }
   static std::string keyName(char c) {
-    return c == '-' ? "minus" : c == ',' ? "comma" : c == ' ' ? "space" : std::string(1, c);
+    switch (c) {
+      case '-': return "minus";
+      case ',': return "comma";
+      case '.': return "period";
+      case ';': return "semicolon";
+      case ' ': return "space";
+      default: return std::string(1, c);
+    }
   }
   void type(const std::string& text) {
     for (char c : text) key(keyName(c));
@@ -144,8 +156,8 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
   EXPECT_EQ(page(), (std::vector<std::string>{"台灣", "臺灣"}));
   auto list = ic_->inputPanel().candidateList();
   ASSERT_TRUE(list);
-  EXPECT_EQ(list->label(0).toString(), "Alt+1 ");
-  EXPECT_EQ(list->label(1).toString(), "Alt+2 ");
+  EXPECT_EQ(list->label(0).toString(), "1.");
+  EXPECT_EQ(list->label(1).toString(), "2.");
   EXPECT_EQ(list->cursorIndex(), 0);
 
   EXPECT_TRUE(key("space"));
@@ -170,7 +182,7 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
       {"digits and hyphens left out",
        {"c", "h", "h", "e", "n", "g", "c", "h", "h", "i", "o", "n", "g", "space"},
        "青松"},
-      {"Space without candidates commits the text", {"z", "z", "space"}, "zz"},
+      {"Space without candidates commits the text and the space", {"z", "z", "space"}, "zz "},
       {"Alt+9 with no ninth is swallowed",
        {"t", "a", "i", "o", "a", "n", "Alt+9", "space"},
        "台灣"},
@@ -188,7 +200,7 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
 TEST_F(ImeTest, KeysThatStartNoKeyGoToTheClient) {
   standardSlots();
   refocus();
-  for (const char* k : {"comma", "5", "space", "Return", "BackSpace", "Control+a", "F2", "Left"}) {
+  for (const char* k : {"5", "space", "Return", "BackSpace", "Control+a", "F2", "Left", "T"}) {
     SCOPED_TRACE(k);
     EXPECT_FALSE(key(k));
     EXPECT_EQ(preedit(), "");
@@ -200,15 +212,111 @@ TEST_F(ImeTest, KeysThatStartNoKeyGoToTheClient) {
   type("ok");
   EXPECT_EQ(page(), std::vector<std::string>{"青松"});
   key("Escape");
-  // While composing, the client sees no key; the release of a key is never taken.
+  // The release of a key is never taken.
   type("ta");
-  EXPECT_TRUE(key("Control+s"));
-  EXPECT_TRUE(key("F2"));
   fcitx::KeyEvent release(ic_, fcitx::Key("t"), true);
   ic_->keyEvent(release);
   EXPECT_FALSE(release.accepted());
   EXPECT_EQ(preedit(), "ta");
   key("Escape");
+}
+
+// What the program receives, through fcitx5's key events: the commits, and
+// each key the engine let through as "<key>".
+TEST_F(ImeTest, TypingCases) {
+  standardSlots();
+  build("lkt-ib1.zd", {{"2day", "\xa4\xb5\xa4\xe9"}, {";;", kPine}, {"1st", "\xa4\x40"}});
+  refocus();
+  static const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string document;
+  } cases[] = {
+      {"a number is no phrase", {"2", "0", "2", "4", "space"}, "2024 "},
+      {"a number and a word", {"2", "0", "space", "a", "space"}, "20 a "},
+      {"a function key commits the typed text", {"1", "2", "3", "F2"}, "123<F2>"},
+      {"so do shortcuts", {"t", "a", "i", "Control+c"}, "tai<Control+c>"},
+      {"and editing keys", {"t", "a", "i", "Delete"}, "tai<Delete>"},
+      {"Alt+2 still chooses", {"t", "a", "i", "o", "a", "n", "Alt+2"}, "臺灣"},
+      {"punctuation after a key", {"t", "a", "i", "o", "a", "n", "comma"}, "台灣，"},
+      {"punctuation alone", {"comma", "period"}, "，。"},
+      {"a byte some key goes on with", {"semicolon", "semicolon", "space"}, "青松"},
+      {"half-width after Control+period",
+       {"Control+period", "t", "a", "i", "o", "a", "n", "comma", "comma", "Control+period",
+        "comma"},
+       "台灣,,，"},
+      {"words and spaces", {"h", "i", "space", "y", "o", "space"}, "hi yo "},
+      {"Shift+letter commits and types the capital", {"t", "a", "i", "Shift+T"}, "taiT"},
+      {"Shift alone switches to Latin and back",
+       {"Shift_R", "Shift+Shift_R:up", "t", "a", "space", "Shift_R", "Shift+Shift_R:up", "t", "a",
+        "i", "o", "a", "n", "space"},
+       "ta 台灣"},
+      {"the left Shift too",
+       {"Shift_L", "Shift+Shift_L:up", "t", "a", "space", "Shift_L", "Shift+Shift_L:up", "t", "a",
+        "i", "o", "a", "n", "space"},
+       "ta 台灣"},
+      {"Shift with a key between does not",
+       {"Shift_R", "Shift+T", "Shift+Shift_R:up", "t", "a", "i", "o", "a", "n", "space"},
+       "T台灣"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    commits.clear();
+    std::string document;
+    for (const std::string& k : c.keys) {
+      const bool up = k.ends_with(":up");
+      const std::string name = up ? k.substr(0, k.size() - 3) : k;
+      const size_t before = commits.size();
+      const bool taken = key(name, up);
+      for (size_t i = before; i < commits.size(); ++i) document += commits[i];
+      if (taken || up || name.starts_with("Shift_")) continue;
+      const fcitx::Key pressed(name);
+      if (pressed.sym() >= 0x20 && pressed.sym() <= 0x7e &&
+          !(pressed.states() & ~fcitx::KeyStates(fcitx::KeyState::Shift)))
+        document += static_cast<char>(pressed.sym());
+      else
+        document += "<" + name + ">";
+    }
+    EXPECT_EQ(document, c.document);
+    EXPECT_EQ(preedit(), "");
+    EXPECT_EQ(instance->inputMethod(ic_), "qisong");
+  }
+}
+
+// A switch of input method or a focus change mid-composition keeps the typing.
+TEST_F(ImeTest, ASwitchOrAFocusOutCommitsTheTypedText) {
+  standardSlots();
+  refocus();
+  type("taioan");
+  instance->setCurrentInputMethod(ic_, "keyboard-us", true);
+  EXPECT_EQ(committed(), "taioan");
+  EXPECT_EQ(preedit(), "");
+  instance->setCurrentInputMethod(ic_, "qisong", true);
+  // At a focus-out fcitx5 commits the preedit the engine left, once.
+  commits.clear();
+  type("taigi");
+  ic_->focusOut();
+  EXPECT_EQ(committed(), "taigi");
+  ic_->focusIn();
+  EXPECT_EQ(preedit(), "");
+  // Without a client preedit the engine commits it itself.
+  commits.clear();
+  ic_->setCapabilityFlags(fcitx::CapabilityFlags());
+  type("taioan");
+  ic_->focusOut();
+  EXPECT_EQ(committed(), "taioan");
+  ic_->focusIn();
+  // A client that commits its own preedit at a focus-out (Qt's) but cannot
+  // take a commit while its window is away gets the text back at its focus-in.
+  ic_->setCapabilityFlags(fcitx::CapabilityFlags{fcitx::CapabilityFlag::Preedit,
+                                                 fcitx::CapabilityFlag::ClientUnfocusCommit});
+  commits.clear();
+  type("taigi");
+  ic_->focusOut();
+  EXPECT_EQ(committed(), "");
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "taigi");
+  ic_->setCapabilityFlags(fcitx::CapabilityFlag::Preedit);
 }
 
 // A client opens its menu bar when Alt is pressed and released with no key
@@ -305,10 +413,107 @@ TEST_F(ImeTest, KeysTakenUnderAltLeaveTheMenuBarAlone) {
   EXPECT_TRUE(key("Alt+Alt_L", true));
 }
 
+// fcitx5's configuration tool: the settings it writes take effect at once
+// and are saved in fcitx5's conf folder.
+TEST_F(ImeTest, TheSettingsOfTheConfigurationTool) {
+  standardSlots();
+  build("lkt-qs3.zd", {{"tai5-oan5", "\xa4\x6a"}});  // 大
+  refocus();
+  fcitx::AddonInstance* engine = instance->addonManager().addon("qisong");
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(engine->getConfig(), nullptr);
+  EXPECT_TRUE(instance->addonManager().addonInfo("qisong")->isConfigurable());
+  EXPECT_TRUE(instance->inputMethodManager().entry("qisong")->isConfigurable());
+  fcitx::RawConfig defaults;
+  engine->getConfig()->save(defaults);
+  auto set = [&](const std::string& option, const std::string& value) {
+    fcitx::RawConfig raw;
+    engine->getConfig()->save(raw);
+    raw.setValueByPath(option, value);
+    engine->setConfig(raw);
+  };
+  static const struct {
+    const char* name;
+    const char* option;
+    const char* value;
+    std::vector<std::string> keys;
+    std::string commit;
+    size_t pageSize;
+  } cases[] = {
+      {"a page of two",
+       "PageSize",
+       "2",
+       {"t", "a", "i", "o", "a", "n", "Page_Down", "space"},
+       "大",
+       2},
+      {"Control chooses",
+       "Chooser",
+       "Control",
+       {"t", "a", "i", "o", "a", "n", "Control+2"},
+       "臺灣",
+       3},
+      {"half-width punctuation",
+       "FullWidthPunctuation",
+       "False",
+       {"t", "a", "i", "o", "a", "n", "comma"},
+       "台灣,",
+       3},
+      {"recent first",
+       "CandidateOrder",
+       "Most recently chosen first",
+       {"t", "a", "i", "o", "a", "n", "Alt+3", "t", "a", "i", "o", "a", "n", "space"},
+       "大大",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set(c.option, c.value);
+    commits.clear();
+    type("taioan");
+    EXPECT_EQ(page().size(), c.pageSize);
+    key("Escape");
+    for (const auto& k : c.keys) key(k);
+    EXPECT_EQ(committed(), c.commit);
+    engine->setConfig(defaults);
+  }
+  // The recent choices are kept per user, written on a thread of their own.
+  const std::string recent = home->path() + "/data/qisong/recent-choices";
+  for (int i = 0; i < 100 && readFile(recent).find("\xa4\x6a") == std::string::npos; ++i)
+    usleep(20000);
+  EXPECT_EQ(readFile(recent), "tai5-oan5\t\xa4\x6a\n");
+  // What a focus-out commits.
+  set("OnLeave", "Nothing");
+  commits.clear();
+  type("taioan");
+  ic_->focusOut();
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "");
+  set("OnLeave", "Highlighted candidate");
+  type("taioan");
+  ic_->focusOut();
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "台灣");
+  // Saved where fcitx5 keeps its addons' settings.
+  const std::string saved = fcitx::StandardPath::global().locate(
+      fcitx::StandardPath::Type::PkgConfig, "conf/qisong.conf");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_NE(readFile(saved).find("OnLeave=\"Highlighted candidate\""), std::string::npos)
+      << readFile(saved);
+  engine->setConfig(defaults);
+  engine->reloadConfig();
+  commits.clear();
+  type("taioan");
+  ic_->focusOut();
+  ic_->focusIn();
+  EXPECT_EQ(committed(), "taioan");
+}
+
 TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {
   standardSlots();
   type(std::string(40, 'a'));
   EXPECT_EQ(preedit(), std::string(32, 'a'));
+  // The bytes refused are shown beside the candidates.
+  EXPECT_NE(ic_->inputPanel().auxUp().toString().find("8"), std::string::npos);
   key("Return");
   EXPECT_EQ(committed(), std::string(32, 'a'));
 }
@@ -441,7 +646,7 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
   type("taioan");
   EXPECT_TRUE(page().empty());
   key("space");
-  EXPECT_EQ(committed(), "taioan");
+  EXPECT_EQ(committed(), "taioan ");
   ASSERT_EQ(rename(moved.c_str(), installDir().c_str()), 0);
 }
 
@@ -451,7 +656,7 @@ TEST_F(ImeTest, AClientThatGoesAwayMidCompositionHarmsNoOther) {
   auto* frontend = instance->addonManager().addon("testfrontend");
   frontend->call<fcitx::ITestFrontend::destroyInputContext>(uuid_);
   ic_ = nullptr;
-  SetUp();
+  openContext();
   type("taioan");
   key("space");
   EXPECT_EQ(committed(), "台灣");
@@ -533,6 +738,11 @@ int main(int argc, char** argv) {
   writeFile(data + "/addon/qisong.conf", fcitx5AddonDescription(QS32IME_PATH, "青松"));
   writeFile(data + "/inputmethod/qisong.conf", fcitx5InputMethodDescription("青松"));
   fcitx::setupTestingEnvironment(dir.path(), {FCITX5_ADDON_DIR}, {data, FCITX5_TESTING_DIR});
+  // A user folder of the test's own, so that saved settings can be read back.
+  const std::string config = dir.path() + "/fcitx5-config";
+  mkdir(config.c_str(), 0700);
+  setenv("FCITX_CONFIG_HOME", config.c_str(), 1);
+  unsetenv("SKIP_FCITX_USER_PATH");
 
   char arg0[] = "ime_test";
   char arg1[] = "--disable=all";

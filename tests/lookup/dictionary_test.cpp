@@ -22,8 +22,23 @@ struct Scan {
   std::vector<uint32_t> completions;
 };
 
+// A typed key without a letter goes byte for byte in qs and py.
+bool hasLetter(const std::string& key) {
+  return std::any_of(key.begin(), key.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
 Scan linearScan(OrderCode order, const std::vector<std::string>& keys, const std::string& typed) {
   Scan scan;
+  if (order != '3' && !typed.empty() && !hasLetter(typed)) {
+    for (uint32_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == typed)
+        scan.exact.push_back(i);
+      else if (keys[i].starts_with(typed))
+        scan.completions.push_back(i);
+    }
+    return scan;
+  }
   const KeyCompare compare = keycmpFor(order);
   for (uint32_t i = 0; i < keys.size(); ++i) {
     if (compare(typed.c_str(), keys[i].c_str()) == 0) {
@@ -138,6 +153,11 @@ TEST(Dictionary, FindsWhatTheFileOrderHides) {
       {"hyphens left out in ib", '3', {"a-b", "ab"}, "ab", {0, 1}},
       {"typed hyphen needs a stored one", '1', {"a-b", "ab"}, "a-b", {0}},
       {"leading h first", '1', {"ha", "a"}, "a", {1}},
+      {"a number is itself in qs", '1', {"a", "2", "20-24", "2024", "2024a"}, "2024", {3}},
+      {"and in py", '2', {"a", "2024", "2-0-2-4"}, "2024", {1}},
+      {"punctuation too", '1', {"a;;", ";;", ";1;"}, ";;", {1}},
+      {"in ib hyphens still go", '3', {"2024", "20-24"}, "2024", {0, 1}},
+      {"a letter brings the order back", '1', {"2day", "day", "d1ay"}, "2day", {0, 1, 2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

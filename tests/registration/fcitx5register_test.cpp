@@ -57,9 +57,10 @@ TEST_F(Fcitx5Register, WritesDescriptionsAndTheLinkFcitxLoads) {
   EXPECT_NE(addon.find("\nLibrary=" + module_ + "\n"), std::string::npos) << addon;
   EXPECT_NE(addon.find("\nType=SharedLibrary\n"), std::string::npos);
   EXPECT_NE(addon.find("\nCategory=InputMethod\n"), std::string::npos);
+  EXPECT_NE(addon.find("\nConfigurable=True\n"), std::string::npos);
   const std::string im = data("fcitx5/inputmethod/qisong.conf");
-  for (const char* line :
-       {"Name=青松", "LangCode=zh_TW", "Addon=qisong", "Label=青", "Icon=fcitx-qisong"})
+  for (const char* line : {"Name=\"青松 (Qisong)\"", "LangCode=zh_TW", "Addon=qisong", "Label=青",
+                           "Icon=fcitx-qisong", "Configurable=True"})
     EXPECT_NE(im.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << im;
   EXPECT_NE(data("icons/hicolor/scalable/apps/fcitx-qisong.svg").find("<svg"), std::string::npos);
   char target[256] = {};

@@ -116,6 +116,24 @@ TEST(Zdlookup, Slots) {
       << r.err;
 }
 
+// A number typed is no key of digits left out: it finds only itself, and
+// the keys that begin with it byte for byte.
+TEST(Zdlookup, ANumberFindsOnlyItself) {
+  TempDir dir;
+  const std::string qisong = dir.qisong();
+  writeFile(qisong + "/lkt-qs1.zd", kDictionary);
+  writeFile(qisong + "/lkt-py1.zd", zdOf({{"2024", "\xa4\x40"}, {"2024-1", "\xa4\x47"}}));
+  writeFile(qisong + "/lkt-ib1.zd", zdOf({{"2day", "\xa4\xb5"}}));
+  ToolRun r = zdlookup({"--slots", "--prefix", "2024"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2024\t一\tlkt-py1\n2024-1\t二\tlkt-py1\n");
+  r = zdlookup({"--slots", "--prefix", "2"});
+  EXPECT_EQ(r.out, "2024\t一\tlkt-py1\n2024-1\t二\tlkt-py1\n2day\t今\tlkt-ib1\n");
+  r = zdlookup({"--slots", "--prefix", "7"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
 TEST(Zdlookup, NoInstallDirectory) {
   TempDir dir;
   const ToolRun r = zdlookup({"--slots", "a"});

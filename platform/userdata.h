@@ -1,0 +1,10 @@
+// The user's own data folder, for what a program keeps between runs.
+#pragma once
+
+#include <string>
+
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+std::string userDataFolder();
+// Makes path and every missing folder above it (mode 0700 for new ones).
+// Returns whether path is a folder now.
+bool makeUserFolders(const std::string& path);
