@@ -65,8 +65,10 @@ class Composer {
     bool modeChanged = false;  // Latin or full-width punctuation switched
   };
 
+  // The settings are read as they change, so they must outlive the composer.
   explicit Composer(Dictionaries& dictionaries, const ImeSettings& settings = defaults(),
                     RecentChoices* recent = nullptr);
+  Composer(Dictionaries&, const ImeSettings&&, RecentChoices* = nullptr) = delete;
 
   // byte for Key::Byte, the page position 1..pageSize() for Key::Select.
   Outcome key(Key key, int value = 0, unsigned modifiers = 0);

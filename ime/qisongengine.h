@@ -13,10 +13,12 @@
 #include <fcitx/inputmethodengine.h>
 #include <fcitx/instance.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "ime/composer.h"
+#include "ime/qisong_public.h"
 
 class QisongEngine;
 
@@ -86,11 +88,17 @@ class QisongEngine : public fcitx::InputMethodEngineV2 {
   void setConfig(const fcitx::RawConfig& raw) override;
   void reloadConfig() override;
 
+  bool settle(int milliseconds) {
+    return dictionaries_.settle(std::chrono::milliseconds(milliseconds));
+  }
+
   // The composition of ic shown again: preedit and candidate list.
   void show(fcitx::InputContext* ic);
   // Candidate index (of all) committed, as a click on it does.
   void choose(fcitx::InputContext* ic, size_t index);
   QisongState* state(fcitx::InputContext* ic) { return ic->propertyFor(&factory_); }
+
+  FCITX_ADDON_EXPORT_FUNCTION(QisongEngine, settle);
 
  private:
   void apply(fcitx::InputContext* ic, const Composer::Outcome& outcome);

@@ -389,7 +389,8 @@ TEST_F(Typing, RecentChoicesComeFirstAndOutliveTheComposer) {
   Composer composer(dictionaries, settings, &again);
   EXPECT_EQ(typeInto(composer, bytes("taioan ")), "臺灣");
   // The tables' order ignores the list.
-  Composer tables(dictionaries, ImeSettings(), &again);
+  const ImeSettings tablesOrder;
+  Composer tables(dictionaries, tablesOrder, &again);
   EXPECT_EQ(typeInto(tables, bytes("taioan ")), "台灣");
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ime/qisong_public.h"
 #include "platform/files.h"
 #include "registration/fcitx5register.h"
 #include "testfrontend_public.h"
@@ -101,10 +102,18 @@ class ImeTest : public ::testing::Test {
   }
 
   // Sends one key (in fcitx5's key-string form); returns whether the engine took it.
+  // A key as the program sends it; then what the key had the loading thread
+  // read is let in, so that the next key sees it however slow the machine.
   bool key(const std::string& name, bool release = false) {
     fcitx::KeyEvent event(ic_, fcitx::Key(name), release);
     ic_->keyEvent(event);
+    settle();
     return event.accepted();
+  }
+  void settle() {
+    auto* engine = instance->addonManager().addon("qisong");
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(engine->call<fcitx::IQisongEngine::settle>(10000));
   }
   static std::string keyName(char c) {
     switch (c) {
@@ -123,6 +132,7 @@ class ImeTest : public ::testing::Test {
   void refocus() {
     ic_->focusOut();
     ic_->focusIn();
+    settle();
   }
   std::string preedit() { return ic_->inputPanel().clientPreedit().toString(); }
   std::vector<std::string> page() {
