@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "builder/zdformat.h"
@@ -34,8 +35,12 @@ int dump(const char* name, std::FILE* in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Well formed as zddump takes it: the format's own check, and no key that
+  // holds a NUL byte (which no phrase table can give).
   ZdFileView view;
-  const bool wellFormed = parseZd(data, size, &view).empty();
+  bool wellFormed = parseZd(data, size, &view).empty();
+  for (size_t i = 0; wellFormed && i < view.entries.size(); ++i)
+    wellFormed = !std::memchr(view.entries[i].key, 0, view.entries[i].keyLength);
 
   std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
   if (!file) return 0;
