@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/safepath.h"
 #include "registration/imm.h"
 
 int main() {
@@ -17,6 +18,11 @@ int main() {
 
   for (const char* name : {kImeFileName, kFlagLibraryName}) {
     const chars source = installFile('c', name);
+    // A file another user could have put into a shared install directory,
+    // or could change, is not copied: the copy would be this user's own and
+    // its code would run as this user. The run goes on, as after a copy
+    // that failed.
+    if (!isSafeFromOtherUsers(hostPath(source.text()))) continue;
     CopyFileA(source.text(), (system + "\\" + name).c_str(), false);
   }
 

@@ -20,6 +20,7 @@
 #include "platform/elfcheck.h"
 #include "platform/exports.h"
 #include "platform/paths.h"
+#include "platform/safepath.h"
 #include "platform/wholefile.h"
 
 namespace {
@@ -175,9 +176,12 @@ DllMainFunction dllMainOf(HMODULE module) {
              : nullptr;
 }
 
-// Loads one file; null when it is no loadable library or DllMain refuses.
+// Loads one file; null when it is no loadable library or DllMain refuses,
+// and when another user could have put it there or could change it: its
+// code would run as this user (a shared drive's install directory is
+// searched as the current directory).
 HMODULE loadFile(const std::string& path) {
-  if (!isLoadableLibrary(path)) return nullptr;
+  if (!isSafeFromOtherUsers(path) || !isLoadableLibrary(path)) return nullptr;
   // dlopen of a bare file name would search the system's library path.
   const std::string openable = path.find('/') == std::string::npos ? "./" + path : path;
   HMODULE module = dlopen(openable.c_str(), RTLD_NOW | RTLD_LOCAL);

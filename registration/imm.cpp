@@ -14,9 +14,9 @@
 
 #include "platform/paths.h"
 #include "platform/replacefile.h"
+#include "platform/safepath.h"
 #include "registration/fcitx5register.h"
 #include "registration/ibusregister.h"
-#include "registration/safepath.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 // On Linux the file is then registered with the user's fcitx5
 // (registration/fcitx5register.h). Since the user's input-method daemon
 // loads it, only a module that no other user could have planted or could
-// replace is registered (registration/safepath.h), and only while the link
+// replace is registered (platform/safepath.h), and only while the link
 // fcitx5 loads beside it is not another user's.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
+#include "platform/safepath.h"
 #include "platform/windows/win32.h"
 
 HFILE _lopen(const char* path, int mode) {
@@ -70,6 +71,10 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists) {
 
 // Paths are Windows paths already.
 std::string hostPath(const char* path) { return path ? path : ""; }
+
+// Who may write a file is the folders' access lists on Windows, which the
+// system's own loader and installer rely on; nothing is refused here.
+bool isSafeFromOtherUsers(const std::string& path) { return !path.empty(); }
 
 unsigned GetSystemDirectoryA(char* buffer, unsigned size) {
   return win32::systemDirectory(buffer, size);

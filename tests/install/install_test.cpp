@@ -199,6 +199,20 @@ TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
          });
        },
        nullptr, true, 0, 2},
+      {"the attacker put his qs32.ime and qs32zd.dll into a shared install directory", 0,
+       [](const Scene& s, OtherUser& a) {
+         const std::string qisong = s.drives + "/c/qisong";
+         chmod(qisong.c_str(), 01777);
+         std::filesystem::remove(qisong + "/qs32.ime");
+         std::filesystem::remove(qisong + "/qs32zd.dll");
+         const std::string bytes = module(2);
+         return a.run([&] {
+           writeFile(qisong + "/qs32.ime", bytes);
+           writeFile(qisong + "/qs32zd.dll", "his library");
+           return fileExists(qisong + "/qs32zd.dll");
+         });
+       },
+       nullptr, true, 0, 0},
       {"a system directory everyone may write (0777)", 0777,
        [](const Scene&, OtherUser&) { return true; }, nullptr, true, 0, 1},
       {"the attacker holds the registry's lock", 01777,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/platform/elfimage.h"
+#include "tests/support/otheruser.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -300,4 +301,52 @@ TEST_F(Library, BareNameSearchOrder) {
     Child child(beside + "/flagclient", {"qs32zd.dll"}, current);
     EXPECT_EQ(child.receive(), c.said);
   }
+}
+
+// A library that another user could have put where the search looks (a
+// shared drive's install directory is the editor's current directory), or
+// could change, is never loaded: its code would run as this user.
+TEST(LibraryHostile, WhatAnotherUserCouldPlantOrChangeIsNotLoaded) {
+  OtherUser attacker;
+  if (!attacker.available()) GTEST_SKIP() << "needs root to make a throwaway user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string shared = dir.file("shared"), own = dir.file("own");
+  std::filesystem::create_directories(shared);
+  std::filesystem::create_directories(own);
+  chmod(shared.c_str(), 01777);
+  chmod(own.c_str(), 0755);
+  const std::string library = readFile(QS32ZD_PATH);
+  ASSERT_TRUE(attacker.run([&] {
+    writeFile(shared + "/his.dll", library);
+    return chmod((shared + "/his.dll").c_str(), 0755) == 0;
+  }));
+  writeFile(shared + "/mine.dll", library);
+  writeFile(own + "/writable.dll", library);
+  chmod((own + "/writable.dll").c_str(), 0666);
+  writeFile(own + "/mine.dll", library);
+  ASSERT_EQ(symlink((shared + "/his.dll").c_str(), (own + "/link.dll").c_str()), 0);
+
+  const struct {
+    const char* name;
+    std::string path;
+    bool loads;
+  } cases[] = {
+      {"his, in a folder everyone may write", shared + "/his.dll", false},
+      {"mine, in the same sticky folder", shared + "/mine.dll", true},
+      {"mine, but others may write it", own + "/writable.dll", false},
+      {"mine, in my own folder", own + "/mine.dll", true},
+      {"my link to his", own + "/link.dll", false},
+  };
+  for (const auto& c : cases) {
+    HMODULE module = LoadLibraryA(c.path.c_str());
+    EXPECT_EQ(module != nullptr, c.loads) << c.name;
+    if (module) FreeLibrary(module);
+  }
+  // Found by its bare name in the current directory, the shared one.
+  const std::string before = std::filesystem::current_path();
+  ScopedEnv path("PATH", "");
+  std::filesystem::current_path(shared);
+  EXPECT_EQ(LoadLibraryA("his.dll"), nullptr);
+  std::filesystem::current_path(before);
 }

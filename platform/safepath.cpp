@@ -1,4 +1,4 @@
-#include "registration/safepath.h"
+#include "platform/safepath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
