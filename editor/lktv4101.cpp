@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethod>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -159,6 +160,7 @@ TForm1::TForm1() : EditorCore(static_cast<FrontEnd&>(*this)) {
   buildMenu();
   showNames(EditorCore::ifn4slot(slot), EditorCore::ofn4slot(slot));
   ShowStatus();
+  qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1() = default;
@@ -349,7 +351,32 @@ bool TForm1::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
+// Input method plugins differ in which call hands over the preedit (fcitx5's
+// does it at reset); either way it reaches the text area as typed text.
+void TForm1::endComposition() {
+  QInputMethod* method = QGuiApplication::inputMethod();
+  method->commit();
+  method->reset();
+}
+
+// A click in this window outside the text area (a slot button, a command
+// button, the menu bar) first ends the input method's composition in the
+// text area, as a key that leaves it does: the command then sees, saves
+// or asks about the text the user sees, and a half-typed word never moves
+// to another slot's table. The slot buttons take no focus, so no focus-out
+// would end it.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this && widget != mm4indata1 &&
+        !mm4indata1->isAncestorOf(widget))
+      endComposition();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+  endComposition();
   if (!FormCloseQuery()) return event->ignore();
   // Closing the main window ends the program, the manual window with it.
   if (forms().SCCheh1) forms().SCCheh1->close();

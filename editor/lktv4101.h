@@ -95,8 +95,10 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void endComposition();
   void buildPanel();
   void buildMenu();
 

@@ -35,6 +35,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
+  xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"${QISONG_E2E_SHOT:-/dev/null}" 2>/dev/null || true
   echo "--- fcitx5 log"; tail -40 "$work/fcitx5.log" 2>/dev/null || true
   echo "--- editor log"; tail -20 "$work/editor.log" 2>/dev/null || true
   exit 1
@@ -231,4 +232,27 @@ if [ -n "$gtkclient" ]; then
   waitfor 10 holds "$work/step7" "$qisong/lkt-qs1.txt" ||
     fail "after a focus-out, slot 1 holds: $(od -c "$qisong/lkt-qs1.txt" | tail -4)"
 fi
+
+# 8. A click on another slot's button while composing: the typed text is
+# committed first, so the unsaved-changes question comes, and 取消 (Esc)
+# keeps slot 1 with the text, which F2 saves.
+# The text is saved, so only the committed composition can make it changed.
+xdotool windowraise "$window"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+current qisong || xdotool key ctrl+space
+waitfor 5 current qisong || fail "the input method is not on before step 8"
+xdotool key F2 ctrl+End
+xdotool type --delay 40 taioan
+sleep 0.3
+xdotool mousemove --window "$window" 112 34 click 1
+question=$(timeout 10 xdotool search --sync --limit 1 --onlyvisible --name "對照表詞庫" 2>/dev/null | head -1 || true)
+[ -n "$question" ] || fail "a slot switch while composing asked nothing"
+xdotool windowfocus --sync "$question" key Escape
+sleep 0.7
+xdotool windowfocus --sync "$window"
+xdotool key F2
+waitfor 10 sh -c '[ "$(tail -c 6 "$1")" = taioan ] && [ "$(tail -c 12 "$1")" != taioantaioan ]' \
+  _ "$qisong/lkt-qs1.txt" ||
+  fail "the text typed before the switch: $(od -c "$qisong/lkt-qs1.txt" | tail -3)"
 echo "PASS"
