@@ -477,6 +477,14 @@ TEST_F(IBusEngineTest, TheSettingsOfFcitx5sConfigurationToolHoldHereToo) {
        "大大"},
       {"the typed text on a focus-out", "", nullptr, 3, {focusChange}, "taioan"},
       {"nothing on a focus-out", "OnLeave=Nothing\n", nullptr, 3, {focusChange}, ""},
+      // IBus has detached the engine from the program by then: the typed
+      // text is what it can commit.
+      {"the highlighted candidate on a focus-out is the typed text on IBus",
+       "OnLeave=\"Highlighted candidate\"\n",
+       nullptr,
+       3,
+       {focusChange},
+       "taioan"},
       {"malformed",
        "PageSize =2\n" + std::string("\0\xff\xfe\n", 4) +
            "FullWidthPunctuation=false\n[x]\nPageSize=2\n",
