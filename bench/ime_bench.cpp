@@ -10,6 +10,10 @@
 //   BM_ReloadAfterOneBuild the reload after one slot's dictionary was built;
 //   BM_LoadOneDictionary   the peer: reading that one dictionary;
 //   BM_StatThirty          and a stat of the thirty files.
+//   (IBus, printed once)   the engine's first activation: from the engine
+//                          chosen to its first key answered and to the
+//                          first candidates, and the longest round trip of
+//                          the keys typed meanwhile beside one once loaded;
 //   BM_FirstLoadBlocks     what fcitx5's thread spends on the first load of
 //                          the thirty: the dictionaries made and a focus-in,
 //                          the loading left to the loading thread;
@@ -288,6 +292,7 @@ void BM_MemoryHeld(benchmark::State& state) {
 #ifdef IBUS_ENGINE_PATH
 IBusInputContext* ibusContext = nullptr;
 size_t tableUpdates = 0;
+guint lastTableSize = 0;  // candidates in the last table the client got
 
 // Sends a key and waits for the lookup table it brings (shown or hidden).
 void ibusKey(guint keyval) {
@@ -361,8 +366,15 @@ std::vector<GPid> startIBus() {
   IBusInputContext* context = ibus_bus_create_input_context(ibus, "bench");
   ibus_input_context_set_capabilities(
       context, IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_LOOKUP_TABLE | IBUS_CAP_FOCUS);
-  auto counted = +[](IBusInputContext*, gpointer) { ++tableUpdates; };
-  g_signal_connect(context, "update-lookup-table", G_CALLBACK(counted), nullptr);
+  auto counted = +[](IBusInputContext*, gpointer) {
+    ++tableUpdates;
+    lastTableSize = 0;
+  };
+  auto updated = +[](IBusInputContext*, IBusLookupTable* table, gboolean visible, gpointer) {
+    ++tableUpdates;
+    lastTableSize = visible ? ibus_lookup_table_get_number_of_candidates(table) : 0;
+  };
+  g_signal_connect(context, "update-lookup-table", G_CALLBACK(updated), nullptr);
   g_signal_connect(context, "hide-lookup-table", G_CALLBACK(counted), nullptr);
   ibus_input_context_focus_in(context);
   const gint64 chosen = g_get_monotonic_time();
@@ -375,13 +387,48 @@ std::vector<GPid> startIBus() {
     }
     g_usleep(20000);
   }
-  // The first keys wait for the engine's start and its reading of the
-  // thirty dictionaries.
+  // The first activation: the engine starts and reads the thirty on its
+  // loading threads while keys go on arriving. Each key's round trip is
+  // timed (the call returns when the engine answered), the longest is the
+  // longest the engine's key handling stalled, beside a key's round trip
+  // once all is in.
   if (ibusContext) {
-    ibusKey('a');
-    std::fprintf(stderr, "ibus: engine chosen to its first lookup table: %.0f ms\n",
-                 (g_get_monotonic_time() - chosen) / 1000.0);
-    ibusKey(IBUS_KEY_Escape);
+    const std::string& typed = typedKeys[0];
+    double longest = 0, sum = 0;
+    int keys = 0;
+    gint64 shown = 0, firstAnswer = 0;
+    while (!shown && g_get_monotonic_time() - chosen < 30000000) {
+      for (char c : typed) {
+        const gint64 t = g_get_monotonic_time();
+        ibus_input_context_process_key_event(ibusContext, static_cast<guchar>(c), 0, 0);
+        if (!firstAnswer) firstAnswer = g_get_monotonic_time();
+        const double ms = (g_get_monotonic_time() - t) / 1000.0;
+        longest = std::max(longest, ms);
+        sum += ms;
+        ++keys;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+      }
+      if (lastTableSize > 0) shown = g_get_monotonic_time();
+      ibus_input_context_process_key_event(ibusContext, IBUS_KEY_Escape, 0, 0);
+      g_usleep(2000);
+    }
+    double after = 0;
+    for (int i = 0; i < 20; ++i) {
+      const gint64 t = g_get_monotonic_time();
+      ibus_input_context_process_key_event(ibusContext, static_cast<guchar>(typed[0]), 0, 0);
+      after = i ? std::min(after, (g_get_monotonic_time() - t) / 1000.0)
+                : (g_get_monotonic_time() - t) / 1000.0;
+      ibus_input_context_process_key_event(ibusContext, IBUS_KEY_Escape, 0, 0);
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::fprintf(stderr,
+                 "ibus first load: engine chosen to its first key answered %.0f ms, to candidates "
+                 "%.0f ms; %d keys meanwhile, longest round trip %.1f ms, mean %.2f ms (a key "
+                 "once loaded: %.2f ms)\n",
+                 (firstAnswer - chosen) / 1000.0, (shown - chosen) / 1000.0, keys, longest,
+                 keys ? sum / keys : 0.0, after);
   }
   return started;
 }

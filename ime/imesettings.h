@@ -33,4 +33,6 @@ struct ImeSettings {
   // candidates chosen most recently first.
   enum class Order { Tables, Recent };
   Order order = Order::Tables;
+
+  bool operator==(const ImeSettings&) const = default;
 };

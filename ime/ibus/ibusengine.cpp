@@ -5,7 +5,7 @@
 
 namespace {
 
-Dictionaries* sharedDictionaries = nullptr;
+IBusShared* shared = nullptr;
 
 // Everything here runs inside ibus-daemon's engine process: an exception
 // that escaped into GLib's C frames would end it, and typing in every
@@ -134,10 +134,13 @@ bool IBusSession::takeAltRelease(guint keyval, guint keycode) {
 }
 
 // ibus-daemon calls this at every focus-in of the engine's input context, so
-// this is where changed dictionaries are noticed without the flag.
+// this is where changed dictionaries are noticed without the flag, and
+// settings changed in fcitx5's configuration tool. A composition open across
+// a settings change is dropped: its page was cut to the old page size.
 void IBusSession::focusIn() {
   forgetAltTaken();
   if (!guarded([&] {
+        if (shared_.settingsFile.refresh(&shared_.settings)) composer_.reset();
         dictionaries_.focusIn();
         show();
       }))
@@ -186,9 +189,12 @@ void IBusSession::show() {
     return;
   }
   // The typed key is printable ASCII, so its bytes are characters. It goes
-  // out in commit mode: at a focus-out, a switch to another engine or a
-  // reset, IBus commits it to the program itself. The engine cannot: by the
-  // time it hears of the focus-out it is no longer attached to the program.
+  // out in commit mode when the typed text is what leaving commits: at a
+  // focus-out, a switch to another engine or a reset, IBus commits it to the
+  // program itself. The engine cannot: by the time it hears of the focus-out
+  // it is no longer attached to the program. So a setting to commit the
+  // highlighted candidate commits the typed text here too; one to commit
+  // nothing has IBus clear the preedit.
   const std::string& typed = composer_.typed();
   const auto length = static_cast<guint>(typed.size());
   IBusText* preedit = ibus_text_new_from_string(typed.c_str());
@@ -196,9 +202,10 @@ void IBusSession::show() {
                              length);
   // The cursor at the start keeps the candidate window where the
   // composition began.
-  ibus_engine_update_preedit_text_with_mode(engine_, preedit,
-                                            static_cast<guint>(composer_.preeditCursor()), TRUE,
-                                            IBUS_ENGINE_PREEDIT_COMMIT);
+  ibus_engine_update_preedit_text_with_mode(
+      engine_, preedit, static_cast<guint>(composer_.preeditCursor()), TRUE,
+      shared_.settings.onLeave == ImeSettings::OnLeave::Nothing ? IBUS_ENGINE_PREEDIT_CLEAR
+                                                                : IBUS_ENGINE_PREEDIT_COMMIT);
   if (composer_.candidates().empty()) {
     ibus_engine_hide_lookup_table(engine_);
     return;
@@ -259,7 +266,7 @@ static void qisong_ibus_engine_init(QisongIBusEngine* self) {
   self->session = nullptr;
   // Only memory can run out here; the engine then passes every key on.
   guarded([&] {
-    if (sharedDictionaries) self->session = new IBusSession(&self->parent, *sharedDictionaries);
+    if (shared) self->session = new IBusSession(&self->parent, *shared);
   });
 }
 
@@ -291,4 +298,4 @@ static void qisong_ibus_engine_class_init(QisongIBusEngineClass* klass) {
 
 GType qisongIBusEngineType() { return qisong_ibus_engine_get_type(); }
 
-void setQisongIBusDictionaries(Dictionaries* dictionaries) { sharedDictionaries = dictionaries; }
+void setQisongIBusShared(IBusShared* context) { shared = context; }

@@ -9,11 +9,33 @@
 #include <ibus.h>
 
 #include "ime/composer.h"
+#include "ime/settingsfile.h"
+
+// What every input context of the engine process shares: the dictionaries
+// (loaded on their own threads), the settings as fcitx5's configuration tool
+// keeps them, and the recently chosen candidates.
+struct IBusShared {
+  explicit IBusShared(std::string installDir = SlotSet::defaultInstallDir(),
+                      std::string settingsPath = SettingsFile::defaultPath(),
+                      std::string recentPath = RecentChoices::defaultPath())
+      : dictionaries(std::move(installDir), Dictionaries::Loading::InBackground),
+        settingsFile(std::move(settingsPath)),
+        recent(std::move(recentPath)) {
+    settingsFile.refresh(&settings);
+  }
+  Dictionaries dictionaries;
+  SettingsFile settingsFile;
+  ImeSettings settings;
+  RecentChoices recent;
+};
 
 class IBusSession {
  public:
-  IBusSession(IBusEngine* engine, Dictionaries& dictionaries)
-      : engine_(engine), dictionaries_(dictionaries), composer_(dictionaries) {}
+  IBusSession(IBusEngine* engine, IBusShared& shared)
+      : engine_(engine),
+        shared_(shared),
+        dictionaries_(shared.dictionaries),
+        composer_(shared.dictionaries, shared.settings, &shared.recent) {}
 
   // Whether the key was taken (kept from the client).
   bool keyEvent(guint keyval, guint keycode, guint state);
@@ -40,6 +62,7 @@ class IBusSession {
   }
 
   IBusEngine* engine_;
+  IBusShared& shared_;
   Dictionaries& dictionaries_;
   Composer composer_;
   // A key taken while Alt was down (Alt+2 choosing a candidate): the client
@@ -51,7 +74,7 @@ class IBusSession {
   bool altPending_ = false;
 };
 
-// The engine type the factory makes. dictionaries is shared by every engine
-// of the process and must outlive them.
+// The engine type the factory makes. shared is shared by every engine of the
+// process and must outlive them.
 GType qisongIBusEngineType();
-void setQisongIBusDictionaries(Dictionaries* dictionaries);
+void setQisongIBusShared(IBusShared* shared);

@@ -39,23 +39,23 @@ int main(int argc, char** argv) {
   g_signal_connect(bus, "disconnected", G_CALLBACK(+[](IBusBus*, gpointer) { ibus_quit(); }),
                    nullptr);
 
-  // The name is taken before the dictionaries are read, so the daemon,
-  // waiting for it, sees the engine at once; its first engine request is
-  // answered when the reading is done.
+  // The dictionaries are read on threads of their own: the daemon, waiting
+  // for the name, sees the engine at once, and keys typed meanwhile get the
+  // dictionaries that are in.
   IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
   ibus_factory_add_engine(factory, "qisong", qisongIBusEngineType());
   ibus_bus_request_name(bus, kComponentName, 0);
 
-  std::unique_ptr<Dictionaries> dictionaries;
+  std::unique_ptr<IBusShared> shared;
   try {
-    dictionaries = std::make_unique<Dictionaries>();
+    shared = std::make_unique<IBusShared>();
   } catch (...) {
     std::fprintf(stderr, "%s: out of memory\n", argv[0]);
     return 1;
   }
-  setQisongIBusDictionaries(dictionaries.get());
+  setQisongIBusShared(shared.get());
   ibus_main();
-  setQisongIBusDictionaries(nullptr);
+  setQisongIBusShared(nullptr);
   g_object_unref(factory);
   g_object_unref(bus);
   return 0;

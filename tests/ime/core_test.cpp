@@ -1,5 +1,6 @@
 // The engine's core without a daemon: the flag shared without the library,
 // and when the dictionaries are looked at again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "ime/composer.h"
 #include "ime/dictionaries.h"
+#include "ime/settingsfile.h"
 #include "platform/files.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/process.h"
@@ -415,6 +417,96 @@ TEST_F(Typing, TheRecentListIsBoundedAndSurvivesADamagedFile) {
   RecentChoices reread(path);
   EXPECT_EQ(reread.size(), RecentChoices::kMaxChoices);
   EXPECT_EQ(reread.rank("k999", "X"), 0u);
+}
+
+// The settings file as fcitx5 writes it and as a user might edit it: each
+// value read as fcitx5 reads it, anything else the setting's default.
+TEST(SettingsFileText, ValuesAreReadAsFcitx5ReadsThem) {
+  using S = ImeSettings;
+  static const struct {
+    const char* name;
+    std::string text;
+    S expected;
+  } cases[] = {
+      {"empty", "", S{}},
+      {"as fcitx5 writes it",
+       "PageSize=4\nChooser=Control\nFullWidthPunctuation=False\nOnLeave=\"Highlighted "
+       "candidate\"\nLatinKey=\"Right Shift\"\nCandidateOrder=\"Most recently chosen first\"\n",
+       S{4, S::Chooser::Control, false, S::OnLeave::Highlighted, S::LatinKey::RightShift,
+         S::Order::Recent}},
+      {"the other values", "OnLeave=Nothing\nLatinKey=None\nLatinKey=\"Left Shift\"\n",
+       S{9, S::Chooser::Alt, true, S::OnLeave::Nothing, S::LatinKey::LeftShift}},
+      {"blanks around a line, CRLF, comments",
+       "  PageSize=3  \r\n# PageSize=5\nChooser=Control\r\n", S{3, S::Chooser::Control}},
+      {"a number with what follows it", "PageSize=5x", S{5}},
+      {"out of range", "PageSize=0\n", S{}},
+      {"too large", "PageSize=10\n", S{}},
+      {"no digits", "PageSize=x5\n", S{}},
+      {"a blank before the equals sign names another option", "PageSize =3\n", S{}},
+      {"names and values are case-sensitive",
+       "pagesize=3\nFullWidthPunctuation=false\nChooser=control\n", S{}},
+      {"unquoted with a space", "OnLeave=Typed text\nCandidateOrder=Most recently chosen first",
+       S{9, S::Chooser::Alt, true, S::OnLeave::Typed, S::LatinKey::EitherShift, S::Order::Recent}},
+      {"a quote left open", "OnLeave=\"Nothing\n", S{}},
+      {"inside a group", "[Other]\nPageSize=3\n", S{}},
+      {"no equals sign, binary", std::string("\0\xff\xfe=\n===\nPageSize\n", 18), S{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SettingsFile::parse(c.text) == c.expected);
+  }
+}
+
+// The file is read again only when it changed, and only when it is a
+// regular file of the user's of a sensible size; otherwise the defaults.
+TEST(SettingsFileText, TheFileIsReadSafelyAndAgainWhenChanged) {
+  TempDir dir;
+  const std::string path = dir.path() + "/qisong.conf";
+  EXPECT_EQ(SettingsFile::defaultPath(), dir.path() + "/config/fcitx5/conf/qisong.conf");
+  SettingsFile file(path);
+  ImeSettings settings;
+  settings.pageSize = 2;
+  EXPECT_TRUE(file.refresh(&settings));  // missing: the defaults
+  EXPECT_TRUE(settings == ImeSettings{});
+  EXPECT_FALSE(file.refresh(&settings));
+  writeFile(path, "PageSize=3\n");
+  EXPECT_TRUE(file.refresh(&settings));
+  EXPECT_EQ(settings.pageSize, 3u);
+  EXPECT_FALSE(file.refresh(&settings));
+  static const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+  } bad[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero",
+       [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+      {"a directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+      {"huge",
+       [](const std::string& p) {
+         writeFile(p, "PageSize=4\n" + std::string(SettingsFile::kMaxBytes, '#'));
+       }},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.name);
+    settings.pageSize = 2;
+    unlink(path.c_str());
+    b.make(path);
+    file.refresh(&settings);
+    EXPECT_TRUE(settings == ImeSettings{});
+    rmdir(path.c_str());
+    unlink(path.c_str());
+  }
+  // A link of the user's own to a settings file is followed.
+  writeFile(path + ".real", "PageSize=6\n");
+  ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
+  EXPECT_TRUE(file.refresh(&settings));
+  EXPECT_EQ(settings.pageSize, 6u);
+  // A rewrite in place of the same length is noticed by its time.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+  writeFile(path + ".real", "PageSize=7\n");
+  ASSERT_EQ(utimensat(AT_FDCWD, (path + ".real").c_str(), times, 0), 0);
+  EXPECT_TRUE(file.refresh(&settings));
+  EXPECT_EQ(settings.pageSize, 7u);
 }
 
 }  // namespace

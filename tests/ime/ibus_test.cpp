@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/userdata.h"
 #include "registration/ibusregister.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
@@ -419,6 +421,182 @@ TEST_F(IBusEngineTest, AKeyStormKeepsEveryRule) {
     ASSERT_LE(client_.preedit.size(), 32u);
     ASSERT_LE(client_.page.size(), 9u);
   }
+}
+
+// The settings fcitx5's configuration tool saves, read by the engine at its
+// start and at a focus-in after the file changed; a file that is missing,
+// malformed or no regular file of a sensible size gives the defaults.
+TEST_F(IBusEngineTest, TheSettingsOfFcitx5sConfigurationToolHoldHereToo) {
+  standardSlots();
+  build("lkt-qs3.zd", {{"tai5-oan5", "\xa4\x6a"}});  // 大
+  const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/fcitx5/conf";
+  ASSERT_TRUE(makeUserFolders(folder));
+  const std::string conf = folder + "/qisong.conf";
+  struct Press {
+    guint keyval;
+    guint state = 0;
+  };
+  const Press focusChange{0};
+  static const std::string kDefaults = "台灣，";
+  const struct {
+    const char* name;
+    std::string text;  // "" for no file
+    void (*make)(const std::string& path);
+    size_t pageSize;
+    std::vector<Press> keys;
+    std::string commit;
+  } cases[] = {
+      {"no file", "", nullptr, 3, {{','}}, kDefaults},
+      {"a page of two", "PageSize=2\n", nullptr, 2, {{IBUS_KEY_Page_Down}, {IBUS_KEY_space}}, "大"},
+      {"Control chooses",
+       "Chooser=Control\n",
+       nullptr,
+       3,
+       {{IBUS_KEY_2, IBUS_CONTROL_MASK}},
+       "臺灣"},
+      {"half-width punctuation", "FullWidthPunctuation=False\n", nullptr, 3, {{','}}, "台灣,"},
+      {"no Latin switch",
+       "LatinKey=None\n",
+       nullptr,
+       3,
+       {{IBUS_KEY_Escape},
+        {IBUS_KEY_Shift_L},
+        {'t'},
+        {'a'},
+        {'i'},
+        {'o'},
+        {'a'},
+        {'n'},
+        {IBUS_KEY_space}},
+       "台灣"},
+      {"recent first",
+       "CandidateOrder=\"Most recently chosen first\"\n",
+       nullptr,
+       3,
+       {{IBUS_KEY_3, IBUS_MOD1_MASK}, {'t'}, {'a'}, {'i'}, {'o'}, {'a'}, {'n'}, {IBUS_KEY_space}},
+       "大大"},
+      {"the typed text on a focus-out", "", nullptr, 3, {focusChange}, "taioan"},
+      {"nothing on a focus-out", "OnLeave=Nothing\n", nullptr, 3, {focusChange}, ""},
+      // IBus has detached the engine from the program by then: the typed
+      // text is what it can commit.
+      {"the highlighted candidate on a focus-out is the typed text on IBus",
+       "OnLeave=\"Highlighted candidate\"\n",
+       nullptr,
+       3,
+       {focusChange},
+       "taioan"},
+      {"malformed",
+       "PageSize =2\n" + std::string("\0\xff\xfe\n", 4) +
+           "FullWidthPunctuation=false\n[x]\nPageSize=2\n",
+       nullptr,
+       3,
+       {{','}},
+       kDefaults},
+      {"a FIFO",
+       "",
+       [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       3,
+       {{','}},
+       kDefaults},
+      {"a link to /dev/zero",
+       "",
+       [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+       3,
+       {{','}},
+       kDefaults},
+      {"huge",
+       "",
+       [](const std::string& p) {
+         writeFile(p, "PageSize=2\nFullWidthPunctuation=False\n" + std::string(1 << 20, '#'));
+       },
+       3,
+       {{','}},
+       kDefaults},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(conf.c_str());
+    if (!c.text.empty()) writeFile(conf, c.text);
+    if (c.make) c.make(conf);
+    refocus();
+    client_.commits.clear();
+    type("taioan");
+    EXPECT_EQ(client_.page.size(), c.pageSize);
+    for (const Press& p : c.keys) {
+      if (p.keyval) {
+        key(p.keyval, p.state);
+      } else {
+        ibus_input_context_focus_out(ic_);
+        waitUntil([&] { return !client_.commits.empty(); }, 300);
+        ibus_input_context_focus_in(ic_);
+        settle();
+      }
+    }
+    waitUntil([&] { return committed() == c.commit; }, 1000);
+    EXPECT_EQ(committed(), c.commit);
+    key(IBUS_KEY_Escape);
+  }
+  unlink(conf.c_str());
+  refocus();
+}
+
+// A dictionary far too large to read between two keys: the keys typed while
+// it loads get the dictionaries already in, none is lost, and the new one is
+// swapped in between keys as soon as it is read, with no focus change.
+TEST_F(IBusEngineTest, KeysTypedWhileADictionaryLoadsGetTheOnesIn) {
+  standardSlots();
+  refocus();
+  // The small ones in first.
+  ASSERT_TRUE(waitUntil([&] {
+    type("taioan");
+    const bool in = client_.page.size() == 2;
+    key(IBUS_KEY_Escape);
+    return in;
+  }));
+  std::vector<std::pair<std::string, std::string>> many;
+  std::mt19937 random(3);
+  for (int i = 0; i < 1000000; ++i) {
+    std::string k = "zq";
+    for (int j = 0; j < 7; ++j) k += static_cast<char>('a' + random() % 26);
+    many.push_back({k, "\xa4\x40"});
+  }
+  many.push_back({"tai5-oan5", "\xa4\x6a"});  // 大
+  build("lkt-qs3.zd", many);
+  many = {};
+  // The focus-in that begins the load and the keys go out at once, as a
+  // typist's would, without waiting for the engine's answers.
+  ibus_input_context_focus_out(ic_);
+  ibus_input_context_focus_in(ic_);
+  int answered = 0;
+  for (char c : std::string("taioan"))
+    for (guint state : {0u, guint{IBUS_RELEASE_MASK}})
+      ibus_input_context_process_key_event_async(
+          ic_, static_cast<guchar>(c), 0, state, -1, nullptr,
+          +[](GObject*, GAsyncResult*, gpointer count) { ++*static_cast<int*>(count); }, &answered);
+  ASSERT_TRUE(waitUntil([&] { return answered == 12; }));
+  settle();
+  EXPECT_EQ(client_.preedit, "taioan");
+  const std::vector<std::string> first = client_.page;
+  if (first.size() == 2) {
+    EXPECT_EQ(first, (std::vector<std::string>{"台灣", "臺灣"}));
+  } else {
+    ADD_FAILURE() << "the load was over before the keys: " << first.size();
+  }
+  key(IBUS_KEY_Escape);
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        type("taioan");
+        const bool in = client_.page.size() == 3;
+        key(IBUS_KEY_Escape);
+        return in;
+      },
+      30000));
+  EXPECT_EQ(client_.page.size(), 0u);
+  type("taioan");
+  EXPECT_EQ(client_.page, (std::vector<std::string>{"台灣", "臺灣", "大"}));
+  key(IBUS_KEY_Escape);
+  unlink(slotFile("lkt-qs3.zd").c_str());
+  refocus();
 }
 
 GPid daemonPid = 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ime/qisong_public.h"
+#include "ime/settingsfile.h"
 #include "platform/files.h"
 #include "registration/fcitx5register.h"
 #include "testfrontend_public.h"
@@ -421,6 +422,52 @@ TEST_F(ImeTest, KeysTakenUnderAltLeaveTheMenuBarAlone) {
   frontend->call<fcitx::ITestFrontend::destroyInputContext>(other);
   ic_->focusIn();
   EXPECT_TRUE(key("Alt+Alt_L", true));
+}
+
+// What fcitx5's configuration tool saves, the IBus engine reads the same:
+// every value of every option through the shared reader.
+TEST_F(ImeTest, TheSavedSettingsReadTheSameWithoutFcitx5) {
+  fcitx::AddonInstance* engine = instance->addonManager().addon("qisong");
+  ASSERT_NE(engine, nullptr);
+  fcitx::RawConfig defaults;
+  engine->getConfig()->save(defaults);
+  using S = ImeSettings;
+  static const struct {
+    const char* option;
+    const char* value;
+    void (*expect)(S* s);
+  } cases[] = {
+      {"PageSize", "1", [](S* s) { s->pageSize = 1; }},
+      {"PageSize", "9", [](S*) {}},
+      {"Chooser", "Control", [](S* s) { s->chooser = S::Chooser::Control; }},
+      {"Chooser", "Alt", [](S*) {}},
+      {"FullWidthPunctuation", "False", [](S* s) { s->fullWidth = false; }},
+      {"OnLeave", "Highlighted candidate", [](S* s) { s->onLeave = S::OnLeave::Highlighted; }},
+      {"OnLeave", "Nothing", [](S* s) { s->onLeave = S::OnLeave::Nothing; }},
+      {"LatinKey", "Left Shift", [](S* s) { s->latinKey = S::LatinKey::LeftShift; }},
+      {"LatinKey", "Right Shift", [](S* s) { s->latinKey = S::LatinKey::RightShift; }},
+      {"LatinKey", "None", [](S* s) { s->latinKey = S::LatinKey::None; }},
+      {"CandidateOrder", "Most recently chosen first", [](S* s) { s->order = S::Order::Recent; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + "=" + c.value);
+    fcitx::RawConfig raw;
+    engine->getConfig()->save(raw);
+    raw.setValueByPath(c.option, c.value);
+    engine->setConfig(raw);
+    const std::string saved = fcitx::StandardPath::global().locate(
+        fcitx::StandardPath::Type::PkgConfig, "conf/qisong.conf");
+    // fcitx5's test environment has a conf folder of its own; a user's is
+    // SettingsFile::defaultPath()'s.
+    ASSERT_TRUE(saved.ends_with("/conf/qisong.conf")) << saved;
+    S expected;
+    c.expect(&expected);
+    EXPECT_TRUE(SettingsFile::parse(readFile(saved)) == expected) << readFile(saved);
+    engine->setConfig(defaults);
+  }
+  const std::string saved = fcitx::StandardPath::global().locate(
+      fcitx::StandardPath::Type::PkgConfig, "conf/qisong.conf");
+  EXPECT_TRUE(SettingsFile::parse(readFile(saved)) == S{});
 }
 
 // fcitx5's configuration tool: the settings it writes take effect at once

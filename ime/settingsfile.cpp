@@ -1,0 +1,135 @@
+#include "ime/settingsfile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A value as fcitx5 writes it: quoted (with \" \\ \n escapes) when it holds
+// spaces or quotes, else as it stands.
+std::string unquoted(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+  std::string out;
+  for (size_t i = 1; i + 1 < value.size(); ++i) {
+    char c = value[i];
+    if (c == '\\' && i + 2 < value.size()) {
+      c = value[++i];
+      if (c == 'n') c = '\n';
+    }
+    out += c;
+  }
+  return out;
+}
+
+// An integer as fcitx5 reads one: leading blanks, a sign, decimal digits,
+// and whatever follows them ignored.
+bool integer(const std::string& value, long* out) {
+  errno = 0;
+  char* end = nullptr;
+  const long n = std::strtol(value.c_str(), &end, 10);
+  if (end == value.c_str() || errno == ERANGE) return false;
+  *out = n;
+  return true;
+}
+
+template <typename Enum, size_t N>
+void choice(const std::string& value, const char* const (&names)[N], Enum* out) {
+  for (size_t i = 0; i < N; ++i)
+    if (value == names[i]) *out = static_cast<Enum>(i);
+}
+
+void set(ImeSettings* s, std::string_view name, const std::string& value) {
+  // The names fcitx5's configuration gives the options and their values,
+  // in the enums' order.
+  static const char* const kChooser[] = {"Alt", "Control"};
+  static const char* const kOnLeave[] = {"Typed text", "Highlighted candidate", "Nothing"};
+  static const char* const kLatinKey[] = {"Either Shift", "Left Shift", "Right Shift", "None"};
+  static const char* const kOrder[] = {"Tables", "Most recently chosen first"};
+  if (name == "PageSize") {
+    long n = 0;
+    if (integer(value, &n) && n >= 1 && n <= static_cast<long>(ImeSettings::kMaxPageSize))
+      s->pageSize = static_cast<size_t>(n);
+  } else if (name == "Chooser") {
+    choice(value, kChooser, &s->chooser);
+  } else if (name == "FullWidthPunctuation") {
+    if (value == "True") s->fullWidth = true;
+    if (value == "False") s->fullWidth = false;
+  } else if (name == "OnLeave") {
+    choice(value, kOnLeave, &s->onLeave);
+  } else if (name == "LatinKey") {
+    choice(value, kLatinKey, &s->latinKey);
+  } else if (name == "CandidateOrder") {
+    choice(value, kOrder, &s->order);
+  }
+}
+
+}  // namespace
+
+std::string SettingsFile::defaultPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && *config == '/') {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home ? home : "") + "/.config";
+  }
+  return folder + "/fcitx5/conf/qisong.conf";
+}
+
+ImeSettings SettingsFile::parse(std::string_view text) {
+  ImeSettings settings;
+  // Names before the first group are the engine's; a later [Group] holds
+  // names of its own.
+  bool inGroup = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      inGroup = true;
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (inGroup || equals == std::string_view::npos) continue;
+    set(&settings, line.substr(0, equals), unquoted(line.substr(equals + 1)));
+  }
+  return settings;
+}
+
+bool SettingsFile::refresh(ImeSettings* settings) {
+  FileStamp stamp;
+  const bool present = fileStampOf(path_, &stamp);
+  if (seen_ && present == present_ && (!present || stamp == stamp_)) return false;
+  seen_ = true;
+  present_ = present;
+  stamp_ = stamp;
+  ImeSettings fresh;
+  // Through no link but the user's own, as every file of the user's is read.
+  struct stat st;
+  std::vector<unsigned char> bytes;
+  FileStamp read;
+  if (present && lstat(path_.c_str(), &st) == 0 &&
+      (!S_ISLNK(st.st_mode) || st.st_uid == geteuid()) &&
+      readWholeFile(path_, kMaxBytes, &bytes, &read).empty()) {
+    fresh = parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // What was read is what is compared against next time.
+    stamp_ = read;
+  }
+  const bool changed = !(fresh == *settings);
+  *settings = fresh;
+  return changed;
+}
