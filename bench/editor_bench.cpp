@@ -2,7 +2,8 @@
 // in one run. Switching to the slot that holds the table, saving it and the
 // editor's own build of it are set beside zdbuild building the same file
 // (best of a few runs each); typing into it is set beside typing into a
-// slot of 100 lines. The sort of the first table's first 8000 lines is set
+// slot of 100 lines. The sort of the first table's first 8000 lines, the
+// ordering alone and the whole command with the text's replacement, is set
 // beside a library sort with the same collator.
 #include <QApplication>
 #include <QCollator>
@@ -18,6 +19,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "editor/big5text.h"
+#include "editor/collation.h"
+#include "editor/core/sortedlines.h"
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
 #include "editor/looks.h"
@@ -146,8 +150,21 @@ int main(int argc, char** argv) {
       return collator.compare(a, b) < 0;
     });
   });
+  // The ordering alone: the Big5 lines through the locale's collation.
+  std::vector<std::string> big5(static_cast<size_t>(first.size()));
+  for (qsizetype i = 0; i < first.size(); ++i) {
+    QByteArray bytes;
+    encodeBig5(first[i], bytes, nullptr);
+    big5[static_cast<size_t>(i)] = bytes.toStdString();
+  }
+  const std::vector<std::string_view> lines(big5.begin(), big5.end());
+  const double ordering = bestSeconds(nothing, [&] {
+    const std::unique_ptr<LineCollation> collation = localeCollation();
+    sortedLines(lines, *collation);
+  });
   form.SetDirty(false);
   destroyForms();
-  row("sort 8000 / std::stable_sort", sort, librarySort);
+  row("sort 8000: ordering / stable_sort", ordering, librarySort);
+  row("sort 8000: command / stable_sort", sort, librarySort);
   return 0;
 }

@@ -1,10 +1,9 @@
-// The sort's comparison on Linux: the user's locale through QCollator,
-// ignoring case.
 #include <QCollator>
 #include <QLocale>
 #include <vector>
 
 #include "editor/big5text.h"
+#include "editor/collation.h"
 #include "editor/lktv4101.h"
 
 namespace {
@@ -35,4 +34,6 @@ class QtCollation : public LineCollation {
 
 }  // namespace
 
-std::unique_ptr<LineCollation> TForm1::collation() { return std::make_unique<QtCollation>(); }
+std::unique_ptr<LineCollation> localeCollation() { return std::make_unique<QtCollation>(); }
+
+std::unique_ptr<LineCollation> TForm1::collation() { return localeCollation(); }

@@ -147,9 +147,15 @@ class Window : private FrontEnd, public EditorCore {
 TEST(MemoText, LineEndsOfALoad) {
   const struct {
     const char *file, *text;
-  } cases[] = {{"a b\nc d\n", "a b\r\nc d\r\n"}, {"a\rb", "a\r\nb"},
-               {"a\r\nb\r\n", "a\r\nb\r\n"},     {"a\r\r\nb", "a\r\n\r\nb"},
-               {"a\n\rb", "a\r\n\r\nb"},         {"", ""}};
+  } cases[] = {{"a b\nc d\n", "a b\r\nc d\r\n"},
+               {"a\rb", "a\r\nb"},
+               {"a\r\nb\r\n", "a\r\nb\r\n"},
+               {"a\r\r\nb", "a\r\n\r\nb"},
+               {"a\n\rb", "a\r\n\r\nb"},
+               {"", ""},
+               {"\n", "\r\n"},
+               {"\r", "\r\n"},
+               {"a\n\nb\r", "a\r\n\r\nb\r\n"}};
   for (const auto& c : cases) EXPECT_EQ(withCrLf(c.file), c.text) << c.file;
 }
 
