@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "editor/big5text.h"
@@ -116,12 +117,28 @@ int main(int argc, char** argv) {
     const double build = bestSeconds(nothing, [&] {
       QProcess::execute(zdbuild, {"--output=" + drives.filePath("out.zd"), table});
     });
-    const double load = bestSeconds([&] { form.SelectSlot(1); },
-                                    [&] {
-                                      form.SelectSlot(slot);
-                                      form.repaint();
-                                      QApplication::processEvents();
-                                    });
+    const auto switchToSlot = [&] {
+      form.SelectSlot(slot);
+      form.repaint();
+      QApplication::processEvents();
+    };
+    // A file that changed since it was shown: its document is built anew.
+    QFile tableFile(table);
+    if (!tableFile.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray tableBytes = tableFile.readAll();
+    int variant = 0;
+    const double loadNew = bestSeconds(
+        [&] {
+          form.SelectSlot(1);
+          QFile file(data);
+          if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+          file.write(tableBytes + (++variant % 2 ? "a" : "b"));
+        },
+        switchToSlot);
+    if (!QFile::remove(data) || !QFile::copy(table, data)) return 1;
+    // Back to a file shown before and unchanged since: the kept document.
+    switchToSlot();
+    const double load = bestSeconds([&] { form.SelectSlot(1); }, switchToSlot);
     const double save = bestSeconds(nothing, [&] { form.mn4save1Click(); });
     const double jejok = bestSeconds(nothing, [&] { form.Jejok(0); });
     const int lines = form.lineCount();
@@ -132,7 +149,8 @@ int main(int argc, char** argv) {
     const double key = perKey(form);
     const double keySmall = keyInSmallSlot();
     std::printf("table: %d lines\n", lines);
-    row("  switch to the slot / zdbuild", load, build);
+    row("  switch, file new / zdbuild", loadNew, build);
+    row("  switch back, unchanged / zdbuild", load, build);
     row("  save / zdbuild", save, build);
     row("  build (F5's Jejok) / zdbuild", jejok, build);
     row("  keystroke / one in 100 lines", key, keySmall, 1e3, "ms");
