@@ -1,4 +1,5 @@
 // The build (F3, the button, F5), its report and notification, and the sort.
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "builder/builder.h"
 #include "editor/big5text.h"
 #include "editor/collation.h"
+#include "editor/core/memotext.h"
 #include "editor/core/sortedlines.h"
 #include "editor/core/zdnotify.h"
 #include "editor/forms.h"
@@ -34,17 +36,39 @@ QString numberedLines(int count) {
   return text;
 }
 
+// The locale's collator through sort keys, which order as its comparison
+// does; the C locale's keys ignore the case setting, so there it compares.
+class KeyCollation {
+ public:
+  KeyCollation() : collator_{QLocale()}, useKeys_(collator_.locale().language() != QLocale::C) {
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+  }
+  void add(std::string_view big5Line) {
+    lines_.push_back(decodeBig5(QByteArray(big5Line.data(), qsizetype(big5Line.size()))));
+    if (useKeys_) keys_.push_back(collator_.sortKey(lines_.back()));
+  }
+  int compare(int a, int b) const {
+    return useKeys_ ? keys_[a].compare(keys_[b]) : collator_.compare(lines_[a], lines_[b]);
+  }
+
+ private:
+  QCollator collator_;
+  bool useKeys_;
+  std::vector<QString> lines_;
+  std::vector<QCollatorSortKey> keys_;
+};
+
 // The sort as the platform's sorted string list does it: each line inserted
 // before the first line that compares greater than or equal to it.
 std::vector<std::string_view> insertionOrder(const std::vector<std::string_view>& lines) {
-  const std::unique_ptr<LineCollation> collation = localeCollation();
+  KeyCollation collation;
   std::vector<int> order;
   for (int added = 0; added < static_cast<int>(lines.size()); ++added) {
-    collation->add(lines[added]);
+    collation.add(lines[added]);
     const auto less = [&](int existing) {
       if (lines[existing].empty() || lines[added].empty())
         return lines[existing].empty() && !lines[added].empty();
-      return collation->compare(existing, added) < 0;
+      return collation.compare(existing, added) < 0;
     };
     order.insert(std::partition_point(order.begin(), order.end(), less), added);
   }
@@ -309,8 +333,9 @@ class BuildCommandsTest : public QObject {
     QVERIFY(modified());
   }
 
-  // The sort takes the lines last to first through a stable sort; it must
-  // give what the insertion gives, in every locale.
+  // The sort takes the lines last to first through a stable sort with the
+  // collator's comparison; it must give what the insertion by sort keys
+  // gives, in every locale.
   void sortOrdersAsTheInsertion_data() {
     QTest::addColumn<QString>("locale");
     for (const char* locale : {"C", "en_US", "zh_TW", "de_DE"}) QTest::newRow(locale) << locale;
@@ -329,6 +354,14 @@ class BuildCommandsTest : public QObject {
                  qPrintable(QStringLiteral("%1 lines, round %2").arg(count).arg(round)));
       }
     }
+    // The word list of the examples, as many lines as the sort takes.
+    QFile words(QStringLiteral(EXAMPLES_DIR "/phrases/taigi-words.txt"));
+    QVERIFY(words.open(QIODevice::ReadOnly));
+    const std::string all = words.readAll().toStdString();
+    std::vector<std::string_view> real = sortLines(all);
+    real.resize(std::min<size_t>(real.size(), 8000));
+    const std::unique_ptr<LineCollation> collation = localeCollation();
+    QVERIFY(sortedLines(real, *collation) == insertionOrder(real));
     // The command itself, on a text whose equal lines show their order.
     const std::vector<std::string> text = randomLines(random, 500);
     std::string bytes, expected;
