@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/librarytrial.h"
-#include "tests/windows/check.h"
+#include "tests/windows/support.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
