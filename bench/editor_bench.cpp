@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,14 @@ int main(int argc, char** argv) {
         },
         switchToSlot);
     if (!QFile::remove(data) || !QFile::copy(table, data)) return 1;
+    // What bounds the switch to a changed file: Qt building a document of
+    // the text, without any widget, layout or undo.
+    const QString decoded = decodeBig5(tableBytes);
+    const double document = bestSeconds(nothing, [&] {
+      QTextDocument bare;
+      bare.setUndoRedoEnabled(false);
+      bare.setPlainText(decoded);
+    });
     // Back to a file shown before and unchanged since: the kept document.
     switchToSlot();
     const double load = bestSeconds([&] { form.SelectSlot(1); }, switchToSlot);
@@ -151,6 +160,7 @@ int main(int argc, char** argv) {
     std::printf("table: %d lines\n", lines);
     row("  switch, file new / zdbuild", loadNew, build);
     row("  switch back, unchanged / zdbuild", load, build);
+    row("  (a bare QTextDocument / zdbuild)", document, build);
     row("  save / zdbuild", save, build);
     row("  build (F5's Jejok) / zdbuild", jejok, build);
     row("  keystroke / one in 100 lines", key, keySmall, 1e3, "ms");
