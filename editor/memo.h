@@ -25,8 +25,8 @@ class TMemo : public QPlainTextEdit {
   // a line.
   void setPlainText(const QString& text);
   // Replaces the whole text by a file's Big5 bytes (lines separated by
-  // CR LF), as setPlainText does. Building a document costs about a
-  // microsecond a line, so the documents of the last files loaded are kept
+  // CR LF), as setPlainText does. Qt builds a document at about two
+  // microseconds a line, so the documents of the last files loaded are kept
   // while their text is unchanged, and loading the same bytes again shows
   // the kept document instead of building it anew.
   void loadFile(const QByteArray& big5);
