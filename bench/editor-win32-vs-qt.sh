@@ -69,7 +69,7 @@ i=0
 while read -r what lines seconds bare; do
   [ "$what" = load ] && i=$((i + 1))
   if [ "$what" = load ]; then
-    qt=$(grep 'switch to the slot' "$work/qt" | sed -n "${i}p" | awk '{print $(NF-2)}')
+    qt=$(grep 'switch, file new' "$work/qt" | sed -n "${i}p" | awk '{print $(NF-2)}')
     label="switch to a slot of $lines lines"
   else
     qt=$(grep 'keystroke' "$work/qt" | sed -n "${i}p" | awk '{print $(NF-2)}')

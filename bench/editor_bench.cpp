@@ -2,7 +2,8 @@
 // in one run. Switching to the slot that holds the table, saving it and the
 // editor's own build of it are set beside zdbuild building the same file
 // (best of a few runs each); typing into it is set beside typing into a
-// slot of 100 lines. The sort of the first table's first 8000 lines is set
+// slot of 100 lines. The sort of the first table's first 8000 lines, the
+// ordering alone and the whole command with the text's replacement, is set
 // beside a library sort with the same collator.
 #include <QApplication>
 #include <QCollator>
@@ -14,10 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include "editor/big5text.h"
+#include "editor/collation.h"
+#include "editor/core/sortedlines.h"
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
 #include "editor/looks.h"
@@ -112,12 +118,36 @@ int main(int argc, char** argv) {
     const double build = bestSeconds(nothing, [&] {
       QProcess::execute(zdbuild, {"--output=" + drives.filePath("out.zd"), table});
     });
-    const double load = bestSeconds([&] { form.SelectSlot(1); },
-                                    [&] {
-                                      form.SelectSlot(slot);
-                                      form.repaint();
-                                      QApplication::processEvents();
-                                    });
+    const auto switchToSlot = [&] {
+      form.SelectSlot(slot);
+      form.repaint();
+      QApplication::processEvents();
+    };
+    // A file that changed since it was shown: its document is built anew.
+    QFile tableFile(table);
+    if (!tableFile.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray tableBytes = tableFile.readAll();
+    int variant = 0;
+    const double loadNew = bestSeconds(
+        [&] {
+          form.SelectSlot(1);
+          QFile file(data);
+          if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+          file.write(tableBytes + (++variant % 2 ? "a" : "b"));
+        },
+        switchToSlot);
+    if (!QFile::remove(data) || !QFile::copy(table, data)) return 1;
+    // What bounds the switch to a changed file: Qt building a document of
+    // the text, without any widget, layout or undo.
+    const QString decoded = decodeBig5(tableBytes);
+    const double document = bestSeconds(nothing, [&] {
+      QTextDocument bare;
+      bare.setUndoRedoEnabled(false);
+      bare.setPlainText(decoded);
+    });
+    // Back to a file shown before and unchanged since: the kept document.
+    switchToSlot();
+    const double load = bestSeconds([&] { form.SelectSlot(1); }, switchToSlot);
     const double save = bestSeconds(nothing, [&] { form.mn4save1Click(); });
     const double jejok = bestSeconds(nothing, [&] { form.Jejok(0); });
     const int lines = form.lineCount();
@@ -128,7 +158,9 @@ int main(int argc, char** argv) {
     const double key = perKey(form);
     const double keySmall = keyInSmallSlot();
     std::printf("table: %d lines\n", lines);
-    row("  switch to the slot / zdbuild", load, build);
+    row("  switch, file new / zdbuild", loadNew, build);
+    row("  switch back, unchanged / zdbuild", load, build);
+    row("  (a bare QTextDocument / zdbuild)", document, build);
     row("  save / zdbuild", save, build);
     row("  build (F5's Jejok) / zdbuild", jejok, build);
     row("  keystroke / one in 100 lines", key, keySmall, 1e3, "ms");
@@ -146,8 +178,21 @@ int main(int argc, char** argv) {
       return collator.compare(a, b) < 0;
     });
   });
+  // The ordering alone: the Big5 lines through the locale's collation.
+  std::vector<std::string> big5(static_cast<size_t>(first.size()));
+  for (qsizetype i = 0; i < first.size(); ++i) {
+    QByteArray bytes;
+    encodeBig5(first[i], bytes, nullptr);
+    big5[static_cast<size_t>(i)] = bytes.toStdString();
+  }
+  const std::vector<std::string_view> lines(big5.begin(), big5.end());
+  const double ordering = bestSeconds(nothing, [&] {
+    const std::unique_ptr<LineCollation> collation = localeCollation();
+    sortedLines(lines, *collation);
+  });
   form.SetDirty(false);
   destroyForms();
-  row("sort 8000 / std::stable_sort", sort, librarySort);
+  row("sort 8000: ordering / stable_sort", ordering, librarySort);
+  row("sort 8000: command / stable_sort", sort, librarySort);
   return 0;
 }

@@ -7,33 +7,46 @@ namespace {
 // Control bytes that a text document would change or drop; kept raw.
 bool isRawControl(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }
 
-void appendPoint(QString& text, char32_t point) {
-  if (point < 0x10000) {
-    text.append(QChar(static_cast<char16_t>(point)));
-  } else {
-    text.append(QChar(QChar::highSurrogate(point)));
-    text.append(QChar(QChar::lowSurrogate(point)));
-  }
-}
-
 }  // namespace
 
 QString decodeBig5(const QByteArray& bytes) {
-  QString text;
-  text.reserve(bytes.size());
+  // Written through a pointer, since a slot's whole file comes this way:
+  // a byte gives at most one UTF-16 unit, but for a raw byte, whose private
+  // code point takes two; room is added when one comes.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
   const size_t n = static_cast<size_t>(bytes.size());
+  QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* end = out + n;
   for (size_t i = 0; i < n;) {
     const unsigned char c = p[i];
+    if (c < 0x80 && c != '\r' && !isRawControl(c)) {  // the common case
+      *out++ = c;
+      ++i;
+      continue;
+    }
     if (c == '\r') {
-      text.append(QChar('\n'));
+      *out++ = '\n';
       i += (i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
       continue;
     }
     const Big5Step step = big5Step(p + i, n - i);
-    appendPoint(text, c < 0x80 && isRawControl(c) ? kRawBytePlane + c : step.point);
+    const char32_t point = c < 0x80 ? kRawBytePlane + c : step.point;
     i += static_cast<size_t>(step.length);
+    if (point < 0x10000) {
+      *out++ = static_cast<char16_t>(point);
+      continue;
+    }
+    if (static_cast<size_t>(end - out) < n - i + 2) {
+      const qsizetype written = out - reinterpret_cast<char16_t*>(text.data());
+      text.resize(written + static_cast<qsizetype>(n - i) + 64);
+      out = reinterpret_cast<char16_t*>(text.data()) + written;
+      end = reinterpret_cast<char16_t*>(text.data()) + text.size();
+    }
+    *out++ = QChar::highSurrogate(point);
+    *out++ = QChar::lowSurrogate(point);
   }
+  text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
   return text;
 }
 

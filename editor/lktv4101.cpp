@@ -282,12 +282,12 @@ std::string TForm1::memoText(std::string* unencodable) {
 }
 
 void TForm1::setMemoText(std::string_view big5, bool undoable) {
-  const QString text =
-      decodeBig5(QByteArray::fromRawData(big5.data(), static_cast<qsizetype>(big5.size())));
+  const QByteArray bytes =
+      QByteArray::fromRawData(big5.data(), static_cast<qsizetype>(big5.size()));
   if (undoable)
-    mm4indata1->replaceText(text);
+    mm4indata1->replaceText(decodeBig5(bytes));
   else
-    mm4indata1->setPlainText(text);
+    mm4indata1->loadFile(bytes);
 }
 
 int TForm1::memoLineCount() { return lineCount(); }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -51,6 +52,8 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // No horizontal bar; the view still follows the caret sideways.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Every document is the memo's own, so that a shown one can be kept.
+  setDocument(newDocument());
   setTabStops();
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (composing_)
@@ -72,6 +75,60 @@ void TMemo::setPlainText(const QString& text) {
   setTextCursor(QTextCursor(doc));
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
+}
+
+QTextDocument* TMemo::newDocument() {
+  auto* doc = new QTextDocument(this);
+  doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+  if (const QTextDocument* current = document()) {
+    doc->setDefaultFont(current->defaultFont());
+    doc->setDefaultTextOption(current->defaultTextOption());
+    doc->setDocumentMargin(current->documentMargin());
+  }
+  return doc;
+}
+
+void TMemo::showDocument(QTextDocument* doc) {
+  QTextDocument* before = document();
+  if (before == doc) return;
+  // Any change of the text, even one taken back, moves the revision on.
+  const bool keep = shown_.doc == before && before->revision() == shown_.revision;
+  setDocument(doc);
+  doc->documentLayout()->setPaintDevice(viewport());
+  if (doc->defaultFont() != font()) doc->setDefaultFont(font());
+  setTabStops();
+  if (keep) {
+    kept_.insert(kept_.begin(), shown_);
+    if (kept_.size() > kKeptDocuments) {
+      delete kept_.back().doc;
+      kept_.pop_back();
+    }
+  } else {
+    delete before;
+  }
+  shown_ = {nullptr, {}, -1};
+  emit undoAvailable(doc->isUndoAvailable());
+  emit redoAvailable(doc->isRedoAvailable());
+}
+
+void TMemo::loadFile(const QByteArray& big5) {
+  const auto same =
+      std::find_if(kept_.begin(), kept_.end(), [&](const Kept& kept) { return kept.file == big5; });
+  if (same != kept_.end()) {
+    const Kept found = *same;
+    kept_.erase(same);
+    showDocument(found.doc);
+    shown_ = found;
+    setTextCursor(QTextCursor(found.doc));
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    return;
+  }
+  showDocument(newDocument());
+  if (big5.isEmpty()) return;  // nothing worth keeping
+  setPlainText(decodeBig5(big5));
+  // A deep copy: the bytes given may be borrowed.
+  shown_ = {document(), QByteArray(big5.constData(), big5.size()), document()->revision()};
 }
 
 void TMemo::replaceText(const QString& text) {

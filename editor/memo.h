@@ -9,7 +9,9 @@
 // control counted them: in Big5 bytes, a line break as two (CR LF).
 #pragma once
 
+#include <QByteArray>
 #include <QPlainTextEdit>
+#include <vector>
 
 class TMemo : public QPlainTextEdit {
   Q_OBJECT
@@ -22,6 +24,12 @@ class TMemo : public QPlainTextEdit {
   // the caret goes to the start. CR LF, a lone CR and a lone LF each break
   // a line.
   void setPlainText(const QString& text);
+  // Replaces the whole text by a file's Big5 bytes (lines separated by
+  // CR LF), as setPlainText does. Qt builds a document at about two
+  // microseconds a line, so the documents of the last files loaded are kept
+  // while their text is unchanged, and loading the same bytes again shows
+  // the kept document instead of building it anew.
+  void loadFile(const QByteArray& big5);
   // Replaces the whole text as one change that Ctrl+Z takes back.
   void replaceText(const QString& text);
   // The whole text, lines separated by "\n", every character as held.
@@ -57,6 +65,20 @@ class TMemo : public QPlainTextEdit {
 
  private:
   void setTabStops();
-  bool composing_ = false;  // inside an input method event that only composes
+  // A new empty document set up as the shown one is.
+  QTextDocument* newDocument();
+  // Shows doc, which the memo owns, and keeps or drops the document shown
+  // until now.
+  void showDocument(QTextDocument* doc);
+
+  struct Kept {
+    QTextDocument* doc;
+    QByteArray file;  // the bytes it was loaded from
+    int revision;     // its revision just after the load
+  };
+  static constexpr size_t kKeptDocuments = 2;
+  Kept shown_{nullptr, {}, -1};  // the document shown, when a load made it
+  std::vector<Kept> kept_;       // the latest first
+  bool composing_ = false;       // inside an input method event that only composes
   bool changedWhileComposing_ = false;
 };

@@ -183,11 +183,10 @@ void EditorCore::bnSort1Click() {
     view_.showMessage(kSortRefused);
   } else if (lines > 0) {  // no lines: an empty text, which stays as it is
     const std::unique_ptr<LineCollation> collation = view_.collation();
-    SortedLines sorted(*collation);
-    for (const std::string_view each : sortLines(text)) sorted.add(each);
     std::string result;
     result.reserve(text.size() + 2);
-    for (const std::string_view each : sorted.lines()) result.append(each).append("\r\n");
+    for (const std::string_view each : sortedLines(sortLines(text), *collation))
+      result.append(each).append("\r\n");
     view_.setMemoText(result, true);
   }
   view_.placeCaret(caret);

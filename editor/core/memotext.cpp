@@ -1,19 +1,22 @@
 #include "editor/core/memotext.h"
 
 std::string withCrLf(std::string_view bytes) {
+  // Copied in runs between the line ends that change; a file written by the
+  // editor has none.
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 32);
+  size_t run = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (c == '\r') {
-      text += "\r\n";
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      text += "\r\n";
-    } else {
-      text += c;
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      ++i;
+      continue;
     }
+    text.append(bytes.substr(run, i - run)).append("\r\n");
+    run = i + 1;
   }
+  text.append(bytes.substr(run));
   return text;
 }
 

@@ -2,25 +2,19 @@
 
 #include <algorithm>
 
-int SortedLines::compare(int a, int b) const {
-  const bool emptyA = lines_[a].empty(), emptyB = lines_[b].empty();
-  if (emptyA || emptyB) return emptyA == emptyB ? 0 : (emptyA ? -1 : 1);
-  return collation_.compare(a, b);
-}
-
-void SortedLines::add(std::string_view line) {
-  const int added = static_cast<int>(lines_.size());
-  lines_.push_back(line);
-  collation_.add(line);
-  // The first place whose line is greater than or equal to the new one.
-  const auto place = std::partition_point(
-      order_.begin(), order_.end(), [&](int existing) { return compare(existing, added) < 0; });
-  order_.insert(place, added);
-}
-
-std::vector<std::string_view> SortedLines::lines() const {
+std::vector<std::string_view> sortedLines(const std::vector<std::string_view>& lines,
+                                          LineCollation& collation) {
+  const int count = static_cast<int>(lines.size());
+  for (const std::string_view line : lines) collation.add(line);
+  std::vector<int> order(lines.size());
+  for (int i = 0; i < count; ++i) order[i] = count - 1 - i;  // last line first
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const bool emptyA = lines[a].empty(), emptyB = lines[b].empty();
+    if (emptyA || emptyB) return emptyA && !emptyB;
+    return collation.compare(a, b) < 0;
+  });
   std::vector<std::string_view> sorted;
-  sorted.reserve(order_.size());
-  for (const int index : order_) sorted.push_back(lines_[index]);
+  sorted.reserve(lines.size());
+  for (const int index : order) sorted.push_back(lines[index]);
   return sorted;
 }

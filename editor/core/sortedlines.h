@@ -1,9 +1,9 @@
-// SortedLines: a sorted list of text lines, filled by binary insertion.
-//
-// A line goes before the first line that compares greater than or equal to
-// it, so lines that compare equal end up in the reverse of the order in
-// which they came. The comparison is the front-end's locale collation (for
-// the editor case-insensitive), with the empty line before every other.
+// The sort's order of text lines: the order that inserting them one by one,
+// in text order, into a sorted list by binary search gives, where a line
+// goes before the first line that compares greater than or equal to it.
+// Lines that compare equal therefore end up in the reverse of their text
+// order. The comparison is the front-end's locale collation (for the editor
+// case-insensitive), with the empty line before every other.
 #pragma once
 
 #include <string_view>
@@ -11,19 +11,10 @@
 
 #include "editor/core/frontend.h"
 
-class SortedLines {
- public:
-  explicit SortedLines(LineCollation& collation) : collation_(collation) {}
-
-  void add(std::string_view line);
-  int count() const { return static_cast<int>(order_.size()); }
-  // The lines in their sorted order.
-  std::vector<std::string_view> lines() const;
-
- private:
-  int compare(int a, int b) const;
-
-  LineCollation& collation_;
-  std::vector<std::string_view> lines_;
-  std::vector<int> order_;  // indexes into lines_, in sorted order
-};
+// lines in that order. The collation gets the lines added in text order.
+// Because the collation orders strictly and weakly (equal lines are
+// interchangeable), a stable sort of the lines taken last to first puts
+// every line where the insertion would, in n log n comparisons and without
+// the insertion's moves.
+std::vector<std::string_view> sortedLines(const std::vector<std::string_view>& lines,
+                                          LineCollation& collation);

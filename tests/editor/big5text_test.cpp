@@ -18,6 +18,15 @@ class Big5TextTest : public QObject {
         << QByteArray("a\xae") << QString("a") + QString::fromUcs4(U"\U000F00AE");
     QTest::newRow("NUL kept as a raw byte")
         << QByteArray("a\0b", 3) << QString("a") + QString::fromUcs4(U"\U000F0000") + "b";
+    // Raw bytes take two units each: the text outgrows the bytes.
+    QString raws;
+    for (int i = 0; i < 300; ++i) raws += QString::fromUcs4(U"\U000F0080");
+    QTest::newRow("only raw bytes") << QByteArray(300, '\x80') << raws;
+    QTest::newRow("raw bytes between characters")
+        << QByteArray("\x80\xae\x61\x01\r\n\xff")
+        << QString::fromUcs4(U"\U000F0080家\U000F0001\n\U000F00FF");
+    QTest::newRow("CR at the end") << QByteArray("a\r") << QString("a\n");
+    QTest::newRow("empty") << QByteArray() << QString();
   }
   void decodesBig5() {
     QFETCH(QByteArray, bytes);

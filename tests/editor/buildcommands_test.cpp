@@ -1,10 +1,17 @@
 // The build (F3, the button, F5), its report and notification, and the sort.
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "builder/builder.h"
+#include "editor/big5text.h"
+#include "editor/collation.h"
+#include "editor/core/memotext.h"
+#include "editor/core/sortedlines.h"
 #include "editor/core/zdnotify.h"
 #include "editor/forms.h"
 #include "editor/lktv4101.h"
@@ -27,6 +34,89 @@ QString numberedLines(int count) {
   QString text;
   for (int i = 0; i < count; ++i) text += QStringLiteral("k%1 家\n").arg(count - i);
   return text;
+}
+
+// The locale's collator through sort keys, which order as its comparison
+// does; the C locale's keys ignore the case setting, so there it compares.
+class KeyCollation {
+ public:
+  KeyCollation() : collator_{QLocale()}, useKeys_(collator_.locale().language() != QLocale::C) {
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+  }
+  void add(std::string_view big5Line) {
+    lines_.push_back(decodeBig5(QByteArray(big5Line.data(), qsizetype(big5Line.size()))));
+    if (useKeys_) keys_.push_back(collator_.sortKey(lines_.back()));
+  }
+  int compare(int a, int b) const {
+    return useKeys_ ? keys_[a].compare(keys_[b]) : collator_.compare(lines_[a], lines_[b]);
+  }
+
+ private:
+  QCollator collator_;
+  bool useKeys_;
+  std::vector<QString> lines_;
+  std::vector<QCollatorSortKey> keys_;
+};
+
+// The sort as the platform's sorted string list does it: each line inserted
+// before the first line that compares greater than or equal to it.
+std::vector<std::string_view> insertionOrder(const std::vector<std::string_view>& lines) {
+  KeyCollation collation;
+  std::vector<int> order;
+  for (int added = 0; added < static_cast<int>(lines.size()); ++added) {
+    collation.add(lines[added]);
+    const auto less = [&](int existing) {
+      if (lines[existing].empty() || lines[added].empty())
+        return lines[existing].empty() && !lines[added].empty();
+      return collation.compare(existing, added) < 0;
+    };
+    order.insert(std::partition_point(order.begin(), order.end(), less), added);
+  }
+  std::vector<std::string_view> sorted;
+  for (const int index : order) sorted.push_back(lines[index]);
+  return sorted;
+}
+
+// Big5 lines that collate alike in many ways: case variants (ASCII and
+// full-width), duplicates, empty lines, Chinese, punctuation, tabs and a
+// byte that is no character.
+std::vector<std::string> randomLines(std::mt19937& random, int count) {
+  static const char* const pieces[] = {"a",
+                                       "A",
+                                       "b",
+                                       "B",
+                                       "z",
+                                       "abc",
+                                       "ABC",
+                                       "Abc",
+                                       "a1",
+                                       "A1",
+                                       "1",
+                                       "-",
+                                       " ",
+                                       "\t",
+                                       "\xa2\xcf",
+                                       /* Ａ */ "\xa2\xe9",
+                                       /* ａ */ "\xa4\x40",
+                                       /* 一 */ "\xae\x61", /* 家 */
+                                       "\xac\xf0",
+                                       "\xa7\x41",
+                                       "\xa1\x43",
+                                       /* ， */ "\x80",
+                                       "\xc6\xa1",
+                                       "\xf9\xfe"};
+  std::uniform_int_distribution<int> piece(0, std::size(pieces) - 1), length(0, 4), choice(0, 9);
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    if (!lines.empty() && choice(random) == 0) {  // a duplicate of an earlier line
+      lines.push_back(lines[std::uniform_int_distribution<size_t>(0, lines.size() - 1)(random)]);
+      continue;
+    }
+    std::string line;
+    for (int n = length(random); n > 0; --n) line += pieces[piece(random)];
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -241,6 +331,53 @@ class BuildCommandsTest : public QObject {
     QLocale::setDefault(saved);
     QCOMPARE(form.text(), sorted);
     QVERIFY(modified());
+  }
+
+  // The sort takes the lines last to first through a stable sort with the
+  // collator's comparison; it must give what the insertion by sort keys
+  // gives, in every locale.
+  void sortOrdersAsTheInsertion_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"C", "en_US", "zh_TW", "de_DE"}) QTest::newRow(locale) << locale;
+  }
+  void sortOrdersAsTheInsertion() {
+    QFETCH(QString, locale);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    std::mt19937 random(20261225);
+    for (const int count : {0, 1, 2, 3, 10, 100, 1000, 3000}) {
+      for (int round = 0; round < (count < 100 ? 20 : 2); ++round) {
+        const std::vector<std::string> text = randomLines(random, count);
+        const std::vector<std::string_view> lines(text.begin(), text.end());
+        const std::unique_ptr<LineCollation> collation = localeCollation();
+        QVERIFY2(sortedLines(lines, *collation) == insertionOrder(lines),
+                 qPrintable(QStringLiteral("%1 lines, round %2").arg(count).arg(round)));
+      }
+    }
+    // The word list of the examples, as many lines as the sort takes.
+    QFile words(QStringLiteral(EXAMPLES_DIR "/phrases/taigi-words.txt"));
+    QVERIFY(words.open(QIODevice::ReadOnly));
+    const std::string all = words.readAll().toStdString();
+    std::vector<std::string_view> real = sortLines(all);
+    real.resize(std::min<size_t>(real.size(), 8000));
+    const std::unique_ptr<LineCollation> collation = localeCollation();
+    QVERIFY(sortedLines(real, *collation) == insertionOrder(real));
+    // The command itself, on a text whose equal lines show their order.
+    const std::vector<std::string> text = randomLines(random, 500);
+    std::string bytes, expected;
+    for (const std::string& line : text) bytes += line + "\r\n";
+    for (const std::string_view line : insertionOrder({text.begin(), text.end()}))
+      expected.append(line).append("\r\n");
+    EditorRun run;
+    TForm1& form = run.form();
+    form.FormActivate();
+    const auto decoded = [](const std::string& big5) {
+      return decodeBig5(QByteArray::fromStdString(big5)).replace(QChar::ParagraphSeparator, '\n');
+    };
+    form.mm4indata1->setPlainText(decoded(bytes));
+    form.bnSort1Click();
+    QLocale::setDefault(saved);
+    QCOMPARE(form.text(), decoded(expected));
   }
 
   void sortKeepsTheCaretAndAnEmptyTextClean() {

@@ -2,14 +2,17 @@
 // report bytes, caret offsets and the unsaved-changes answers, through a
 // front-end that only records. The same source runs on Linux (GoogleTest)
 // and under Wine (tests/windows/minitest.h).
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "editor/core/editorcore.h"
 #include "editor/core/filebytes.h"
 #include "editor/core/memotext.h"
+#include "editor/core/sortedlines.h"
 #include "editor/core/texts.h"
 #include "platform/files.h"
 
@@ -147,9 +150,15 @@ class Window : private FrontEnd, public EditorCore {
 TEST(MemoText, LineEndsOfALoad) {
   const struct {
     const char *file, *text;
-  } cases[] = {{"a b\nc d\n", "a b\r\nc d\r\n"}, {"a\rb", "a\r\nb"},
-               {"a\r\nb\r\n", "a\r\nb\r\n"},     {"a\r\r\nb", "a\r\n\r\nb"},
-               {"a\n\rb", "a\r\n\r\nb"},         {"", ""}};
+  } cases[] = {{"a b\nc d\n", "a b\r\nc d\r\n"},
+               {"a\rb", "a\r\nb"},
+               {"a\r\nb\r\n", "a\r\nb\r\n"},
+               {"a\r\r\nb", "a\r\n\r\nb"},
+               {"a\n\rb", "a\r\n\r\nb"},
+               {"", ""},
+               {"\n", "\r\n"},
+               {"\r", "\r\n"},
+               {"a\n\nb\r", "a\r\n\r\nb\r\n"}};
   for (const auto& c : cases) EXPECT_EQ(withCrLf(c.file), c.text) << c.file;
 }
 
@@ -353,6 +362,44 @@ TEST(EditorCore, IncludedLinesStepTheBar) {
   window.Jejok(1);
   EXPECT_EQ(window.steps, 3001);
   EXPECT_EQ(window.messages.at(0).rfind(std::string(kReportCount) + "3000", 0), 0u);
+}
+
+// The order of the platform's sorted string list: each line inserted before
+// the first one that compares greater than or equal to it.
+std::vector<std::string_view> insertionOrder(const std::vector<std::string_view>& lines) {
+  AsciiCollation collation;
+  std::vector<int> order;
+  for (int added = 0; added < static_cast<int>(lines.size()); ++added) {
+    collation.add(lines[added]);
+    const auto less = [&](int existing) {
+      if (lines[existing].empty() || lines[added].empty())
+        return lines[existing].empty() && !lines[added].empty();
+      return collation.compare(existing, added) < 0;
+    };
+    order.insert(std::partition_point(order.begin(), order.end(), less), added);
+  }
+  std::vector<std::string_view> sorted;
+  for (const int index : order) sorted.push_back(lines[index]);
+  return sorted;
+}
+
+TEST(SortedLines, OrderAsTheInsertion) {
+  // Short lines of few letters in both cases: many equal, many empty.
+  std::mt19937 random(8000);
+  std::uniform_int_distribution<int> length(0, 3), letter(0, 5);
+  for (const int count : {0, 1, 2, 5, 50, 500, 8000}) {
+    for (int round = 0; round < (count < 50 ? 30 : 2); ++round) {
+      std::vector<std::string> text;
+      for (int i = 0; i < count; ++i) {
+        std::string line;
+        for (int n = length(random); n > 0; --n) line += "aAbBcC"[letter(random)];
+        text.push_back(line);
+      }
+      const std::vector<std::string_view> lines(text.begin(), text.end());
+      AsciiCollation collation;
+      EXPECT_TRUE(sortedLines(lines, collation) == insertionOrder(lines)) << count << " " << round;
+    }
+  }
 }
 
 TEST(EditorCore, SortKeepsLaterOfEqualLinesFirst) {

@@ -271,6 +271,81 @@ class MainWindowTest : public QObject {
     QVERIFY(form.SpeedButton[1]->isChecked());
   }
 
+  // Going back to a slot shows its file as it is on the disk now, however
+  // the text shown before it was left.
+  void goingBackShowsTheFileAsItIsNow_data() {
+    QTest::addColumn<QString>("before");   // what happens in slot 1 before slot 2
+    QTest::addColumn<QString>("between");  // what happens in slot 2
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("unchanged") << ""
+                               << ""
+                               << "one\nline";
+    QTest::newRow("file rewritten meanwhile") << ""
+                                              << "rewrite"
+                                              << "two\nline";
+    QTest::newRow("typed, changes dropped") << "type"
+                                            << ""
+                                            << "one\nline";
+    QTest::newRow("typed and taken back, dropped") << "type, undo"
+                                                   << ""
+                                                   << "one\nline";
+    QTest::newRow("typed and saved") << "type, save"
+                                     << ""
+                                     << "xone\nline";
+    QTest::newRow("saved with characters Big5 lacks") << "type \u00e9, save"
+                                                      << ""
+                                                      << "?one\nline";
+    QTest::newRow("by way of two other slots") << ""
+                                               << "slot 3"
+                                               << "one\nline";
+    QTest::newRow("rewritten with three slots between") << ""
+                                                        << "slot 3, rewrite"
+                                                        << "two\nline";
+  }
+  void goingBackShowsTheFileAsItIsNow() {
+    QFETCH(QString, before);
+    QFETCH(QString, between);
+    QFETCH(QString, shown);
+    EditorRun run;
+    run.write("lkt-qs1.txt", "one\r\nline");
+    run.write("lkt-qs2.txt", "second");
+    run.write("lkt-qs3.txt", "third");
+    TForm1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const bool unencodable = before.startsWith("type \u00e9");
+    if (before.startsWith("type")) typeAtStart(form, unencodable ? QStringLiteral("\u00e9") : "x");
+    if (before.endsWith("undo")) QTest::keyClick(form.mm4indata1, Qt::Key_Z, Qt::ControlModifier);
+    if (before.endsWith("save")) {
+      QString message;
+      if (unencodable) closeMessage(&message);  // the report of the "?"
+      QVERIFY(form.mn4save1Click());
+    }
+    if (modified()) answerDirtyDialog("no");
+    form.SpeedButton[2]->click();
+    QCOMPARE(form.text(), QStringLiteral("second"));
+    if (between.startsWith("slot 3")) {
+      form.SpeedButton[3]->click();
+      QCOMPARE(form.text(), QStringLiteral("third"));
+      form.SpeedButton[2]->click();
+      QCOMPARE(form.text(), QStringLiteral("second"));
+    }
+    if (between.endsWith("rewrite")) run.write("lkt-qs1.txt", "two\nline");
+    form.SpeedButton[1]->click();
+    QCOMPARE(form.text(), shown);
+    QVERIFY(!modified());
+    QVERIFY(!form.mnUndo1->isEnabled());
+    QVERIFY(!form.mnRedo1->isEnabled());
+    QCOMPARE(form.caretOffset(), 0);
+    // The text shown is the one edited and saved.
+    form.placeCaret(0);
+    QTest::keyClicks(form.mm4indata1, "k");
+    QVERIFY(modified());
+    QVERIFY(form.mnUndo1->isEnabled());
+    QVERIFY(form.mn4save1Click());
+    QCOMPARE(run.read("lkt-qs1.txt"), (QStringLiteral("k") + shown).toUtf8().replace("\n", "\r\n"));
+  }
+
   void firstStartWithoutSettings() {
     EditorRun run;
     run.write("lkt-qs1.txt", "a b\r\nc d\r\n");
