@@ -76,7 +76,7 @@ const char kHelp[] =
     "use; the dictionary is the same byte for byte on any number of them.\n"
     "\n"
     "Exit status: 0 written, 1 an input could not be read or the dictionary not\n"
-    "written, 2 bad arguments.\n";
+    "written, 2 bad arguments, 4 this help could not be written.\n";
 
 struct Options {
   char order = '1';
@@ -427,7 +427,7 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
     }
     if (options.help) {
       std::fprintf(out, "%s\n%s", kUsage, kHelp);
-      return kExitOk;
+      return std::fflush(out) == 0 && !std::ferror(out) ? kExitOk : kExitOutput;
     }
     return build(options, in, out, err);
   } catch (const std::bad_alloc&) {

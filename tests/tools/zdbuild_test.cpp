@@ -13,6 +13,7 @@
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 #include "tests/tools/toolrun.h"
+#include "tools/options.h"
 #include "tools/zddump.h"
 
 // Most cases call zdbuild in this process; a process of its own runs only
@@ -131,6 +132,15 @@ TEST(Zdbuild, BadArgumentsExit2WithUsage) {
 }
 
 // The program hands the entry point's status to the shell unchanged.
+// What --help prints must arrive: a full disk is said by the status, as
+// for every output of the tools.
+TEST(Zdbuild, HelpThatCannotBeWrittenIsAFailure) {
+  for (const char* tool : {ZDBUILD_PATH, ZDDUMP_PATH}) {
+    const RunResult r = runProgram("/bin/sh", {"-c", "exec \"$0\" --help >/dev/full", tool});
+    EXPECT_EQ(r.status, kExitOutput) << tool;
+  }
+}
+
 TEST(Zdbuild, ExitStatusOfTheProgram) {
   TempDir dir;
   writeFile(dir.file("in.txt"), "k v\r\n");
