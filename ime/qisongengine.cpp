@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ime/keysyms.h"
+
 namespace {
 
 // Everything here runs inside the user's input-method daemon: an exception
@@ -34,12 +36,6 @@ bool guarded(Work&& work) {
 // The configuration file, in fcitx5's conf folder.
 const char kConfigFile[] = "conf/qisong.conf";
 
-struct Translated {
-  Composer::Key key;
-  int value = 0;
-  unsigned modifiers = 0;
-};
-
 unsigned modifiersOf(const fcitx::Key& key) {
   using fcitx::KeyState;
   const fcitx::KeyStates states = key.states();
@@ -58,35 +54,12 @@ int shiftSide(fcitx::KeySym sym) {
   return sym == FcitxKey_Shift_L ? 1 : sym == FcitxKey_Shift_R ? 2 : 0;
 }
 
-// Only the mapping of keys; what they do is the core's.
-Translated translate(const fcitx::Key& key) {
-  using K = Composer::Key;
-  const unsigned held = modifiersOf(key);
-  const fcitx::KeySym sym = key.sym();
-  if (sym >= 0x21 && sym <= 0x7E) return {K::Byte, static_cast<int>(sym), held};
-  if (sym >= FcitxKey_KP_0 && sym <= FcitxKey_KP_9)
-    return {K::Byte, static_cast<int>('0' + (sym - FcitxKey_KP_0)), held};
-  switch (sym) {
-    case FcitxKey_space:
-    case FcitxKey_KP_Space: return {K::Space, 0, held};
-    case FcitxKey_Return:
-    case FcitxKey_KP_Enter: return {K::Enter, 0, held};
-    case FcitxKey_Escape: return {K::Escape, 0, held};
-    case FcitxKey_BackSpace: return {K::Backspace, 0, held};
-    case FcitxKey_Left:
-    case FcitxKey_Up:
-    case FcitxKey_KP_Left:
-    case FcitxKey_KP_Up: return {K::Prev, 0, held};
-    case FcitxKey_Right:
-    case FcitxKey_Down:
-    case FcitxKey_KP_Right:
-    case FcitxKey_KP_Down: return {K::Next, 0, held};
-    case FcitxKey_Page_Up:
-    case FcitxKey_KP_Page_Up: return {K::PrevPage, 0, held};
-    case FcitxKey_Page_Down:
-    case FcitxKey_KP_Page_Down: return {K::NextPage, 0, held};
-    default: return {K::Other, 0, held};
-  }
+// fcitx5's key symbols are the X keyboard's, which the core reads.
+static_assert(FcitxKey_Return == 0xff0d && FcitxKey_KP_Page_Down == 0xff9b &&
+              FcitxKey_KP_0 == 0xffb0 && FcitxKey_space == 0x20);
+
+ComposerKey translate(const fcitx::Key& key) {
+  return composerKeyOf(static_cast<uint32_t>(key.sym()), modifiersOf(key));
 }
 
 class QisongCandidate : public fcitx::CandidateWord {
@@ -233,7 +206,7 @@ void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& key
   }
   const bool done = guarded([&] {
     dictionaries_.beforeKey();
-    const Translated t = translate(key);
+    const ComposerKey t = translate(key);
     const Composer::Outcome outcome = state->composer.key(t.key, t.value, t.modifiers);
     if (outcome.taken) {
       keyEvent.filterAndAccept();

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "ime/keysyms.h"
+
 namespace {
 
 IBusShared* shared = nullptr;
@@ -25,46 +27,16 @@ bool guarded(Work&& work) {
   return false;
 }
 
-struct Translated {
-  Composer::Key key;
-  int value = 0;
-  unsigned modifiers = 0;
-};
-
-// Only the mapping of keys; what they do (Alt+digit choosing, shortcuts
-// committing the typed text) is the core's.
-Translated translate(guint keyval, guint state) {
-  using K = Composer::Key;
+// The modifiers as the core names them; the key itself is read as on
+// fcitx5 (ime/keysyms.h), and what it does is the core's.
+ComposerKey translate(guint keyval, guint state) {
   unsigned held = 0;
   if (state & IBUS_SHIFT_MASK) held |= Composer::kShift;
   if (state & IBUS_CONTROL_MASK) held |= Composer::kControl;
   if (state & IBUS_MOD1_MASK) held |= Composer::kAlt;
   if (state & (IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK | IBUS_MOD4_MASK))
     held |= Composer::kSuper;
-  if (keyval >= 0x21 && keyval <= 0x7E) return {K::Byte, static_cast<int>(keyval), held};
-  if (keyval >= IBUS_KEY_KP_0 && keyval <= IBUS_KEY_KP_9)
-    return {K::Byte, static_cast<int>('0' + (keyval - IBUS_KEY_KP_0)), held};
-  switch (keyval) {
-    case IBUS_KEY_space:
-    case IBUS_KEY_KP_Space: return {K::Space, 0, held};
-    case IBUS_KEY_Return:
-    case IBUS_KEY_KP_Enter: return {K::Enter, 0, held};
-    case IBUS_KEY_Escape: return {K::Escape, 0, held};
-    case IBUS_KEY_BackSpace: return {K::Backspace, 0, held};
-    case IBUS_KEY_Left:
-    case IBUS_KEY_Up:
-    case IBUS_KEY_KP_Left:
-    case IBUS_KEY_KP_Up: return {K::Prev, 0, held};
-    case IBUS_KEY_Right:
-    case IBUS_KEY_Down:
-    case IBUS_KEY_KP_Right:
-    case IBUS_KEY_KP_Down: return {K::Next, 0, held};
-    case IBUS_KEY_Page_Up:
-    case IBUS_KEY_KP_Page_Up: return {K::PrevPage, 0, held};
-    case IBUS_KEY_Page_Down:
-    case IBUS_KEY_KP_Page_Down: return {K::NextPage, 0, held};
-    default: return {K::Other, 0, held};
-  }
+  return composerKeyOf(keyval, held);
 }
 
 // 1 for the left Shift, 2 for the right one, 0 for another key.
@@ -100,7 +72,7 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
   bool taken = false;
   const bool done = guarded([&] {
     dictionaries_.beforeKey();
-    const Translated t = translate(keyval, state);
+    const ComposerKey t = translate(keyval, state);
     const Composer::Outcome outcome = composer_.key(t.key, t.value, t.modifiers);
     if (outcome.taken) {
       taken = true;

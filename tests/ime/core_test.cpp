@@ -10,6 +10,7 @@
 
 #include "ime/composer.h"
 #include "ime/dictionaries.h"
+#include "ime/keysyms.h"
 #include "ime/settingsfile.h"
 #include "platform/files.h"
 #include "tests/lookup/zdbytes.h"
@@ -510,3 +511,27 @@ TEST(SettingsFileText, TheFileIsReadSafelyAndAgainWhenChanged) {
 }
 
 }  // namespace
+
+// The keys both frameworks hand on, as the composer takes them.
+TEST(ComposerKeys, TheXKeyboardsNamesReadOnce) {
+  using K = Composer::Key;
+  static const struct {
+    uint32_t keysym;
+    K key;
+    int value;
+  } cases[] = {
+      {'a', K::Byte, 'a'},       {'~', K::Byte, '~'},   {0xffb0, K::Byte, '0'},
+      {0xffb9, K::Byte, '9'},    {0x20, K::Space, 0},   {0xff80, K::Space, 0},
+      {0xff0d, K::Enter, 0},     {0xff8d, K::Enter, 0}, {0xff1b, K::Escape, 0},
+      {0xff08, K::Backspace, 0}, {0xff51, K::Prev, 0},  {0xff97, K::Prev, 0},
+      {0xff54, K::Next, 0},      {0xff98, K::Next, 0},  {0xff55, K::PrevPage, 0},
+      {0xff9b, K::NextPage, 0},  {0xffbe, K::Other, 0}, {0xffff, K::Other, 0},
+      {0x7f, K::Other, 0},       {0xe9, K::Other, 0},
+  };
+  for (const auto& c : cases) {
+    const ComposerKey k = composerKeyOf(c.keysym, Composer::kAlt);
+    EXPECT_EQ(k.key, c.key) << std::hex << c.keysym;
+    EXPECT_EQ(k.value, c.value) << std::hex << c.keysym;
+    EXPECT_EQ(k.modifiers, Composer::kAlt);
+  }
+}

@@ -1,0 +1,19 @@
+// The keys as the X keyboard names them (keysyms). fcitx5 and IBus both
+// hand them on unchanged, so the two front-ends share one reading of them.
+#pragma once
+
+#include <cstdint>
+
+#include "ime/composer.h"
+
+struct ComposerKey {
+  Composer::Key key;
+  int value = 0;
+  unsigned modifiers = 0;
+};
+
+// The key keysym, with the modifiers held (Composer::kShift, kControl, kAlt,
+// kSuper), as the composer takes it: printable ASCII and the keypad's digits
+// as bytes, the keys the composer uses by name, every other key as Other.
+// Only the mapping; what a key does is the composer's.
+ComposerKey composerKeyOf(uint32_t keysym, unsigned held);
