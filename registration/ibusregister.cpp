@@ -16,6 +16,7 @@
 #include "platform/replacefile.h"
 #include "platform/wholefile.h"
 #include "registration/ibusdescriptions.h"
+#include "registration/keyboardlayout.h"
 
 namespace {
 
@@ -137,32 +138,10 @@ std::string resolved(const std::string& path) {
   return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-// The system's keyboard layout and variant (/etc/default/keyboard), "us"
-// when there is none or it is not plain.
-std::pair<std::string, std::string> keyboardLayout() {
-  std::string layout, variant;
-  std::ifstream in("/etc/default/keyboard");
-  std::string line;
-  auto value = [](const std::string& line, const char* key) {
-    std::string v = line.substr(std::strlen(key));
-    v.erase(0, v.find_first_not_of("\"'"));
-    v.erase(v.find_last_not_of("\"' \t\r") + 1);
-    return v.substr(0, v.find(','));
-  };
-  while (std::getline(in, line)) {
-    if (line.rfind("XKBLAYOUT=", 0) == 0) layout = value(line, "XKBLAYOUT=");
-    if (line.rfind("XKBVARIANT=", 0) == 0) variant = value(line, "XKBVARIANT=");
-  }
-  for (char c : layout + variant)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return {"us", ""};
-  if (layout.empty()) return {"us", ""};
-  return {layout, variant};
-}
-
 // IBus's engine for the keyboard layout, "xkb:us::eng" as IBus's own
 // component names it.
 std::string xkbEngine(const IBusPlaces& places) {
-  const auto [layout, variant] = keyboardLayout();
+  const auto [layout, variant] = systemKeyboardLayout();
   std::vector<unsigned char> bytes;
   FileStamp stamp;
   readWholeFile(places.systemComponents + "/simple.xml", 4 << 20, &bytes, &stamp);
@@ -265,7 +244,7 @@ bool addToGnomeSources() {
       g_variant_builder_add(&builder, "(ss)", type, id);
     }
     if (g_variant_n_children(sources) == 0) {
-      const auto [layout, variant] = keyboardLayout();
+      const auto [layout, variant] = systemKeyboardLayout();
       const std::string xkb = variant.empty() ? layout : layout + "+" + variant;
       g_variant_builder_add(&builder, "(ss)", "xkb", xkb.c_str());
     }
