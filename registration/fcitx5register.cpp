@@ -10,11 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
+#include "platform/wholefile.h"
 #include "registration/fcitx5descriptions.h"
 #include "registration/keyboardlayout.h"
 
@@ -179,23 +178,11 @@ bool readProfile(const std::string& path, std::string* text, bool* exists) {
   *exists = lstat(path.c_str(), &st) == 0;
   if (!*exists) return errno == ENOENT;
   if (S_ISLNK(st.st_mode) && st.st_uid != geteuid()) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size <= static_cast<off_t>(kMaxProfileBytes);
-  char buffer[8192];
-  while (ok) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    text->append(buffer, static_cast<size_t>(got));
-    ok = text->size() <= kMaxProfileBytes;
-  }
-  close(fd);
-  return ok;
+  std::vector<unsigned char> bytes;
+  FileStamp stamp;
+  if (!readWholeFile(path, kMaxProfileBytes, &bytes, &stamp).empty()) return false;
+  text->assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 bool registerInProfile() {

@@ -24,6 +24,7 @@ start=$SECONDS
 
 [ "$(id -u)" -eq 0 ] || { echo "test-package.sh installs packages: run it as root"; exit 1; }
 source scripts/packages.sh
+source tests/e2e/desktop.sh
 install_missing debhelper dpkg-dev lintian appstream desktop-file-utils man-db xvfb xdotool \
   dbus fcitx5 fcitx5-frontend-qt6 libglib2.0-bin ibus libqt6svg6 fonts-arphic-uming
 packages=(qisong qisong-dev fcitx5-qisong ibus-qisong)
@@ -130,23 +131,9 @@ unset QISONG_DRIVES QISONG_SYSTEM_DIR XMODIFIERS GTK_IM_MODULE QT_IM_MODULE
 mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 qisong="$XDG_DATA_HOME/qisong/drives/c/qisong"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$work/dbus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
+start_display
+start_session_bus
 
-waitfor() {
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 controller() {
   local method="$1"
   shift

@@ -120,18 +120,7 @@ bool Taboutbox1::Command(int id) { return id == IDOK || id == IDCANCEL; }
 TSCCheh1::TSCCheh1() : font_(fontNamed(L"細明體", 15)) {}
 
 void TSCCheh1::create() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW form{};
-    form.lpfnWndProc = procedure;
-    form.hInstance = GetModuleHandleW(nullptr);
-    form.hIcon = programIcon();
-    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    form.lpszClassName = L"TSCCheh1";
-    RegisterClassW(&form);
-    registered = true;
-  }
+  registerFormClass(L"TSCCheh1", procedure);
   hwnd = CreateWindowExW(0, L"TSCCheh1", wideOfUtf8(kManualCaption).c_str(), WS_OVERLAPPEDWINDOW,
                          CW_USEDEFAULT, CW_USEDEFAULT, 533, 427, nullptr, nullptr,
                          GetModuleHandleW(nullptr), this);

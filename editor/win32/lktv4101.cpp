@@ -71,14 +71,7 @@ void TForm1::create() {
   INITCOMMONCONTROLSEX common{sizeof common,
                               ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
   InitCommonControlsEx(&common);
-  WNDCLASSW form{};
-  form.lpfnWndProc = procedure;
-  form.hInstance = GetModuleHandleW(nullptr);
-  form.hIcon = programIcon();
-  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  form.lpszClassName = L"TForm1";
-  RegisterClassW(&form);
+  registerFormClass(L"TForm1", procedure);
   buildMenu();
   hwnd = CreateWindowExW(0, L"TForm1", wideOfUtf8(kTitle).c_str(),
                          WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 6, 9, 572, 450, nullptr, MainMenu1,

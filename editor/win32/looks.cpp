@@ -55,6 +55,17 @@ HICON programIcon() {
   return icon;
 }
 
+void registerFormClass(const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSW form{};
+  form.lpfnWndProc = procedure;
+  form.hInstance = GetModuleHandleW(nullptr);
+  form.hIcon = programIcon();
+  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  form.lpszClassName = name;
+  RegisterClassW(&form);
+}
+
 INT_PTR ModalDialog::ShowModal(HWND owner) {
   // An empty template; the controls are made in pixels when it opens.
   alignas(4) WORD form[16] = {};

@@ -19,6 +19,11 @@ HWND control(HWND parent, const wchar_t* className, const wchar_t* text, DWORD s
 // The program's icon.
 HICON programIcon();
 
+// Registers the window class of a form: its procedure, the program's icon,
+// the arrow and the face colour. A second registration of a name is refused
+// by the system and changes nothing.
+void registerFormClass(const wchar_t* name, WNDPROC procedure);
+
 // A modal dialog of a fixed client size, centred on the screen, with a
 // fixed dialog border and a close box. Enter presses the focused push
 // button (else the default one), Esc is IDCANCEL; the close box ends the

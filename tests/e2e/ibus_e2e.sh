@@ -38,6 +38,7 @@ fail() {
   echo "--- gtk log"; tail -20 "$work/gtk.log" 2>/dev/null || true
   exit 1
 }
+source "$(dirname "$0")/desktop.sh"
 
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
@@ -51,23 +52,9 @@ cp "$qs32zd" "$qisong/qs32zd.dll"
 printf 'tai5-oan5 \xa5\x78\xc6\x57' >"$qisong/lkt-qs1.txt"
 printf 'chheng1-chhiong5 \xab\x43\xaa\x51' >"$qisong/lkt-qs2.txt"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_display
+start_session_bus
 
-dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" 2>"$work/dbus.log" &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
-
-waitfor() {
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 holds() { cmp -s "$1" "$2"; }
 # 青松 on for the focused window, as Super+Space or the panel's menu does.
 focus() { waitfor 5 xdotool windowfocus --sync "$1" 2>/dev/null || fail "cannot focus window $1"; }
