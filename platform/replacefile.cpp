@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/safepath.h"
 
 namespace {
 
@@ -47,7 +48,6 @@ std::string nameOf(const std::string& path) {
 // kernel's protected_symlinks rule has it for sticky folders. Another
 // user's link in a folder others may write would redirect the write to any
 // file the user can write.
-bool trustedLink(const struct stat& link) { return link.st_uid == geteuid() || link.st_uid == 0; }
 
 // The file that path finally names: symbolic links followed one hop at a
 // time, so that a link to a file not made yet still gives its name. Another
@@ -66,7 +66,7 @@ bool resolveLinks(const std::string& path, bool follow, std::string* target, boo
       errno = ELOOP;
       return false;
     }
-    if (!trustedLink(st)) {
+    if (!ownedByUserOrRoot(st)) {
       if (hop > 0) {
         errno = EACCES;
         return false;

@@ -8,15 +8,14 @@
 
 namespace {
 
-bool trustedOwner(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
-
 bool othersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // The folder and every one above it.
 bool safeFolders(std::string folder) {
   for (;;) {
     struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !trustedOwner(st)) return false;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !ownedByUserOrRoot(st))
+      return false;
     if (othersMayWrite(st) && !(st.st_mode & S_ISVTX)) return false;
     if (folder == "/") return true;
     const size_t slash = folder.rfind('/');
@@ -47,9 +46,9 @@ bool isSafeFromOtherUsers(const std::string& path) {
     if (hop > 40 || folder.empty() || !safeFolders(folder) || lstat(current.c_str(), &st) != 0)
       return false;
     if (!S_ISLNK(st.st_mode)) {
-      return S_ISREG(st.st_mode) && trustedOwner(st) && !othersMayWrite(st);
+      return S_ISREG(st.st_mode) && ownedByUserOrRoot(st) && !othersMayWrite(st);
     }
-    if (!trustedOwner(st)) return false;
+    if (!ownedByUserOrRoot(st)) return false;
     char link[PATH_MAX];
     const ssize_t length = readlink(current.c_str(), link, sizeof link - 1);
     if (length <= 0) return false;
@@ -57,3 +56,5 @@ bool isSafeFromOtherUsers(const std::string& path) {
     current = link[0] == '/' ? std::string(link) : folder + "/" + link;
   }
 }
+
+bool ownedByUserOrRoot(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }

@@ -12,3 +12,8 @@
 // writable by nobody else, unless its sticky bit keeps others from
 // replacing what is not theirs (as /tmp's does).
 bool isSafeFromOtherUsers(const std::string& path);
+
+struct stat;
+// Whether the user or root owns what st describes: nobody else could have
+// made it or could replace it.
+bool ownedByUserOrRoot(const struct stat& st);

@@ -12,10 +12,10 @@ std::string userDataFolder() {
   return std::string(home ? home : "") + "/.local/share";
 }
 
-bool makeUserFolders(const std::string& path) {
+bool makeUserFolders(const std::string& path, unsigned mode) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
     if (slash == std::string::npos) break;
   }
   struct stat st;

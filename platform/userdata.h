@@ -5,6 +5,6 @@
 
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::string userDataFolder();
-// Makes path and every missing folder above it (mode 0700 for new ones).
-// Returns whether path is a folder now.
-bool makeUserFolders(const std::string& path);
+// Makes path and every missing folder above it (new ones with mode, 0700
+// unless said: private data). Returns whether path is a folder now.
+bool makeUserFolders(const std::string& path, unsigned mode = 0700);

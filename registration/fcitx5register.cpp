@@ -20,6 +20,8 @@
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
+#include "platform/safepath.h"
+#include "platform/userdata.h"
 #include "platform/wholefile.h"
 #include "registration/fcitx5descriptions.h"
 #include "registration/keyboardlayout.h"
@@ -34,18 +36,8 @@ constexpr size_t kMaxProfileBytes = 1 << 20;
 
 constexpr uint64_t kSecond = 1000000;  // D-Bus timeouts are in microseconds
 
-bool trustedOwner(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
-
-bool makeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
 bool writeText(const std::string& folder, const std::string& name, const std::string& text) {
-  if (!makeFolders(folder)) return false;
+  if (!makeUserFolders(folder, 0755)) return false;
   const std::string path = folder + "/" + name;
   return replaceFile(path.c_str(),
                      [&](int fd) { return writeAllBytes(fd, text.data(), text.size()); });
@@ -104,7 +96,7 @@ bool linkLibrary(const std::string& modulePath) {
   char current[4096];
   const ssize_t n = readlink(link.c_str(), current, sizeof current);
   if (n > 0 && std::string(current, static_cast<size_t>(n)) == target &&
-      lstat(link.c_str(), &st) == 0 && trustedOwner(st))
+      lstat(link.c_str(), &st) == 0 && ownedByUserOrRoot(st))
     return true;
   // Made under a temporary name and renamed over whatever was there.
   const std::string temporary = link + ".new" + std::to_string(getpid());
@@ -275,7 +267,7 @@ bool isFcitx5Module(const std::string& modulePath) {
 bool fcitx5LinkIsSafe(const std::string& modulePath) {
   struct stat st;
   if (lstat((modulePath + ".so").c_str(), &st) != 0) return errno == ENOENT;
-  return trustedOwner(st);
+  return ownedByUserOrRoot(st);
 }
 
 // fcitx5's lists show the name as it stands: a Chinese one gets the English

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <gio/gio.h>
 #include <limits.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,10 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/replacefile.h"
+#include "platform/safepath.h"
+#include "platform/userdata.h"
 #include "platform/wholefile.h"
 #include "registration/ibusdescriptions.h"
 #include "registration/keyboardlayout.h"
@@ -33,31 +35,10 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-// An XDG folder, else its default under the home; without a home (HOME
-// unset and no passwd entry) none, rather than a folder under "/".
-std::string homeFolder(const char* variable, const char* fallback) {
-  const std::string value = environment(variable);
-  if (!value.empty() && value[0] == '/') return value;
-  std::string home = environment("HOME");
-  if (home.empty() || home[0] != '/') {
-    const passwd* entry = getpwuid(geteuid());
-    home = entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
-  }
-  return home.empty() ? std::string() : home + "/" + fallback;
-}
-
-bool makeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
 // Writes text to folder/name unless the file says it already. Anything at
 // that name but a regular file of a sane size is left alone (false).
 bool writeIfChanged(const std::string& folder, const std::string& name, const std::string& text) {
-  if (!makeFolders(folder)) return false;
+  if (!makeUserFolders(folder, 0755)) return false;
   const std::string path = folder + "/" + name;
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
@@ -106,10 +87,6 @@ std::string shellQuoted(const std::string& text) {
   return plain ? text : "'" + replaceAll(text, "'", "'\\''") + "'";
 }
 
-bool ownedSafely(const struct stat& st) {
-  return (st.st_uid == 0 || st.st_uid == geteuid()) && !(st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
 }  // namespace
 
 // Whether path (resolved) is a regular executable file that only root or
@@ -118,17 +95,7 @@ bool ownedSafely(const struct stat& st) {
 // /tmp keeps others from renaming what is ours).
 bool trustedIBusEngine(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR) ||
-      !ownedSafely(st))
-    return false;
-  for (std::string folder = path.substr(0, path.rfind('/'));;
-       folder = folder.substr(0, folder.rfind('/'))) {
-    const std::string name = folder.empty() ? "/" : folder;
-    if (stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) return false;
-    if (folder.empty()) return true;
-  }
+  return isSafeFromOtherUsers(path) && stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR);
 }
 
 namespace {
@@ -326,8 +293,8 @@ IBusRegistration registerWithIBus(const std::string& enginePath, const IBusPlace
       if (result.written) writeIfChanged(icons, kIconFile, kIBusIcon);
       return result;
     }
-    const std::string data = homeFolder("XDG_DATA_HOME", ".local/share");
-    const std::string config = homeFolder("XDG_CONFIG_HOME", ".config");
+    const std::string data = userFolder("XDG_DATA_HOME", ".local/share");
+    const std::string config = userFolder("XDG_CONFIG_HOME", ".config");
     if (data.empty() || config.empty()) return result;
     const std::string folder = data + "/ibus/component";
     const std::string icons = data + "/icons/hicolor/scalable/apps";

@@ -272,6 +272,7 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   // fcitx5 learns of the module, and IBus, when it is installed, of the
   // engine program.
   const bool fcitx5 = registerWithFcitx5(modulePath, layout.c_str()).written;
-  const IBusRegistration ibus = registerWithIBus(findIBusEngine());
+  const IBusRegistration ibus =
+      ibusInstalled() ? registerWithIBus(findIBusEngine()) : IBusRegistration{};
   return fcitx5 && (!ibus.attempted || ibus.written) ? handle : 0;
 }
