@@ -24,6 +24,8 @@ enum : uint32_t {
   kKeypadPageDown = 0xff9b,
   kKeypad0 = 0xffb0,
   kKeypad9 = 0xffb9,
+  kShiftLeft = 0xffe1,
+  kShiftRight = 0xffe2,
 };
 
 }  // namespace
@@ -54,4 +56,8 @@ ComposerKey composerKeyOf(uint32_t keysym, unsigned held) {
     case kKeypadPageDown: return {K::NextPage, 0, held};
     default: return {K::Other, 0, held};
   }
+}
+
+int shiftSideOf(uint32_t keysym) {
+  return keysym == kShiftLeft ? 1 : keysym == kShiftRight ? 2 : 0;
 }

@@ -17,3 +17,6 @@ struct ComposerKey {
 // as bytes, the keys the composer uses by name, every other key as Other.
 // Only the mapping; what a key does is the composer's.
 ComposerKey composerKeyOf(uint32_t keysym, unsigned held);
+
+// 1 for the left Shift, 2 for the right one, 0 for another key.
+int shiftSideOf(uint32_t keysym);

@@ -49,14 +49,9 @@ unsigned modifiersOf(const fcitx::Key& key) {
   return held;
 }
 
-// 1 for the left Shift, 2 for the right one, 0 for another key.
-int shiftSide(fcitx::KeySym sym) {
-  return sym == FcitxKey_Shift_L ? 1 : sym == FcitxKey_Shift_R ? 2 : 0;
-}
-
 // fcitx5's key symbols are the X keyboard's, which the core reads.
 static_assert(FcitxKey_Return == 0xff0d && FcitxKey_KP_Page_Down == 0xff9b &&
-              FcitxKey_KP_0 == 0xffb0 && FcitxKey_space == 0x20);
+              FcitxKey_KP_0 == 0xffb0 && FcitxKey_space == 0x20 && FcitxKey_Shift_R == 0xffe2);
 
 ComposerKey translate(const fcitx::Key& key) {
   return composerKeyOf(static_cast<uint32_t>(key.sym()), modifiersOf(key));
@@ -188,7 +183,7 @@ void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& key
   fcitx::InputContext* ic = keyEvent.inputContext();
   QisongState* state = this->state(ic);
   const fcitx::Key& key = keyEvent.key();
-  const int side = shiftSide(key.sym());
+  const int side = shiftSideOf(static_cast<uint32_t>(key.sym()));
   if (keyEvent.isRelease()) {
     if (takeAltRelease(state, key)) {
       keyEvent.filterAndAccept();

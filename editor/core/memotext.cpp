@@ -1,5 +1,7 @@
 #include "editor/core/memotext.h"
 
+#include "big5/big5.h"
+
 std::string withCrLf(std::string_view bytes) {
   // Copied in runs between the line ends that change; a file written by the
   // editor has none.
@@ -64,10 +66,9 @@ size_t caretBoundary(std::string_view text, long long offset) {
     const auto c = static_cast<unsigned char>(text[at]);
     size_t width = 1;
     if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') width = 2;
-    if (c >= 0x81 && c <= 0xFE && at + 1 < text.size()) {
-      const auto t = static_cast<unsigned char>(text[at + 1]);
-      if ((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE)) width = 2;
-    }
+    if (isBig5Lead(c) && at + 1 < text.size() &&
+        isBig5Trail(static_cast<unsigned char>(text[at + 1])))
+      width = 2;
     if (static_cast<long long>(at + width) > offset) break;
     at += width;
   }

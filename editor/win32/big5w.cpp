@@ -7,23 +7,21 @@
 #include <set>
 #include <vector>
 
-namespace {
+#include "big5/big5.h"
 
-constexpr char32_t kRawBytePlane = 0xF0000;
+namespace {
 
 struct Tables {
   std::vector<wchar_t> decode = std::vector<wchar_t>(65536, 0);    // pair -> character
   std::vector<uint16_t> encode = std::vector<uint16_t>(65536, 0);  // character -> pair
 };
 
-bool isTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
-
 const Tables& tables() {
   static const Tables built = [] {
     Tables t;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
       for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (!isTrail(static_cast<unsigned char>(trail))) continue;
+        if (!isBig5Trail(static_cast<unsigned char>(trail))) continue;
         const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
         wchar_t wide[2];
         if (MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, pair, 2, wide, 2) != 1) continue;

@@ -39,11 +39,6 @@ ComposerKey translate(guint keyval, guint state) {
   return composerKeyOf(keyval, held);
 }
 
-// 1 for the left Shift, 2 for the right one, 0 for another key.
-int shiftSide(guint keyval) {
-  return keyval == IBUS_KEY_Shift_L ? 1 : keyval == IBUS_KEY_Shift_R ? 2 : 0;
-}
-
 bool isModifier(guint keyval) {
   return (keyval >= IBUS_KEY_Shift_L && keyval <= IBUS_KEY_Hyper_R) ||
          (keyval >= IBUS_KEY_ISO_Lock && keyval <= IBUS_KEY_ISO_Level5_Lock) ||
@@ -58,7 +53,7 @@ bool isAlt(guint keyval) {
 }  // namespace
 
 bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
-  const int side = shiftSide(keyval);
+  const int side = shiftSideOf(keyval);
   if (state & IBUS_RELEASE_MASK) {
     if (takeAltRelease(keyval, keycode)) return true;
     if (side && !guarded([&] { apply(composer_.key(Composer::Key::ShiftRelease, side)); })) drop();
