@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The builder's sort against std::stable_sort of the same keys with strcmp,
 // in one run. The two give different orders (ours follows the collation
 // rules); the peer shows what a plain library sort costs on the same data.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The editor against zdbuild on tables of LINES lines (the 15,600 real lines
 # of ../shared/data and 100,000 lines made from them, by default): switching
 # to the slot, saving, building, typing. Offscreen; not part of the tests.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # lktv410.exe under Wine against the Qt lktv410 in the same run, both on one
 # Xvfb: switching to a slot that holds a table and a keystroke in it, on
 # the 15,600 real lines of ../shared/data and 100,000 lines made from them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // editor_bench ZDBUILD TABLE...: the editor against zdbuild on each table,
 // in one run. Switching to the slot that holds the table, saving it and the
 // editor's own build of it are set beside zdbuild building the same file

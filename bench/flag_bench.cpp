@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // isZDchanged, as an input method calls it at each keystroke, against a peer
 // that reads a plain int of its own through a function pointer.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Writes a synthetic phrase table in the project's format, for benchmarks
 when the real word list beside the checkout is missing: KEY OUTPUT, CR LF,
 keys of romanized syllables with tone digits joined by "-", outputs of Big5

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The candidate window as a user sees it, beside fcitx5-chewing's: a real
 # fcitx5 with its classic panel under Xvfb, a GTK 3 text view typed into
 # with xdotool. Prints the window's width for nine one-character candidates

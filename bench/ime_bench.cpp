@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The input method in process, with thirty dictionaries of 100,000 entries:
 //   BM_KeyToCandidateList  a key event through fcitx5 (test frontend) to the
 //                          candidate list of qs32.ime, per key;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Runs commands in turn, RUNS rounds, and prints for each its median wall
 time in seconds and its largest peak memory in kilobytes, one line each:
 NAME SECONDS KILOBYTES. Interleaving lets every command see the same

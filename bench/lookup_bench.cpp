@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The lookup against its peers, in one run: thirty 100,000-entry slot
 // dictionaries built by zdbuild; one lookup through the index against a
 // linear scan of them with the same comparison; loading and indexing a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # bench/make-table.sh LINES: makes (once) a phrase table of LINES lines in
 # the build's bench-data folder and prints its path: real Taiwanese words
 # scaled up from ../shared/data when it is there, generated lines otherwise.

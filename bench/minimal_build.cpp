@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The least a build can do, as the peer of a small zdbuild build: reads a
 // phrase table, takes the first two columns of each line, sorts the pairs
 // by key (plain bytes, stable) and writes them as a .zd dictionary, as

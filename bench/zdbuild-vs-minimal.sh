@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # zdbuild on a small table (a real user's size, 10,000 lines by default)
 # against bench/minimal_build.cpp, the least a build does (read, split,
 # sort, write durably), and against the zdbuild of the reference revision

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # zdbuild against `LC_ALL=C sort -s -k1,1 --parallel=1` on the same
 # 1,000,000-line table in each of the three orders, and against the
 # zdbuild of a reference revision (the one-thread build, built once into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Big5 (code page 950) against Unicode, one table for every program that
 // shows or commits Big5 text, so the editor shows what the input method
 // types.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // big5pairs: prints every Big5 pair that has a character, one line each:
 // the pair and the code point in hexadecimal ("A440 4E00"). The Windows
 // tests compare the system's code page 950 with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // BlockArena: the storage of the entries' text blocks.
 //
 // Every entry still has a block of its own, but the blocks are cut from a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "builder/builder.h"
 
 #include "builder/swlkt8.h"

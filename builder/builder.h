@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The builder operations: phrase text in, sorted .zd dictionary out.
 //
 // All of them work on the program's one builder object, which exists before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The walk every order's comparison ends in, shared by keycmp_qs,
 // keycmp_py, keycmp_code and the sort keys. Internal to the builder.
 #pragma once

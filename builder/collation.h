@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The three collation orders of dictionary keys.
 //
 // Each comparison walks both keys byte by byte, bytes counting as signed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Why a line added nothing: what the builder tells a listener.
 //
 // The builder drops such lines silently; a listener (zdbuild --explain)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "builder/sortkey.h"
 
 size_t makeSortkey(OrderCode order, const char* key, size_t length, char* out, char head[kSortHead],

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Sort keys: each key as its collation order sees it, made once per sort so
 // that each of the sort's many comparisons is cheap.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // swlkt8_: the builder. The entry table and writer of wlkt8_, plus the line
 // step, include processing and the two include options.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // voids<T>: a growable array of plain values stored contiguously.
 //
 // Grows by the shared rule (16, double up to 512, then times 1.1). The array

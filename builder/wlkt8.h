@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The dictionary file, the entry table, the sort and the writer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // WorkerPool: a few threads that take on one job at a time together, for
 // the parts of a large build that split into independent pieces.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading the .zd dictionary format (see zd-format.md beside it): the
 // reader that zddump and the input method share.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Cross-builds the 32-bit Windows programs with MinGW-w64 (Debian:
 # g++-mingw-w64-i686-posix). The -posix compilers give std::thread and
 # std::mutex; everything is linked statically, so the programs need no

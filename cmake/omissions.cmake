@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What the build leaves out is said, never dropped quietly. With
 # -DQISONG_REQUIRE_ALL=ON (CI) any omission is a configure error and a test
 # may not skip itself, so a green run means every part was built and run.

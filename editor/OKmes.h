@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tokmes1: the message window, and ShowOkmes, through which the editor
 // tells the user what a command did.
 #pragma once

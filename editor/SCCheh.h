@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TSCCheh1: the manual window, six pages of the user manual.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Taboutbox1: the About box.
 #pragma once
 

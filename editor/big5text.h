@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The text area's Unicode against the data files' Big5 bytes.
 //
 // Decoding is lossless for every byte sequence: a Big5 character (code page

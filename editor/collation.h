@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The sort's comparison on Linux: the user's locale (QLocale's default)
 // through QCollator, ignoring case.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The program's five windows, one instance each, created hidden in this
 // order at start-up: the main window first, then the dialogs it uses.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # lktv410-start: starts the table editor in its install directory C:\qisong
 # (under the drive mapping), so that include lines name files there. The
 # directory is made when it is missing, with what a first start needs: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // lktv410: the table editor. Program start: the builder exists before any
 // window (a static object of the builder library); then the five windows in
 // their order, and the message loop until the main window has closed.

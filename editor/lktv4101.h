@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TForm1: the main window of the table editor, with its thirty slots.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fonts and the icon the windows share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TMemo: the editor's text area, the multi-line edit control.
 //
 // Qt's plain text edit, so that input methods, accessibility, selections,

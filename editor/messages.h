@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one seam through which the editor tells the user of an error, as the
 // application's exception message box does; tests listen here instead.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TmmDirtyWarning1: the unsaved-changes dialog, and the home of the
 // editor's modified flag.
 #pragma once

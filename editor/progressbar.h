@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TProgressBar: the main window's progress bar, stepped as the VCL's is.
 //
 // Each StepIt adds one to the position, and a step beyond the maximum

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // lktv410-snapshot FILE.png: renders the main window, as the editor starts
 // with the current drive root, into a picture (for the README). Run it with
 // QT_QPA_PLATFORM=offscreen where there is no display.

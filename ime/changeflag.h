@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The dictionary-changed flag, read and lowered in the flag's own shared
 // page rather than through qs32zd.dll: the input method lives inside the
 // user's input-method daemon, which no library of the system directory may

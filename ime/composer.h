@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One input context's composition, free of any input-method framework: the
 // typed key, its candidates from the slot dictionaries, the highlighted
 // candidate and the page, the Latin and punctuation modes. A frontend (fcitx5

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The thirty slot dictionaries as the input method holds them: one set for
 // every input context of the daemon, kept current by the dictionary-changed
 // flag and, at focus-in, by the files' identity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a user may set about the input method, the same for every frontend:
 // the frontend reads them from its framework's configuration and hands
 // them to the core, which alone acts on them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Writes fcitx5's addon and input-method descriptions of 青松 at install
 # time from the templates the per-user registration uses too. Set before:
 # source (this folder), addondir and datadir (relative to the prefix), and

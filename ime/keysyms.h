@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The keys as the X keyboard names them (keysyms). fcitx5 and IBus both
 // hand them on unchanged, so the two front-ends share one reading of them.
 #pragma once

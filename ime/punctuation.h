@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The full-width Chinese forms of ASCII punctuation, each a character that
 // Big5 holds, as UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the engine offers other addons through fcitx5's addon calls.
 #pragma once
 

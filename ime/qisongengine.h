@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The fcitx5 engine "qisong" (青松): translates fcitx5's key events into
 // Composer keys, its configuration into ImeSettings and the composition into
 // preedit, candidate list and commits. Everything else lives in Composer and

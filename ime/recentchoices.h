@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The candidates a user chose, most recent first, for the candidate order
 // "most recently chosen first": one list per user, shared by every input
 // context, kept in a small file between runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The settings as fcitx5's configuration tool saves them, read by a frontend
 // that has no fcitx5 of its own (the IBus engine), so that a setting made
 // there holds on either: $XDG_CONFIG_HOME/fcitx5/conf/qisong.conf, fcitx5's

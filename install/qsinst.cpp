@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // qsinst: copies the input method module and the flag library from the
 // install directory into the system directory, then registers the module.
 // Prints nothing, ignores its arguments; the exit status is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Where the system's files lie and what they are called: the install
 // directory at the root of the system drive and the files in it and in the
 // system directory. The slots' own files are in layout/slotnames.h.

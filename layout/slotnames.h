@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The thirty slots and the names that follow from a slot number.
 //
 // Slots 1-10 are the qs order, 11-20 the py order, 21-30 the code (ib)

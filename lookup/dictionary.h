@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One .zd dictionary held in memory with an index for lookup.
 //
 // A typed key matches a stored key when the dictionary's own comparison

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The thirty slot dictionaries of the install directory as one candidate
 // set, for the input method.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks LoadLibraryA makes of a library's bytes before the system's
 // loader sees them: whether the dynamic loader can map the file and set it
 // up without reading or writing outside the file and its own image.

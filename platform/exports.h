@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The export directory a library of this system defines, since ELF has no
 // ordinals: its module name, ordinal base, and each export's ordinal, name
 // and address. GetProcAddress reads it; a library publishes it under the

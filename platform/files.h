@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Windows file calls of the _lopen family, over POSIX file descriptors.
 //
 // Every path is Windows-shaped and goes through hostPath. A handle is never 0,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What kind of file system an open file lives on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Run-time loading of shared libraries, as LoadLibraryA, GetProcAddress and
 // FreeLibrary do on Windows.
 #pragma once

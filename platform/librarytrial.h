@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A library tried in a process of its own before this one loads it: no check
 // can judge a library's code, and a damaged one may crash or hang whoever
 // loads it. The trial runs the helper program qisong-trialload, which lies

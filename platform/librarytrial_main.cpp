@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // qisong-trialload NAME: loads the library NAME as LoadLibraryA does, binds
 // ordinals 1 and 2, calls ordinal 1 (a read) once and releases it. Exit
 // status 0 when all of that was done; 1 when the library was not found or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/memory.h"
 
 #include <cstdlib>  // defines __GLIBC__ on glibc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // For a long-running process (the input method's daemon) with work on
 // threads of its own: giving freed memory back to the system, and keeping
 // that work out of the way of the thread users wait on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Windows-shaped paths on a Linux host.
 //
 // Every path the system builds looks like a Windows path ("C:\qisong\lkt-qs1.txt").

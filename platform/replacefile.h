@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing a file whole: the one routine behind Save, the dictionary writer,
 // CopyFileA and the input-method registry.
 //

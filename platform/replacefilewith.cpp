@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bytes form of the replace routine, over either build's replaceFile.
 #include "platform/files.h"
 #include "platform/replacefile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether a file is safe from other users: what a registration names is
 // loaded later by the user's input-method daemon, so nobody but the user
 // (or root) may have put it there or be able to change it.

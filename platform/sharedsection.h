@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A data section shared by every process of the user that maps it, as the
 // Windows loader gives a library's section marked shared.
 //

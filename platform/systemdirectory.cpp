@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one reading of the system directory, over either build's
 // GetSystemDirectoryA.
 #include <cctype>

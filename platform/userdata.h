@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The user's own data folder, for what a program keeps between runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading a file whole, for readers that live inside a long-running
 // process (the input method's daemon): never blocking, never mapping, and
 // telling one state of a file from another without reading it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Registration of an input-method module with the user's fcitx5, the Linux
 // side of ImmInstallIMEA. No root and no environment variable is needed:
 //

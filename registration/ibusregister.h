@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Registration of the 青松 engine with the user's IBus, beside fcitx5's: the
 // Linux side of ImmInstallIMEA for GNOME and the other IBus desktops.
 //

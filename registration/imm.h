@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The input method manager's registration, as IMM32's ImmInstallIMEA does.
 //
 // The registry is a small text file in the system directory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The system's keyboard layout, which a registration puts first in an
 // engine list that it makes.
 #pragma once

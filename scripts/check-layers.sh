@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Fails on an include that runs up the layer graph: each folder may include
 # its own headers and those of the folders listed for it here, nothing else.
 # The graph is drawn in docs/architecture.md; keep the two together.

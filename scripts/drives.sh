@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Sourced, not run: the drive mapping in shell, as the programs have it.
 # Sets
 #   drives      the folder that stands for drive letters ($QISONG_DRIVES,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The libFuzzer targets: installs clang and its runtime when missing (Debian
 # 12), builds them into build-fuzz/ (everything they link with
 # AddressSanitizer and UndefinedBehaviorSanitizer), and runs each for the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The main job: set up and build, prepare the install directory C:\qisong
 # (under the drive mapping) with the sample tables, place qs32zd.dll in the
 # system directory, and start the table editor there. Without a display it

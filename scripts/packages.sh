@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Sourced, not run: install_missing PACKAGE... installs with apt-get (through
 # sudo when not root) those of the Debian packages that are not installed.
 install_missing() {

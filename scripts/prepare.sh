@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # shellcheck shell=sh
 # Sourced, not run, after drives.sh: prepares the install directory as a
 # new user's first start needs it. Never replaces a file that is there, so

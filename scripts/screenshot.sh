@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Renders the editor's main window with the sample table of examples/ into
 # docs/lktv410.png, offscreen (no display needed).
 set -euo pipefail

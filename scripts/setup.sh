@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs what is missing (Debian 12), then configures and builds into
 # build/ (or $QISONG_BUILD_DIR). Extra arguments go to cmake's configure step.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The Debian packages, end to end: build them from a copy of this checkout
 # (dpkg-buildpackage writes beside the source, so never beside this one),
 # check them with lintian and appstreamcli, install them with apt (root),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The Windows programs: installs MinGW-w64 and Wine when missing (Debian 12),
 # cross-builds qs32zd.dll, qsinst.exe, qsreg.exe, lktv410.exe, zdbuild.exe
 # and zddump.exe into build-windows/, builds the Linux zdbuild, zddump and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Every test: set up, build, run them all with CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // charpp: a growable list of pointers into text, and the column splitter.
 //
 // The list owns its array, never the texts: after split() its pointers lead

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // chars: the growable NUL-terminated byte string.
 //
 // Holds Big5 text as bytes. The buffer is allocated only when something is

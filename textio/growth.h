@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The growth rule shared by the system's growable arrays.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // lreader: a qsio with a small read buffer that hands out text lines.
 //
 // CR alone and CR LF end a line; an LF without a CR before it is an ordinary

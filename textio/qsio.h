@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // qsio: a byte stream on a file handle of the _lopen family.
 //
 // Paths are Windows-shaped (see platform/paths.h). Handle 0 means no file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TextLines: cuts a stream of bytes into lines the way the editor's text
 // area counts them: CR LF, a lone CR and a lone LF each end a line, and a
 // line break at the very end adds no empty line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // writer: a qsio with text output. Lines end in CR LF.
 #pragma once
 

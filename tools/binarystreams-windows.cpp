@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tools read and write bytes: Big5 tables on standard input and dumps
 // on standard output must pass without CR LF translation or a stop at ^Z.
 #include <fcntl.h>

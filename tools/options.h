@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the command-line tools share in reading their arguments, and the
 // exit statuses they give.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zdbuild: builds phrase text into a .zd dictionary with the editor's builder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zddump: prints a .zd dictionary's header and entries, checking its form.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading a .zd dictionary named on a command line, as zddump and zdlookup
 // both do, so that both say the same of the same file.
 #pragma once

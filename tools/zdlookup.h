@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zdlookup: what the input method offers for a typed key.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The page behind qs32zd.dll's flag on Linux, for the library itself and for
 // the programs that share the flag without loading it (the input method,
 // zdbuild): one name and one way to read and store it, so that all of them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // qs32zd.dll for Windows: one 32-bit flag that every process which loads
 // the library sees as the same variable. The flag is the only content of a
 // data section of its own, "shared", which the linker marks shared, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // qs32zd.dll: one 32-bit flag shared by every process of the user that
 // loads the library. Exports, by the library's export directory:
 //   ordinal 1 "_isZDchanged@0", ordinal 2 "_setZDchanged@4";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* The dictionary-changed flag of the 青松 input method, for native clients
  * on Linux (an input method engine). Every process of the user that has
  * qs32zd.dll loaded sees the same flag; the table editor sets it to 1 after

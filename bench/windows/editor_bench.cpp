@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // editor_bench_win32 TABLE...: lktv410.exe's windows under Wine, measured as
 // bench/editor_bench.cpp measures the Qt ones: switching to the slot that
 // holds each table (loaded and painted), and a keystroke in the middle of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // EditorCore: the table editor's main window as behaviour, without any
 // window system: the current slot and its files, the settings file, the
 // commands (save, build, sort, slot switching with the unsaved-changes

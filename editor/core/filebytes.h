@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading a data file whole through the platform's file calls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // fnpro<N>: a key=value store over one text file, as the settings file
 // lktv4.ini uses it (N = 2 free lines kept).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FrontEnd: what the editor core asks of the windows that show it.
 //
 // The core keeps the editor's behaviour (slots, settings, the commands and

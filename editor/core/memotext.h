@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The memo's text as the core sees it: Big5 bytes, lines separated by
 // CR LF, and caret offsets in the system's units (a Big5 character 2,
 // CR LF 2, any other byte 1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The sort's order of text lines: the order that inserting them one by one,
 // in text order, into a sorted list by binary search gives, where a line
 // goes before the first line that compares greater than or equal to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The editor's own texts (UTF-8), shown by every front-end the same.
 #pragma once
 

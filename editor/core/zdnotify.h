@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The dictionary-changed flag library, bound at run time: the editor runs
 // without it, and every build raises its flag when it is there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Big5 bytes against the memo's UTF-16 text on Windows, through the
 // system's code page 950.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The editor's five windows over the system's own controls, one instance
 // each, created in this order at start-up: the main window first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TForm1 over the system's own controls: the memo is the multiline EDIT
 // control, the slot buttons push-like radio buttons, the status and
 // progress bars the common controls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the Win32 windows share: fonts, the modal dialogs, control helpers.
 #pragma once
 

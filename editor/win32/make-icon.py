@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """make-icon.py SVG ICO: draws the editor's icon (the plain rectangles, lines
 and polygons of editor/lktv410.svg) into a Windows icon of 16, 32 and 48
 pixels, for lktv410.exe's resources. Python's standard library only."""

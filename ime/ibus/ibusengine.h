@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The IBus engine "qisong" (青松): one GObject per input context, as
 // ibus-daemon makes them through the factory, whose virtual functions
 // forward to an IBusSession. The session translates IBus's key events into

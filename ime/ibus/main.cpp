@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ibus-engine-qisong: the 青松 engine process, started by ibus-daemon as
 // its component description says ("--ibus"). It ends when the daemon goes
 // away; the daemon starts it again when an input context next asks for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Our declared Windows names over the real calls of win32.cpp. This file
 // sees our headers and never <windows.h>, whose declarations of the same
 // names differ in type and calling convention.

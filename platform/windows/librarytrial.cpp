@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The trial of a library on Windows: the helper qisong-trialload.exe beside
 // the running program, in a job of its own.
 #include "platform/librarytrial.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing a file whole on Windows: the new content goes to a temporary file
 // beside the target, held open by us alone, and is then moved over the
 // target in one rename (MoveFileEx). A failure anywhere before the rename

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The real Windows calls behind the platform layer, under names of their
 // own and with plain types, so that the files which define our declared
 // names (files.h, paths.h, library.h, and registration/imm.h) never see <windows.h>: those

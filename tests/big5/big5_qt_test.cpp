@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The shared table against the converter that Qt names, pair by pair.
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "big5/big5.h"
 
 #include <gtest/gtest.h>

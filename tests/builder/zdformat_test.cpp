@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The writer against the reader: what one writes the other reads back.
 #include "builder/zdformat.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Sourced by the runs that need a desktop of their own: a display and a
 # session bus. The caller keeps its files in $work, the processes it must
 # end in the array pids, and has a function fail; the bus lies in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # End to end: the real lktv410 under Xvfb with a drive root of its own.
 # Types a few lines with xdotool, pastes the X selection with the middle
 # button, presses F5 (save and build), closes the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # End to end with a real input method: the real lktv410 under Xvfb, with
 # fcitx5 and its chewing (Zhuyin) engine on a session bus of the test's own.
 # At the end of line 2 of a slot it types w96j0 and a space (tai2 uan1),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A GTK 3 program for the end-to-end tests: one text view whose text is
 // written, UTF-8, to the file named on the command line after every change.
 #include <gtk/gtk.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # End to end, the loop a user lives in: a real fcitx5 under Xvfb on a
 # session bus of its own, with a home of its own.
 #   1. qsinst copies qs32.ime and qs32zd.dll and registers the input method:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The build (F3, the button, F5), its report and notification, and the sort.
 #include <QCollator>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The editor core without any window: its command flow, the settings and
 // report bytes, caret offsets and the unsaved-changes answers, through a
 // front-end that only records. The same source runs on Linux (GoogleTest)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The unsaved-changes dialog, the message window, the About box and the
 // manual window.
 #include <QApplication>

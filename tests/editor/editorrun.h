@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The editor's five windows made for one test, over a drive root of its own,
 // with the exception box and the modal dialogs answered by the test.
 #pragma once

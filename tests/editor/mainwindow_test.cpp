@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window: slots, the modified flag, saving, the settings file.
 #include <sys/resource.h>
 

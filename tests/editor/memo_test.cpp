@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The text area: editing keys, undo, offsets in the original's units, the
 // input method.
 #include "editor/memo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // libFuzzer target for the line step and the line reader: any bytes, as
 // edited text and as an included file, must leave a consistent table.
 #include <unistd.h>

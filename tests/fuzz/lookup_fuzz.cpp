@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The .zd reader and its index on any bytes: the first byte picks the order
 // and the length of a typed key taken from the end of the input.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zdbuild's road on any phrase text: the text cut into lines as zdbuild
 // cuts it, each handed to the builder operations, then sorted in the order
 // the first byte picks and written; what is written must read back whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zddump's reader on any bytes, from a regular file (whose length it knows
 // before reading) and from a stream (whose length it does not): both must
 // agree with the format's own check of the whole file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engine's core without a daemon: the flag shared without the library,
 // and when the dictionaries are looked at again.
 #include <fcntl.h>

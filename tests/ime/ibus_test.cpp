@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ibus-engine-qisong under a real ibus-daemon on a bus of the test's own:
 // keys go in through an input context as a program's would, preedit, lookup
 // table and commits come out as the program sees them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // qs32.ime inside a real fcitx::Instance, through fcitx5's test frontend:
 // keys go in, commits, preedit and the candidate list come out.
 #include <fcitx-config/rawconfig.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # A new user's first start, through the installed launcher: the build is
 # installed into a prefix of its own (any --prefix must work), the editor
 # behind the launcher is a stand-in that reports where it was started, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // .zd files made in memory for the lookup tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Damaged copies of a built library, made the same way at every run: cuts,
 // and single flipped bytes in the ELF header, the program headers, the
 // dynamic section, the relocations and the code.

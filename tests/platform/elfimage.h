@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A copy of a built library's bytes with its ELF structures at hand, to
 // damage one field at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A library whose export directory lies, one way per build (LIE):
 //   1 it claims 10^8 entries, 2 its entries lie outside the image,
 //   3 an entry's name lies outside it, 4 an entry's address is no export.

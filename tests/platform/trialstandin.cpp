@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Stand-ins for a flag library that passes every structural check and is
 // still bad, one way per build (BAD):
 //   1 reading the flag crashes, 2 reading it hangs, 3 loading it crashes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A stand-in for an fcitx5 addon module, one kind per build (STANDIN):
 //   1 and 2 define the entry point fcitx5 calls (two builds, two contents,
 //   for the tests that see a module replaced); 0 only calls a function of

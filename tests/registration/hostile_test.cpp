@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The registration under attack from another local user of a system
 // directory that others may write: nothing another user planted or can
 // change is registered, his lock stalls nothing, and a system directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The IBus registration as a user meets it: the component description, the
 // environment.d file and the engine lists in a home of the test's own. Each
 // registration runs in a child process, as qsinst does, with GSettings on

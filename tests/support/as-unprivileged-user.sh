@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Runs test cases of a GoogleTest program as a throwaway unprivileged user:
 # the cases that root would pass for the wrong reason (root may write any
 # file and folder). Exit 77, skipped, when not root or when no account can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Another local user, for the hostile cases: a throwaway account made when
 // the tests run as root (CI does), removed again when the object goes. An
 // account left behind by a test program that died is removed by the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs a program as a real child process, for the console-tool tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // An environment variable set for one scope: the old value (or its absence)
 // comes back when the scope ends, so that no test leaks a HOME or an XDG
 // folder into the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A temporary folder for one test, with its own drive root.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zdbuild and zddump on hostile input, called in-process where a process of
 // their own does not matter.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The console tools called through their entry points, in this process:
 // the same code as their programs run, without a process each.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zdlookup through its entry point, in process.
 #include "tools/zdlookup.h"
 

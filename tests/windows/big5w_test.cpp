@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Windows editor's Big5 through code page 950: every pair gives the
 // character that big5/ (ICU, on Linux) gives, every byte sequence comes
 // back unchanged, and caret offsets count as the system counts them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Our Windows names over the real calls, seen as the rest of the code sees
 // them: through our own headers, without <windows.h>.
 #include <cstring>

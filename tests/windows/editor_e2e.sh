@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # End to end: the real lktv410.exe under Wine and Xvfb, in the Windows
 # tests' prefix, driven with xdotool. The first activation opens the slot
 # of lktv4.ini with its caret; text is typed into the memo; F2 writes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Two processes share qs32zd.dll's flag through ordinals 1 and 2, and a
 // process that loads it after every holder let go of it reads 0.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // qsinst and qsreg under Wine: the copies into the system directory, the
 // registration's values in the registry, and the exit code.
 //

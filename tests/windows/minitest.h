@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The few GoogleTest forms a shared test source uses (TEST, EXPECT_*,
 // ASSERT_*, messages after <<), for the test programs that run under Wine,
 // where there is no GoogleTest. Include it in one source: it has main().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The editor's binding of qs32zd.dll on Windows: loaded from the system
 // directory it is given, ordinal 2 bound, and every notification raises
 // the flag that ordinal 1 reads.

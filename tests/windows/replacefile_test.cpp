@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The replace-file routine on Windows: a failure never costs the old file
 // and leaves no temporary behind; the file handed to the writer and to the
 // check of an existing file is a file handle the system's calls accept.

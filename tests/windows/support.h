@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the plain test programs that run under Wine share: checks that print
 // where, what and the case (the program then returns 1), host paths as
 // Windows paths, whole files and child programs. No <windows.h>, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The trial of a library on Windows: the real one passes, one that crashes
 // or hangs at its first read fails without harm to this process, and the
 // helper that hangs is killed at the limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A flag library for Windows that loads and is still bad, one way per build
 // (BAD): 1 reading the flag crashes, 2 reading it hangs. Exported by
 // ordinal as qs32zd.dll is (trialstandin.def).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the editor's end-to-end test asks of the running windows, as a
 // second Windows process: their controls' texts, places and states, and
 // the dictionary-changed flag seen through qs32zd.dll.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The Windows zdbuild.exe writes the same bytes as the Linux zdbuild for the
 # same tables in the three orders, and zddump.exe prints the same dump.
 #

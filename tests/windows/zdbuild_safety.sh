@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # zdbuild.exe's writes on Windows: an o= include line never replaces a file
 # that is no dictionary, a write that fails keeps the old dictionary, and a
 # console named by an include line does not hang the build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A client of qs32zd.dll for the tests: loads it with LoadLibraryA (argv[1],
 // a path or a bare name; after "--after-trial" as the editor loads it, only
 // when its trial passes), binds both exports by ordinal, then answers lines
