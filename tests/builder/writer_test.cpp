@@ -186,8 +186,9 @@ TEST(ZdWriter, FailureKeepsTheOldFile) {
   EXPECT_EQ(filesIn(dir.path()), 0);
 }
 
+// A write-protected dictionary is never replaced, even by root, whom the
+// system would let: the protection is the user's word, as on Windows.
 TEST(ZdWriter, WriteProtectedDictionaryStays) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
   writeFile(dir.file("ro.zd"), "protected");
   chmod(dir.file("ro.zd").c_str(), 0444);

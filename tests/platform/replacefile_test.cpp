@@ -319,7 +319,8 @@ TEST(ReplaceFileOwner, OwnerIsKeptWherePermitted) {
 }
 
 TEST(ReplaceFileDirectory, ReadOnlyDirectoryWritesAWritableFileInPlace) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any directory";
+  // Root may write the directory and so replaces the file; anyone else
+  // writes it in place. Either way the new text is there.
   TempDir dir;
   const std::string d = dir.file("ro");
   std::filesystem::create_directory(d);
