@@ -5,9 +5,13 @@
 # directory is made when it is missing, with what a first start needs: the
 # sample tables, slot 10 including the phrase pack, and the flag library
 # and input method module that qsinst copies from there (qisong-prepare.sh).
+# Without a display the editor says so and exits with its own status, the
+# directory prepared all the same: the tools and the input method use it.
 # The paths below are filled in by CMake, relative to this script once
 # installed.
 here=$(dirname "$(readlink -f "$0")")
+# The version is the editor's; asking for it prepares nothing.
+[ "$#" -eq 1 ] && [ "$1" = --version ] && exec "$here/lktv410" --version
 share="@LAUNCHER_SHARE@"
 . "$share/qisong-drives.sh"
 . "$share/qisong-prepare.sh"

@@ -37,9 +37,9 @@ std::string readArguments(
     }
     std::string problem;
     bool known = false;
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--help" || arg == "-h" || arg == "--version") {
       known = true;
-      problem = take("--help", {});
+      problem = take(arg == "--version" ? "--version" : "--help", {});
     }
     for (const OptionSpec& spec : specs) {
       if (known) break;

@@ -26,7 +26,7 @@ struct OptionSpec {
 };
 
 // Reads a tool's arguments (argv[0] is the program): "--help" and "-h",
-// the options of specs, and operands: "-" and every argument that does not
+// "--version", the options of specs, and operands: "-" and every argument that does not
 // begin with "-", and everything behind "--". Calls take(name, value) for
 // each option in the order given ("--help" for -h, value empty for an
 // option without one) and collects the operands. Returns "" or the first

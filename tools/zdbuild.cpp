@@ -20,6 +20,7 @@
 #include "layout/slotnames.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/version.h"
 #include "textio/textlines.h"
 #include "tools/options.h"
 #ifdef _WIN32
@@ -72,12 +73,13 @@ const char kHelp[] =
     "                  reading relative include paths from there as the editor does\n"
     "  --explain       list on standard error every line that added nothing, and why\n"
     "  FILE            a phrase table; - reads standard input\n"
+    "  --version       print the version and the licence\n"
     "\n"
     "Large tables are read, sorted and written on all the cores the process may\n"
     "use; the dictionary is the same byte for byte on any number of them.\n"
     "\n"
     "Exit status: 0 written, 1 an input could not be read or the dictionary not\n"
-    "written, 2 bad arguments, 4 this help could not be written.\n";
+    "written, 2 bad arguments, 4 this help or the version could not be written.\n";
 
 struct Options {
   char order = '1';
@@ -88,6 +90,7 @@ struct Options {
   int slot = 0;
   bool explain = false;
   bool help = false;
+  bool version = false;
 };
 
 bool parseSlot(std::string_view value, int* slot) {
@@ -110,6 +113,8 @@ std::string parse(int argc, char** argv, Options* o) {
       &o->files, [&](std::string_view name, std::string_view value) -> std::string {
         if (name == "--help") {
           o->help = true;
+        } else if (name == "--version") {
+          o->version = true;
         } else if (name == "--explain") {
           o->explain = true;
         } else if (name == "--order") {
@@ -128,7 +133,7 @@ std::string parse(int argc, char** argv, Options* o) {
         return {};
       });
   if (!problem.empty()) return problem;
-  if (o->help) return {};
+  if (o->help || o->version) return {};
   if (o->slot) {
     if (haveOrder || o->haveId || !o->output.empty() || !o->files.empty())
       return "--slot takes no files and no other options but --explain";
@@ -430,6 +435,7 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
       std::fprintf(out, "%s\n%s", kUsage, kHelp);
       return std::fflush(out) == 0 && !std::ferror(out) ? kExitOk : kExitOutput;
     }
+    if (options.version) return printVersion("zdbuild", out) ? kExitOk : kExitOutput;
     return build(options, in, out, err);
   } catch (const std::bad_alloc&) {
     ZdListen(nullptr, nullptr);

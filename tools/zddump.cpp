@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/zdformat.h"
+#include "platform/version.h"
 #include "tools/options.h"
 #include "tools/zdfile.h"
 
@@ -19,6 +20,7 @@ const char kHelp[] =
     "as their bytes stand), after checking that every part of it is well formed.\n"
     "\n"
     "  FILE            a .zd dictionary; - reads standard input\n"
+    "  --version       print the version and the licence\n"
     "\n"
     "Exit status: 0 printed, 2 bad arguments, 3 the dictionary cannot be read or\n"
     "is not well formed (nothing is printed then), 4 standard output could not\n"
@@ -35,13 +37,15 @@ void printMagic(const unsigned char magic[4], std::FILE* out) {
 
 int dump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
   bool help = false;
+  bool version = false;
   std::vector<std::string> operands;
   std::string problem = readArguments(argc, argv, {}, &operands,
-                                      [&](std::string_view, std::string_view) -> std::string {
-                                        help = true;  // --help, the only option
+                                      [&](std::string_view name, std::string_view) -> std::string {
+                                        // --help or --version, the only options
+                                        (name == "--version" ? version : help) = true;
                                         return {};
                                       });
-  if (problem.empty() && !help && operands.size() != 1) problem = "expected one file";
+  if (problem.empty() && !help && !version && operands.size() != 1) problem = "expected one file";
   if (!problem.empty()) {
     std::fprintf(err, "zddump: %s\n%s", problem.c_str(), kUsage);
     return kExitUsage;
@@ -50,6 +54,7 @@ int dump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "%s\n%s", kUsage, kHelp);
     return std::fflush(out) == 0 ? kExitOk : kExitOutput;
   }
+  if (version) return printVersion("zddump", out) ? kExitOk : kExitOutput;
   std::vector<unsigned char> bytes;
   ZdFileView view;
   problem = readDictionary(operands[0], in, &bytes, &view);

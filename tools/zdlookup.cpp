@@ -9,6 +9,7 @@
 
 #include "lookup/slotset.h"
 #include "platform/paths.h"
+#include "platform/version.h"
 #include "tools/options.h"
 #include "tools/zdfile.h"
 
@@ -32,6 +33,7 @@ const char kHelp[] =
     "  --explain       list on standard error every entry that matched but is not\n"
     "                  offered, and why\n"
     "  FILE            a .zd dictionary; - reads standard input\n"
+    "  --version       print the version and the licence\n"
     "\n"
     "Exit status: 0 something matched, 1 nothing did, 2 bad arguments, 3 a\n"
     "dictionary (or the install directory) cannot be read or is not well formed,\n"
@@ -44,6 +46,7 @@ struct Options {
   bool big5 = false;
   bool explain = false;
   bool help = false;
+  bool version = false;
   std::vector<std::string> operands;
 };
 
@@ -53,6 +56,7 @@ std::string parse(int argc, char** argv, Options* o) {
       argc, argv, {{"--slots"}, {"--prefix"}, {"--big5"}, {"--explain"}, {"--order", true}},
       &o->operands, [&](std::string_view name, std::string_view value) -> std::string {
         if (name == "--help") o->help = true;
+        if (name == "--version") o->version = true;
         if (name == "--slots") o->slots = true;
         if (name == "--prefix") o->prefix = true;
         if (name == "--big5") o->big5 = true;
@@ -61,7 +65,7 @@ std::string parse(int argc, char** argv, Options* o) {
         return {};
       });
   if (!problem.empty()) return problem;
-  if (o->help) return {};
+  if (o->help || o->version) return {};
   if (o->slots && o->order) return "--order does not go with --slots";
   const size_t want = o->slots ? 1 : 2;
   if (o->operands.size() != want)
@@ -106,6 +110,7 @@ int runZdlookup(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     std::fprintf(out, "%s\n%s", kUsage, kHelp);
     return std::fflush(out) == 0 ? kExitOk : kExitOutput;
   }
+  if (o.version) return printVersion("zdlookup", out) ? kExitOk : kExitOutput;
 
   std::vector<Candidate> candidates;
   std::vector<Dropped> dropped;

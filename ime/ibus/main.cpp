@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ime/ibus/ibusengine.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--ibus") == 0) {
       byDaemon = true;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      return printVersion("ibus-engine-qisong", stdout) ? 0 : 1;
     } else {
-      std::fprintf(stderr, "usage: %s --ibus (ibus-daemon starts it)\n", argv[0]);
+      std::fprintf(stderr, "usage: %s --ibus (ibus-daemon starts it) | --version\n", argv[0]);
       return 2;
     }
   }
