@@ -9,6 +9,19 @@ install_missing() {
   ((${#missing[@]})) || return 0
   echo "Installing: ${missing[*]}"
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # Another apt (an unattended upgrade, say) may hold its locks: wait for
+  # it, for up to ten minutes, instead of failing at once.
+  local wait=(-o DPkg::Lock::Timeout=600) tries=0 log
+  log="$(mktemp)"
+  until $sudo apt-get "${wait[@]}" update -qq 2>"$log"; do
+    if ! grep -q 'Could not get lock' "$log" || ((++tries >= 120)); then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    ((tries > 1)) || echo "Waiting for another package manager to finish..."
+    sleep 5
+  done
+  rm -f "$log"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq "${missing[@]}"
 }
