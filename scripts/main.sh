@@ -30,6 +30,15 @@ echo "install directory: $install"
 # directory into the system directory and registers it with fcitx5, and
 # with IBus where that is installed (build/libexec/ibus-engine-qisong).
 have_ibus=""
+# Whether this shell reaches a session bus, as GSettings would.
+session_bus() {
+  [ -n "${GSETTINGS_BACKEND:-}" ] && return 0
+  case "${DBUS_SESSION_BUS_ADDRESS:-}" in
+    unix:path=*) local socket="${DBUS_SESSION_BUS_ADDRESS#unix:path=}"; [ -S "${socket%%[,;]*}" ] ;;
+    ?*) true ;;
+    *) [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -S "$XDG_RUNTIME_DIR/bus" ] ;;
+  esac
+}
 [ -x "$build/libexec/ibus-engine-qisong" ] && [ -d /usr/share/ibus/component ] && have_ibus=1
 if [ -f "$build/ime/qs32.ime" ] && { command -v fcitx5 >/dev/null || [ -n "$have_ibus" ]; }; then
   install -m 0755 "$build/ime/qs32.ime" "$install/qs32.ime"
@@ -38,9 +47,15 @@ if [ -f "$build/ime/qs32.ime" ] && { command -v fcitx5 >/dev/null || [ -n "$have
   "$build/install/qsinst" || status=$?
   if [ "$status" -eq 0 ]; then
     echo "input method 青松 could not be registered (see README: The input method)"
-  elif [ -n "$have_ibus" ]; then
+  elif [ -n "$have_ibus" ] && session_bus; then
     echo "input method 青松 registered with fcitx5 and IBus."
     echo "On GNOME: log out and in once, then pick 青松 in Settings > Keyboard > Input Sources (Super+Space)."
+  elif [ -n "$have_ibus" ]; then
+    # qsinst sets IBus's and GNOME's engine lists over the session bus only.
+    echo "input method 青松 registered with fcitx5, and its IBus component is written;"
+    echo "IBus's and GNOME's engine lists are not set, since there is no session bus here:"
+    echo "log in to your desktop and run $build/install/qsinst there, then pick 青松 in"
+    echo "Settings > Keyboard > Input Sources."
   else
     echo "input method 青松 registered with fcitx5: switch to it with Ctrl+Space"
   fi
