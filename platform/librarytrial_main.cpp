@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  if (std::strcmp(argv[1], "--version") == 0) return printVersion("qisong-trialload", stdout) ? 0 : 1;
+  if (std::strcmp(argv[1], "--version") == 0)
+    return printVersion("qisong-trialload", stdout) ? 0 : 1;
   HMODULE library = LoadLibraryA(argv[1]);
   if (!library) return 1;
   const auto read = reinterpret_cast<int32_t (*)()>(GetProcAddress(library, MAKEINTRESOURCEA(1)));

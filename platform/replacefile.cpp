@@ -234,7 +234,10 @@ bool writeBeside(const std::string& target, const struct stat* existing, mode_t 
   if (ok && existing && (existing->st_uid != geteuid() || existing->st_gid != getegid())) {
     // Only an owner change that the system permits; the mode is set after
     // it, since a change of owner may clear bits.
-    if (fchown(fd, existing->st_uid, existing->st_gid) != 0) (void)fchown(fd, -1, existing->st_gid);
+    if (fchown(fd, existing->st_uid, existing->st_gid) != 0 &&
+        fchown(fd, -1, existing->st_gid) != 0) {
+      // Neither is permitted: the file stays ours, as a new one would be.
+    }
   }
   if (ok && mode) ok = fchmod(fd, mode) == 0;
   ok = ok && fsync(fd) == 0;
