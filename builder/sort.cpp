@@ -13,6 +13,7 @@
 #include "builder/sortkey.h"
 #include "builder/wlkt8.h"
 #include "builder/workers.h"
+#include "platform/cores.h"
 
 // The key comparisons are not always a consistent order (hyphens make them
 // asymmetric), so the exact sequence of comparisons below decides the result

@@ -4,22 +4,6 @@
 #include <new>
 #include <system_error>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
-int usableCores() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-#endif
-  const unsigned count = std::thread::hardware_concurrency();
-  return count > 0 ? static_cast<int>(count) : 1;
-}
-
 WorkerPool::WorkerPool(int workers) {
   try {
     threads_.reserve(static_cast<size_t>(workers > 1 ? workers - 1 : 0));

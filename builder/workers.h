@@ -10,9 +10,6 @@
 #include <thread>
 #include <vector>
 
-// The cores this process may run on (its CPU affinity where the system
-// tells it), at least 1.
-int usableCores();
 // More workers than this share too little to pay.
 constexpr int kMostWorkers = 64;
 

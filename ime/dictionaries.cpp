@@ -3,14 +3,12 @@
 
 #include <algorithm>
 
+#include "platform/cores.h"
 #include "platform/memory.h"
 
 namespace {
 
-unsigned loadingThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, 8u);
-}
+unsigned loadingThreads() { return static_cast<unsigned>(std::clamp(usableCores(), 1, 8)); }
 
 }  // namespace
 

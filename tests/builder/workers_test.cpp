@@ -28,5 +28,3 @@ TEST(WorkerPool, EveryTaskOnceInEveryJob) {
     }
   }
 }
-
-TEST(WorkerPool, UsableCoresIsAtLeastOne) { EXPECT_GE(usableCores(), 1); }

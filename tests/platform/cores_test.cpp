@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "platform/cores.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+// A process run under taskset or a cpuset may use fewer cores than the
+// machine has: a pool sized from the machine would start threads that
+// only wait for each other.
+TEST(UsableCores, FollowTheAffinityNotTheMachine) {
+  cpu_set_t original;
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  const int allowed = CPU_COUNT(&original);
+  EXPECT_EQ(usableCores(), allowed);
+  for (int wanted : {1, 2}) {
+    if (wanted > allowed) continue;
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < wanted; ++cpu)
+      if (CPU_ISSET(cpu, &original)) CPU_SET(cpu, &fewer), ++taken;
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    EXPECT_EQ(usableCores(), wanted);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+}
