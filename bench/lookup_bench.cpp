@@ -24,6 +24,7 @@
 #include "builder/collation.h"
 #include "layout/slotnames.h"
 #include "lookup/slotset.h"
+#include "platform/memory.h"
 
 extern char** environ;
 
@@ -153,8 +154,12 @@ int main(int argc, char** argv) {
     loadSeconds += secondsSince(start);
   }
 
+  // What the process keeps, as the input method keeps it: the load's
+  // scratch memory given back, as its loader does after every load.
+  returnFreeMemory();
   const long residentBefore = residentBytes();
   SlotSet slots(dir);
+  returnFreeMemory();
   const long residentAfter = residentBytes();
 
   // Typed keys as a user types them: a stored key without its tone digits,
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
   for (const std::string& key : typed) sink += slots.lookup(key, 9, true, out);
   size_t lookupAllocations = 0;
   for (bool completions : {false, true}) {
-    const int rounds = 5;
+    const int rounds = 50;
     const size_t allocationsBefore = allocations;
     const auto start = Clock::now();
     for (int r = 0; r < rounds; ++r)

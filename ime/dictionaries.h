@@ -73,7 +73,7 @@ class Dictionaries {
   std::chrono::steady_clock::time_point lastBind_;
   std::bitset<128> firstBytes_;
   uint64_t generation_ = 0;
-  std::vector<uint32_t> scratch_;
+  std::vector<EntryPlace> scratch_;
 
   // The loading thread's side, under mutex_.
   const bool background_;

@@ -53,6 +53,18 @@ uint64_t headOf(const char* normal, size_t length) {
   return head;
 }
 
+// The lead pairs of leads_ keep the order of the bytes: a class stands for
+// one letter, or for all bytes below 'a' or above 'z', and the second byte
+// counts only after a first byte that is a letter of its own.
+constexpr int kLeadClasses = 28;
+constexpr int kLeadPairs = kLeadClasses * kLeadClasses;
+int leadClass(unsigned c) { return c < 'a' ? 0 : c <= 'z' ? static_cast<int>(c - 'a') + 1 : 27; }
+int leadPair(uint64_t head) {
+  const int first = leadClass(static_cast<unsigned>(head >> 56));
+  if (first == 0 || first == kLeadClasses - 1) return first * kLeadClasses;
+  return first * kLeadClasses + leadClass(static_cast<unsigned>(head >> 48) & 0xFFu);
+}
+
 int compareBytes(const char* a, size_t na, const char* b, size_t nb) {
   const int c = std::memcmp(a, b, std::min(na, nb));
   if (c != 0) return c;
@@ -201,13 +213,30 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
     std::sort(sorted.begin(), sorted.end(), before);
 
   std::vector<uint32_t> index(count);
+  size_t groups = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t entry = sorted[i].entry;
     index[i] = entries[entry];
-    if (i + 1 == count || compareNormals(sorted[i + 1].entry, entry) != 0) index[i] |= kLastOfGroup;
+    if (i + 1 == count || compareNormals(sorted[i + 1].entry, entry) != 0) {
+      index[i] |= kLastOfGroup;
+      ++groups;
+    }
+  }
+  FormFilter forms;
+  forms.reset(groups);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t entry = sorted[i].entry;
+    // A form cut short matches no typed key.
+    if ((index[i] & kLastOfGroup) && lengths[entry] <= kMaxNormal)
+      forms.add(&normals[entry * kWidth], lengths[entry]);
   }
   std::vector<uint64_t> samples((count + kSampleStride - 1) / kSampleStride);
   for (size_t j = 0; j < samples.size(); ++j) samples[j] = sorted[j * kSampleStride].head;
+  std::vector<uint32_t> leads(kLeadPairs + 1);
+  for (size_t pair = 0, j = 0; pair < leads.size(); ++pair) {
+    while (j < samples.size() && static_cast<size_t>(leadPair(samples[j])) < pair) ++j;
+    leads[pair] = static_cast<uint32_t>(j);
+  }
   std::vector<uint32_t> anchors((count + kAnchorStride - 1) / kAnchorStride);
   for (size_t j = 0; j < anchors.size(); ++j) anchors[j] = entries[j * kAnchorStride];
 
@@ -222,6 +251,8 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
   index_ = std::move(index);
   anchors_ = std::move(anchors);
   samples_ = std::move(samples);
+  leads_ = std::move(leads);
+  forms_ = std::move(forms);
   return true;
 }
 
@@ -237,6 +268,9 @@ void Dictionary::clear() {
   anchors_.shrink_to_fit();
   samples_.clear();
   samples_.shrink_to_fit();
+  leads_.clear();
+  leads_.shrink_to_fit();
+  forms_.clear();
 }
 
 // From the anchor before it, over the entries between: each is its key, the
@@ -260,13 +294,19 @@ uint32_t Dictionary::entryAt(uint32_t offset) const {
   return entry;
 }
 
-std::string_view Dictionary::key(uint32_t entry) const {
-  const char* at = keyAt(offsetOf(entry));
+std::string_view Dictionary::key(uint32_t entry) const { return key(EntryPlace{offsetOf(entry)}); }
+
+std::string_view Dictionary::output(uint32_t entry) const {
+  return output(EntryPlace{offsetOf(entry)});
+}
+
+std::string_view Dictionary::key(EntryPlace place) const {
+  const char* at = keyAt(place.offset);
   return std::string_view(at, std::strlen(at));
 }
 
-std::string_view Dictionary::output(uint32_t entry) const {
-  const unsigned char* at = bytes_.data() + offsetOf(entry);
+std::string_view Dictionary::output(EntryPlace place) const {
+  const unsigned char* at = bytes_.data() + place.offset;
   const size_t keyLength = std::strlen(reinterpret_cast<const char*>(at));
   const unsigned char* output = at + keyLength + 1;
   return std::string_view(reinterpret_cast<const char*>(output + 1), output[0]);
@@ -274,11 +314,12 @@ std::string_view Dictionary::output(uint32_t entry) const {
 
 size_t Dictionary::memoryBytes() const {
   return sizeof *this + bytes_.capacity() +
-         (index_.capacity() + anchors_.capacity()) * sizeof(uint32_t) +
-         samples_.capacity() * sizeof(uint64_t);
+         (index_.capacity() + anchors_.capacity() + leads_.capacity()) * sizeof(uint32_t) +
+         samples_.capacity() * sizeof(uint64_t) + forms_.memoryBytes();
 }
 
-Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) const {
+Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length,
+                                          bool wholeRange) const {
   // Compares an entry's normal form, cut to length bytes, with normal.
   auto cut = [&](uint32_t at) {
     char mine[kMaxNormal];
@@ -291,10 +332,22 @@ Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) con
   const size_t shown = std::min<size_t>(length, 8);
   const uint64_t mask = shown == 0 ? 0 : ~0ull << (8 * (8 - shown));
   const uint64_t head = headOf(normal, length);
-  const auto below = std::partition_point(samples_.begin(), samples_.end(),
+  // Only the samples of the typed key's leading bytes can hold the ends.
+  size_t low = 0, high = samples_.size();
+  if (length >= 2) {
+    const int pair = leadPair(head);
+    low = leads_[pair];
+    high = leads_[pair + 1];
+  } else if (length == 1) {
+    const int first = leadClass(static_cast<unsigned char>(normal[0]));
+    low = leads_[first * kLeadClasses];
+    high = leads_[(first + 1) * kLeadClasses];
+  }
+  const auto end = samples_.begin() + static_cast<std::ptrdiff_t>(high);
+  const auto below = std::partition_point(samples_.begin() + static_cast<std::ptrdiff_t>(low), end,
                                           [&](uint64_t s) { return (s & mask) < head; });
   const auto upTo =
-      std::partition_point(below, samples_.end(), [&](uint64_t s) { return (s & mask) == head; });
+      std::partition_point(below, end, [&](uint64_t s) { return (s & mask) == head; });
   const size_t n = index_.size();
   auto position = [&](std::vector<uint64_t>::const_iterator sample) {
     return std::min(n, static_cast<size_t>(sample - samples_.begin()) * kSampleStride);
@@ -307,9 +360,18 @@ Dictionary::Range Dictionary::prefixRange(const char* normal, size_t length) con
   const size_t lastFrom = length <= 8 && upTo != samples_.begin() ? position(upTo - 1) : from;
   const size_t to = position(upTo);
   const auto begin = index_.begin();
-  const auto first = std::partition_point(begin + static_cast<std::ptrdiff_t>(from),
-                                          begin + static_cast<std::ptrdiff_t>(firstTo),
-                                          [&](uint32_t at) { return cut(at) < 0; });
+  // The keys lie far apart in memory, and a search that waits for one
+  // after another waits longest: the keys of the search's first three
+  // steps are all asked for at once.
+  auto firstFrom = [&](size_t start, size_t end) {
+    for (size_t eighth = 1; eighth < 8 && end - start >= 8; ++eighth)
+      __builtin_prefetch(keyAt(index_[start + (end - start) * eighth / 8] & ~kLastOfGroup));
+    return std::partition_point(begin + static_cast<std::ptrdiff_t>(start),
+                                begin + static_cast<std::ptrdiff_t>(end),
+                                [&](uint32_t at) { return cut(at) < 0; });
+  };
+  const auto first = firstFrom(from, firstTo);
+  if (!wholeRange) return {static_cast<uint32_t>(first - begin), static_cast<uint32_t>(n)};
   const auto last = std::partition_point(
       std::max(first, begin + static_cast<std::ptrdiff_t>(lastFrom)),
       begin + static_cast<std::ptrdiff_t>(to), [&](uint32_t at) { return cut(at) <= 0; });
@@ -338,44 +400,47 @@ struct TypedKey {
 
 }  // namespace
 
-void Dictionary::exact(std::string_view typed, std::vector<uint32_t>& out) const {
+void Dictionary::exact(std::string_view typed, std::vector<EntryPlace>& out) const {
   if (count_ == 0) return;
   const TypedKey typedKey(typed, order_);
   if (!typedKey.text) return;
   const char* const a = typedKey.text;
   const size_t length = typedKey.length;
-  // The entries of the normal form itself lead the range of those that
-  // begin with it, in file order, the last one marked.
-  const Range range = prefixRange(typedKey.normal, length);
-  if (range.begin == range.end) return;
+  if (!forms_.mayHold(typedKey.normal, length)) return;
+  // The entries of the normal form itself, in file order and the last one
+  // marked, come first at or after where the form would be: only that
+  // place is searched for, and the form there must be the typed one.
+  const uint32_t begin = prefixRange(typedKey.normal, length, false).begin;
+  if (begin == index_.size()) return;
   char mine[kMaxNormal + 1];
-  if (normalize(order_, keyAt(index_[range.begin] & ~kLastOfGroup), mine, sizeof mine) != length)
+  if (normalize(order_, keyAt(index_[begin] & ~kLastOfGroup), mine, sizeof mine) != length ||
+      std::memcmp(mine, typedKey.normal, length) != 0)
     return;
-  for (uint32_t i = range.begin; i < range.end; ++i) {
+  for (uint32_t i = begin; i < index_.size(); ++i) {
     const uint32_t offset = index_[i] & ~kLastOfGroup;
-    if (keyMatches(order_, a, keyAt(offset))) out.push_back(entryAt(offset));
+    if (keyMatches(order_, a, keyAt(offset))) out.push_back({offset});
     if (index_[i] & kLastOfGroup) break;
   }
 }
 
 void Dictionary::completions(std::string_view typed, size_t limit,
-                             std::vector<uint32_t>& out) const {
+                             std::vector<EntryPlace>& out) const {
   if (count_ == 0 || limit == 0) return;
   const TypedKey typedKey(typed, order_);
   if (!typedKey.text) return;
   const char* const a = typedKey.text;
   const Range range = prefixRange(typedKey.normal, typedKey.length);
-  // The limit smallest offsets (file order) that qualify, kept as a
+  // The limit smallest places (file order) that qualify, kept as a
   // max-heap at the end of out; one past the heap's largest is not even
-  // looked at. They become entry numbers at the end.
+  // looked at.
   const size_t start = out.size();
   for (uint32_t i = range.begin; i < range.end; ++i) {
     const uint32_t offset = index_[i] & ~kLastOfGroup;
     const size_t held = out.size() - start;
-    if (held == limit && offset > out[start]) continue;
+    if (held == limit && offset > out[start].offset) continue;
     const char* key = keyAt(offset);
     if (keyMatches(order_, a, key) || !keyBeginsWith(order_, a, key)) continue;
-    out.push_back(offset);
+    out.push_back({offset});
     std::push_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
     if (held + 1 > limit) {
       std::pop_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
@@ -383,5 +448,4 @@ void Dictionary::completions(std::string_view typed, size_t limit,
     }
   }
   std::sort_heap(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
-  for (size_t i = start; i < out.size(); ++i) out[i] = entryAt(out[i]);
 }

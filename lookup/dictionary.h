@@ -11,9 +11,9 @@
 // py; no "h" right after "c" in qs): keys that compare 0 have the same normal
 // form, and a key that begins with another has a normal form that begins
 // with the other's. So the matches of a typed key are among the entries of
-// its normal form (found through a hash table), its completions among the
-// entries whose normal form begins with it (a range of the entries sorted by
-// normal form), and lookup keeps those that the comparison itself accepts.
+// its normal form, its completions among the entries whose normal form
+// begins with it (both a range of the entries sorted by normal form), and
+// lookup keeps those that the comparison itself accepts.
 //
 // Plain data and no framework: this runs inside the user's input-method
 // daemon, so nothing read from a file may crash or hang it, and a lookup
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "builder/collation.h"
+#include "lookup/formfilter.h"
 #include "platform/wholefile.h"
 
 // The order a dictionary's name gives: the last component beginning with
@@ -47,6 +48,15 @@ bool keyMatches(OrderCode order, const char* a, const char* b);
 // Stored key b begins with typed key a in order: some leading part of b
 // (cut at any byte, possibly all of it) matches a.
 bool keyBeginsWith(OrderCode order, const char* a, const char* b);
+
+// Where an entry lies in its dictionary: what a lookup gives, since an
+// entry's key and output are read from its place at once, while its number
+// is found only by stepping over the entries before it. Places sort as the
+// entries do in the file.
+struct EntryPlace {
+  uint32_t offset = 0;
+  friend auto operator<=>(EntryPlace, EntryPlace) = default;
+};
 
 class Dictionary {
  public:
@@ -76,23 +86,29 @@ class Dictionary {
   // the view, and its output bytes (Big5, as stored).
   std::string_view key(uint32_t entry) const;
   std::string_view output(uint32_t entry) const;
+  // The same for the entry at a place that a lookup gave, and its number.
+  std::string_view key(EntryPlace place) const;
+  std::string_view output(EntryPlace place) const;
+  uint32_t entryNumber(EntryPlace place) const { return entryAt(place.offset); }
   // Bytes of memory held, the file's bytes included.
   size_t memoryBytes() const;
   // The ASCII bytes that some key begins with.
   const std::bitset<128>& firstBytes() const { return firstBytes_; }
 
-  // Appends to out, in file order, every entry whose key typed matches.
-  // A typed key with a NUL byte matches nothing.
-  void exact(std::string_view typed, std::vector<uint32_t>& out) const;
-  // Appends to out, in file order, the first limit entries whose key begins
-  // with typed but does not match it.
-  void completions(std::string_view typed, size_t limit, std::vector<uint32_t>& out) const;
+  // Appends to out, in file order, the place of every entry whose key typed
+  // matches. A typed key with a NUL byte matches nothing.
+  void exact(std::string_view typed, std::vector<EntryPlace>& out) const;
+  // Appends to out, in file order, the places of the first limit entries
+  // whose key begins with typed but does not match it.
+  void completions(std::string_view typed, size_t limit, std::vector<EntryPlace>& out) const;
 
  private:
   struct Range {
     uint32_t begin, end;  // positions in index_
   };
-  Range prefixRange(const char* normal, size_t length) const;
+  // The entries of index_ whose normal form begins with normal; with
+  // wholeRange false only its begin is looked for (end is then size()).
+  Range prefixRange(const char* normal, size_t length, bool wholeRange = true) const;
   // The offset in bytes_ of entry's key, and the entry at a key's offset.
   uint32_t offsetOf(uint32_t entry) const;
   uint32_t entryAt(uint32_t offset) const;
@@ -120,4 +136,10 @@ class Dictionary {
   // entry of index_, so that a range search reads few keys.
   static constexpr size_t kSampleStride = 32;
   std::vector<uint64_t> samples_;
+  // Where the samples of each pair of leading bytes begin (bytes counted
+  // as below 'a', each letter, above 'z'), so that a search of the samples
+  // starts among the few that share the typed key's first two bytes.
+  std::vector<uint32_t> leads_;
+  // The normal forms held, for a lookup to pass by a dictionary quickly.
+  FormFilter forms_;
 };

@@ -55,7 +55,7 @@ size_t CandidateFinder::find(const Source* sources, size_t count, std::string_vi
     return seen_.count(output) != 0;
   };
   // Takes one matched entry; false once the limit is reached.
-  auto take = [&](const Dictionary& dictionary, uint32_t entry, int slot, bool completion) {
+  auto take = [&](const Dictionary& dictionary, EntryPlace entry, int slot, bool completion) {
     const std::string_view output = dictionary.output(entry);
     const bool repeated = offeredBefore(output);
     size_t badAt = 0;
@@ -95,7 +95,7 @@ size_t CandidateFinder::find(const Source* sources, size_t count, std::string_vi
   for (size_t s = 0; more && s < count; ++s) {
     entries_.clear();
     sources[s].dictionary->exact(typed, entries_);
-    for (const uint32_t entry : entries_)
+    for (const EntryPlace entry : entries_)
       if (!(more = take(*sources[s].dictionary, entry, sources[s].slot, false))) break;
   }
   for (size_t s = 0; more && withCompletions && s < count; ++s) {

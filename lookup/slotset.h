@@ -74,7 +74,7 @@ class CandidateFinder {
               std::vector<Dropped>* dropped = nullptr);
 
  private:
-  std::vector<uint32_t> entries_;
+  std::vector<EntryPlace> entries_;
   std::vector<Candidate> spare_;
   std::vector<std::string_view> offered_;
   std::unordered_set<std::string_view> seen_;

@@ -19,16 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!dictionary.loadBytes(std::vector<unsigned char>(data + 1, data + size), order, &reason))
     return 0;
   // What the index gives must match the comparison, and stay in range.
-  std::vector<uint32_t> exact, completions;
+  std::vector<EntryPlace> exact, completions;
   dictionary.exact(typed, exact);
   dictionary.completions(typed, 5, completions);
   const std::string key(typed);
-  for (uint32_t entry : exact)
-    if (entry >= dictionary.size() || !keyMatches(order, key.c_str(), dictionary.key(entry).data()))
+  for (EntryPlace place : exact)
+    if (dictionary.entryNumber(place) >= dictionary.size() ||
+        dictionary.key(place) != dictionary.key(dictionary.entryNumber(place)) ||
+        !keyMatches(order, key.c_str(), dictionary.key(place).data()))
       __builtin_trap();
-  for (uint32_t entry : completions)
-    if (entry >= dictionary.size() ||
-        !keyBeginsWith(order, key.c_str(), dictionary.key(entry).data()))
+  for (EntryPlace place : completions)
+    if (dictionary.entryNumber(place) >= dictionary.size() ||
+        !keyBeginsWith(order, key.c_str(), dictionary.key(place).data()))
       __builtin_trap();
   std::vector<Candidate> candidates;
   std::vector<Dropped> dropped;

@@ -16,6 +16,24 @@
 
 namespace {
 
+// What a lookup gives, as entry numbers.
+std::vector<uint32_t> numbers(const Dictionary& dictionary, const std::vector<EntryPlace>& places) {
+  std::vector<uint32_t> entries;
+  for (EntryPlace place : places) entries.push_back(dictionary.entryNumber(place));
+  return entries;
+}
+std::vector<uint32_t> exactEntries(const Dictionary& dictionary, std::string_view typed) {
+  std::vector<EntryPlace> places;
+  dictionary.exact(typed, places);
+  return numbers(dictionary, places);
+}
+std::vector<uint32_t> completionEntries(const Dictionary& dictionary, std::string_view typed,
+                                        size_t limit) {
+  std::vector<EntryPlace> places;
+  dictionary.completions(typed, limit, places);
+  return numbers(dictionary, places);
+}
+
 // The reference: every entry of the file in turn, with the comparison itself
 // on every leading part of the stored key.
 struct Scan {
@@ -119,14 +137,12 @@ TEST(Dictionary, IndexFindsWhatALinearScanFinds) {
       for (const std::string& key : typed) {
         SCOPED_TRACE(std::string("order ") + order + ", typed \"" + key + "\"");
         const Scan scan = linearScan(order, keys, key);
-        std::vector<uint32_t> exact, completions;
-        dictionary.exact(key, exact);
-        dictionary.completions(key, SIZE_MAX, completions);
+        const std::vector<uint32_t> exact = exactEntries(dictionary, key);
+        const std::vector<uint32_t> completions = completionEntries(dictionary, key, SIZE_MAX);
         ASSERT_EQ(exact, scan.exact);
         ASSERT_EQ(completions, scan.completions);
         // A limit keeps the first ones in file order.
-        std::vector<uint32_t> first;
-        dictionary.completions(key, 2, first);
+        const std::vector<uint32_t> first = completionEntries(dictionary, key, 2);
         const std::vector<uint32_t> expected(
             scan.completions.begin(),
             scan.completions.begin() + std::min<size_t>(2, scan.completions.size()));
@@ -167,9 +183,7 @@ TEST(Dictionary, FindsWhatTheFileOrderHides) {
     Dictionary dictionary;
     std::string reason;
     ASSERT_TRUE(dictionary.loadBytes(asBytes(zdOf(entries)), c.order, &reason)) << reason;
-    std::vector<uint32_t> exact;
-    dictionary.exact(c.typed, exact);
-    EXPECT_EQ(exact, c.exact);
+    EXPECT_EQ(exactEntries(dictionary, c.typed), c.exact);
   }
 }
 
@@ -179,14 +193,9 @@ TEST(Dictionary, CompletionsComeAfterTheirTypedKey) {
   ASSERT_TRUE(dictionary.loadBytes(
       asBytes(zdOf({{"tai5-oan5", "A"}, {"tai5", "B"}, {"ta1-poo1", "C"}, {"thau5", "D"}})), '1',
       &reason));
-  std::vector<uint32_t> exact, completions;
-  dictionary.exact("tai", exact);
-  dictionary.completions("tai", SIZE_MAX, completions);
-  EXPECT_EQ(exact, std::vector<uint32_t>{1});
-  EXPECT_EQ(completions, std::vector<uint32_t>{0});
-  completions.clear();
-  dictionary.completions("t", SIZE_MAX, completions);
-  EXPECT_EQ(completions, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(exactEntries(dictionary, "tai"), std::vector<uint32_t>{1});
+  EXPECT_EQ(completionEntries(dictionary, "tai", SIZE_MAX), std::vector<uint32_t>{0});
+  EXPECT_EQ(completionEntries(dictionary, "t", SIZE_MAX), (std::vector<uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(dictionary.key(0), "tai5-oan5");
   EXPECT_EQ(dictionary.output(3), "D");
 }
@@ -261,8 +270,7 @@ TEST(Dictionary, EveryFormOfTheSampleKeys) {
         if (c != '-' && !(c >= '0' && c <= '9')) bare += c;
       }
       for (const std::string& form : {key, noHyphens, bare}) {
-        std::vector<uint32_t> exact;
-        dictionary.exact(form, exact);
+        const std::vector<uint32_t> exact = exactEntries(dictionary, form);
         EXPECT_NE(std::find(exact.begin(), exact.end(), i), exact.end()) << form;
       }
     }
