@@ -18,6 +18,7 @@ Dictionaries::Dictionaries(std::string installDir, Loading loading)
       background_(loading == Loading::InBackground) {
   if (!background_) {
     noteFirstBytes();
+    reportProblems();
     return;
   }
   thread_ = std::thread([this] { loader(); });
@@ -62,7 +63,9 @@ void Dictionaries::focusIn() {
 
 void Dictionaries::reload() {
   if (!background_) {
-    if (!slots_.refresh()) return;
+    const bool changed = slots_.refresh();
+    reportProblems();
+    if (!changed) return;
     ++generation_;
     noteFirstBytes();
     return;
@@ -111,7 +114,9 @@ void Dictionaries::takeFinished() {
 // Only moves: the dictionaries replaced go to the loader to be freed.
 void Dictionaries::takeIn(std::vector<SlotUpdate> updates) {
   std::vector<Dictionary> replaced;
-  if (!slots_.apply(std::move(updates), &replaced)) return;
+  const bool changed = slots_.apply(std::move(updates), &replaced);
+  reportProblems();
+  if (!changed) return;
   ++generation_;
   noteFirstBytes();
   if (replaced.empty()) return;
@@ -155,6 +160,18 @@ void Dictionaries::loader() {
     finished_ = true;
     wake_.notify_all();
   }
+}
+
+void Dictionaries::reportProblems() {
+  std::vector<std::string> now;
+  for (const SlotProblem& problem : slots_.problems()) {
+    // A slot never built is no failure.
+    if (problem.missing) continue;
+    now.push_back("dictionary " + problem.path + " left out: " + problem.reason);
+    if (std::find(reported_.begin(), reported_.end(), now.back()) == reported_.end())
+      imeLog(now.back());
+  }
+  reported_ = std::move(now);
 }
 
 void Dictionaries::noteFirstBytes() {

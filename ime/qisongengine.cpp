@@ -13,9 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "ime/imelog.h"
 #include "ime/keysyms.h"
 
 namespace {
+
+// The engine's own log category: "fcitx5 --verbose=qisong=5" and the like
+// set its level apart from the daemon's.
+FCITX_DEFINE_LOG_CATEGORY(qisongLog, "qisong");
+#define QISONG_LOG(level) FCITX_LOGC(qisongLog, level)
+
+void logToFcitx(std::string_view line) { QISONG_LOG(Warn) << line; }
 
 // Everything here runs inside the user's input-method daemon: an exception
 // that escaped would end it, and with it typing in every program. Each entry
@@ -27,9 +35,9 @@ bool guarded(Work&& work) {
     work();
     return true;
   } catch (const std::exception& error) {
-    FCITX_ERROR() << "qisong: " << error.what();
+    QISONG_LOG(Error) << error.what();
   } catch (...) {
-    FCITX_ERROR() << "qisong: unknown failure";
+    QISONG_LOG(Error) << "unknown failure";
   }
   return false;
 }
@@ -104,12 +112,11 @@ class QisongCandidateList : public fcitx::CandidateList,
   Composer* composer() { return &engine_->state(ic_)->composer; }
 
   void step(Composer::Key key) {
-    try {
-      if (Composer* c = composer()) c->key(key);
-      fill();
-    } catch (...) {
+    if (!guarded([&] {
+          if (Composer* c = composer()) c->key(key);
+          fill();
+        }))
       words_.clear();
-    }
   }
 
   void fill() {
@@ -141,6 +148,7 @@ QisongEngine::QisongEngine(fcitx::Instance* instance)
       factory_([this](fcitx::InputContext&) {
         return new QisongState(dictionaries_, settings_, &recent_);
       }) {
+  setImeLogSink(logToFcitx);
   reloadConfig();
   instance_->inputContextManager().registerProperty("qisongState", &factory_);
 }
@@ -165,7 +173,7 @@ void QisongEngine::applyConfig() {
   settings_.order = *config_.order;
 }
 
-QisongEngine::~QisongEngine() = default;
+QisongEngine::~QisongEngine() { setImeLogSink(nullptr); }
 
 // fcitx5 activates the input method at every focus-in, so this is where
 // changed dictionaries are noticed without the flag.
@@ -323,6 +331,7 @@ fcitx::AddonInstance* QisongEngineFactory::create(fcitx::AddonManager* manager) 
   try {
     return new QisongEngine(manager->instance());
   } catch (...) {
+    QISONG_LOG(Error) << "the engine could not start: out of memory";
     return nullptr;
   }
 }

@@ -21,9 +21,9 @@ bool guarded(Work&& work) {
     work();
     return true;
   } catch (const std::exception& error) {
-    g_warning("qisong: %s", error.what());
+    g_warning("%s", error.what());
   } catch (...) {
-    g_warning("qisong: unknown failure");
+    g_warning("unknown failure");
   }
   return false;
 }

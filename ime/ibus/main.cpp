@@ -7,13 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "ime/ibus/ibusengine.h"
+#include "ime/imelog.h"
 #include "platform/version.h"
 
 namespace {
 
 const char kComponentName[] = "org.freedesktop.IBus.Qisong";
+
+// The core's failures go to GLib's log under the engine's domain
+// (G_LOG_DOMAIN, "qisong"), as its own warnings do.
+void logToGLib(std::string_view line) {
+  g_log(G_LOG_DOMAIN, G_LOG_LEVEL_WARNING, "%.*s", static_cast<int>(line.size()), line.data());
+}
 
 }  // namespace
 
@@ -34,6 +42,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  setImeLogSink(logToGLib);
   ibus_init();
   IBusBus* bus = ibus_bus_new();
   if (!ibus_bus_is_connected(bus)) {
