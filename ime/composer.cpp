@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
+#include "ime/i18n.h"
 #include "ime/punctuation.h"
 
 namespace {
@@ -43,8 +45,13 @@ size_t Composer::pageLength() const {
 
 std::string Composer::notice() const {
   if (refused_ == 0) return {};
-  return "按鍵至多 " + std::to_string(kMaxKey) + " 位元組，多打的 " + std::to_string(refused_) +
-         " 個未收";
+  // The numbers go into the translated text by hand: a catalogue's text is
+  // never a printf format.
+  std::string text = translated("A key holds at most %1 bytes; %2 more were not taken");
+  for (const auto& [mark, number] : {std::pair{"%1", kMaxKey}, std::pair{"%2", refused_}})
+    if (const size_t at = text.find(mark); at != std::string::npos)
+      text.replace(at, 2, std::to_string(number));
+  return text;
 }
 
 Composer::Outcome Composer::key(Key key, int value, unsigned modifiers) {

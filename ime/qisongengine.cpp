@@ -259,8 +259,8 @@ void QisongEngine::deactivate(const fcitx::InputMethodEntry&, fcitx::InputContex
 
 std::string QisongEngine::subMode(const fcitx::InputMethodEntry&, fcitx::InputContext& ic) {
   const Composer& composer = state(&ic)->composer;
-  if (composer.latin()) return "英文";
-  return composer.fullWidth() ? "" : "半形標點";
+  if (composer.latin()) return _("Latin");
+  return composer.fullWidth() ? "" : _("Half-width punctuation");
 }
 
 void QisongEngine::choose(fcitx::InputContext* ic, size_t index) {
@@ -326,6 +326,9 @@ void QisongEngine::show(fcitx::InputContext* ic) {
 }
 
 fcitx::AddonInstance* QisongEngineFactory::create(fcitx::AddonManager* manager) {
+  // The labels and messages in the user's language, as fcitx5's own addons
+  // register theirs.
+  fcitx::registerDomain(kTextDomain, textDomainFolder());
   // Only memory can run out here; the addon then fails to load, the daemon
   // goes on.
   try {

@@ -20,6 +20,7 @@
 
 #include "ime/composer.h"
 #include "ime/qisong_public.h"
+#include "ime/settingnames.h"
 
 class QisongEngine;
 
@@ -29,30 +30,30 @@ using QisongChooser = ImeSettings::Chooser;
 using QisongOnLeave = ImeSettings::OnLeave;
 using QisongLatinKey = ImeSettings::LatinKey;
 using QisongOrder = ImeSettings::Order;
-FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongChooser, N_("Alt"), N_("Control"));
-FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongOnLeave, N_("Typed text"), N_("Highlighted candidate"),
-                                 N_("Nothing"));
-FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongLatinKey, N_("Either Shift"), N_("Left Shift"),
-                                 N_("Right Shift"), N_("None"));
-FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongOrder, N_("Tables"), N_("Most recently chosen first"));
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongChooser, kChooserNames[0], kChooserNames[1]);
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongOnLeave, kOnLeaveNames[0], kOnLeaveNames[1],
+                                 kOnLeaveNames[2]);
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongLatinKey, kLatinKeyNames[0], kLatinKeyNames[1],
+                                 kLatinKeyNames[2], kLatinKeyNames[3]);
+FCITX_CONFIG_ENUM_NAME_WITH_I18N(QisongOrder, kOrderNames[0], kOrderNames[1]);
 
+// The labels are translated when the engine starts, in the daemon's
+// language; the values' names whenever the tool asks.
 FCITX_CONFIGURATION(
     QisongConfig,
     fcitx::Option<int, fcitx::IntConstrain> pageSize{
-        this, "PageSize", "每頁候選數 (candidates per page)",
+        this, kPageSizeSetting.name, _(kPageSizeSetting.label),
         static_cast<int>(ImeSettings::kMaxPageSize),
         fcitx::IntConstrain(1, static_cast<int>(ImeSettings::kMaxPageSize))};
     fcitx::OptionWithAnnotation<QisongChooser, QisongChooserI18NAnnotation> chooser{
-        this, "Chooser", "選字：與 1–9 同按的鍵 (choose with)", QisongChooser::Alt};
-    fcitx::Option<bool> fullWidth{this, "FullWidthPunctuation",
-                                  "預設全形標點 (full-width punctuation)", true};
+        this, kChooserSetting.name, _(kChooserSetting.label), QisongChooser::Alt};
+    fcitx::Option<bool> fullWidth{this, kFullWidthSetting.name, _(kFullWidthSetting.label), true};
     fcitx::OptionWithAnnotation<QisongOnLeave, QisongOnLeaveI18NAnnotation> onLeave{
-        this, "OnLeave", "切換或移開焦點時送出 (on switch-off and focus-out commit)",
-        QisongOnLeave::Typed};
+        this, kOnLeaveSetting.name, _(kOnLeaveSetting.label), QisongOnLeave::Typed};
     fcitx::OptionWithAnnotation<QisongLatinKey, QisongLatinKeyI18NAnnotation> latinKey{
-        this, "LatinKey", "單按切換英文 (Latin switch key)", QisongLatinKey::EitherShift};
+        this, kLatinKeySetting.name, _(kLatinKeySetting.label), QisongLatinKey::EitherShift};
     fcitx::OptionWithAnnotation<QisongOrder, QisongOrderI18NAnnotation> order{
-        this, "CandidateOrder", "候選次序 (candidate order)", QisongOrder::Tables};);
+        this, kOrderSetting.name, _(kOrderSetting.label), QisongOrder::Tables};);
 
 class QisongState : public fcitx::InputContextProperty {
  public:
