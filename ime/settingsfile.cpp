@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ime/settingnames.h"
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -52,27 +54,22 @@ void choice(const std::string& value, const char* const (&names)[N], Enum* out) 
 }
 
 void set(ImeSettings* s, std::string_view name, const std::string& value) {
-  // The names fcitx5's configuration gives the options and their values,
-  // in the enums' order.
-  static const char* const kChooser[] = {"Alt", "Control"};
-  static const char* const kOnLeave[] = {"Typed text", "Highlighted candidate", "Nothing"};
-  static const char* const kLatinKey[] = {"Either Shift", "Left Shift", "Right Shift", "None"};
-  static const char* const kOrder[] = {"Tables", "Most recently chosen first"};
-  if (name == "PageSize") {
+  if (name == kPageSizeSetting.name) {
     long n = 0;
     if (integer(value, &n) && n >= 1 && n <= static_cast<long>(ImeSettings::kMaxPageSize))
       s->pageSize = static_cast<size_t>(n);
-  } else if (name == "Chooser") {
-    choice(value, kChooser, &s->chooser);
-  } else if (name == "FullWidthPunctuation") {
-    if (value == "True") s->fullWidth = true;
-    if (value == "False") s->fullWidth = false;
-  } else if (name == "OnLeave") {
-    choice(value, kOnLeave, &s->onLeave);
-  } else if (name == "LatinKey") {
-    choice(value, kLatinKey, &s->latinKey);
-  } else if (name == "CandidateOrder") {
-    choice(value, kOrder, &s->order);
+  } else if (name == kChooserSetting.name) {
+    choice(value, kChooserNames, &s->chooser);
+  } else if (name == kFullWidthSetting.name) {
+    bool on = s->fullWidth;
+    choice(value, kBooleanNames, &on);
+    s->fullWidth = on;
+  } else if (name == kOnLeaveSetting.name) {
+    choice(value, kOnLeaveNames, &s->onLeave);
+  } else if (name == kLatinKeySetting.name) {
+    choice(value, kLatinKeyNames, &s->latinKey);
+  } else if (name == kOrderSetting.name) {
+    choice(value, kOrderNames, &s->order);
   }
 }
 

@@ -25,6 +25,7 @@ namespace {
 
 const char kEngineName[] = "qisong";
 const char kEngineProgram[] = "ibus-engine-qisong";
+const char kSetupProgram[] = "ibus-setup-qisong";
 const char kComponentFile[] = "qisong.xml";
 const char kIconFile[] = "ibus-qisong.svg";
 const char kEnvironmentFile[] = "90-qisong-ibus.conf";
@@ -272,6 +273,13 @@ std::string findIBusEngine() {
 std::string ibusComponentDescription(const std::string& enginePath, const std::string& iconPath) {
   std::string text =
       replaceAll(kIBusComponentTemplate, "@EXEC@", xmlEscaped(shellQuoted(enginePath) + " --ibus"));
+  // The settings window beside the engine, when it was built and is as
+  // trustworthy as the engine; else none.
+  const std::string setup = enginePath.substr(0, enginePath.rfind('/') + 1) + kSetupProgram;
+  const std::string found = resolved(setup);
+  text =
+      replaceAll(text, "@SETUP@",
+                 !found.empty() && trustedIBusEngine(found) ? xmlEscaped(shellQuoted(setup)) : "");
   return replaceAll(text, "@ICON@", xmlEscaped(iconPath));
 }
 

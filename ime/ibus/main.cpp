@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
+#include "ime/ibus/gliblog.h"
 #include "ime/ibus/ibusengine.h"
 #include "ime/imelog.h"
 #include "platform/version.h"
@@ -16,12 +16,6 @@
 namespace {
 
 const char kComponentName[] = "org.freedesktop.IBus.Qisong";
-
-// The core's failures go to GLib's log under the engine's domain
-// (G_LOG_DOMAIN, "qisong"), as its own warnings do.
-void logToGLib(std::string_view line) {
-  g_log(G_LOG_DOMAIN, G_LOG_LEVEL_WARNING, "%.*s", static_cast<int>(line.size()), line.data());
-}
 
 }  // namespace
 

@@ -28,6 +28,7 @@
 
 #include "ime/qisong_public.h"
 #include "ime/settingsfile.h"
+#include "ime/settingssave.h"
 #include "platform/files.h"
 #include "registration/fcitx5register.h"
 #include "testfrontend_public.h"
@@ -472,6 +473,42 @@ TEST_F(ImeTest, TheSavedSettingsReadTheSameWithoutFcitx5) {
   const std::string saved = fcitx::StandardPath::global().locate(
       fcitx::StandardPath::Type::PkgConfig, "conf/qisong.conf");
   EXPECT_TRUE(SettingsFile::parse(readFile(saved)) == S{});
+}
+
+// What the IBus settings window saves, fcitx5 reads the same: every value
+// of every option, fcitx5 reading the file back as at a restart.
+TEST_F(ImeTest, TheIBusSettingsWindowsFileReadsTheSameInFcitx5) {
+  fcitx::AddonInstance* engine = instance->addonManager().addon("qisong");
+  ASSERT_NE(engine, nullptr);
+  const std::string path = std::string(std::getenv("FCITX_CONFIG_HOME")) + "/conf/qisong.conf";
+  using S = ImeSettings;
+  static const struct {
+    void (*set)(S* s);
+    const char* option;
+    const char* value;
+  } cases[] = {
+      {[](S* s) { s->pageSize = 1; }, "PageSize", "1"},
+      {[](S* s) { s->chooser = S::Chooser::Control; }, "Chooser", "Control"},
+      {[](S* s) { s->fullWidth = false; }, "FullWidthPunctuation", "False"},
+      {[](S* s) { s->onLeave = S::OnLeave::Highlighted; }, "OnLeave", "Highlighted candidate"},
+      {[](S* s) { s->onLeave = S::OnLeave::Nothing; }, "OnLeave", "Nothing"},
+      {[](S* s) { s->latinKey = S::LatinKey::RightShift; }, "LatinKey", "Right Shift"},
+      {[](S* s) { s->latinKey = S::LatinKey::None; }, "LatinKey", "None"},
+      {[](S* s) { s->order = S::Order::Recent; }, "CandidateOrder", "Most recently chosen first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + "=" + c.value);
+    S settings;
+    c.set(&settings);
+    ASSERT_EQ(saveSettings(path, settings), "");
+    engine->reloadConfig();
+    fcitx::RawConfig raw;
+    engine->getConfig()->save(raw);
+    ASSERT_NE(raw.valueByPath(c.option), nullptr);
+    EXPECT_EQ(*raw.valueByPath(c.option), c.value) << readFile(path);
+  }
+  ASSERT_EQ(saveSettings(path, S{}), "");
+  engine->reloadConfig();
 }
 
 // fcitx5's configuration tool: the settings it writes take effect at once

@@ -196,6 +196,30 @@ TEST(IBusRegister, HostileFilesInItsPlacesAreLeftAlone) {
   }
 }
 
+// The settings window beside the engine is the engine's setup, which the
+// desktop's input settings start; beside an engine without one, or with a
+// file there that is no program, the component names none.
+TEST(IBusRegister, TheSettingsWindowBesideTheEngineIsItsSetup) {
+#ifdef IBUS_SETUP_PATH
+  EXPECT_NE(ibusComponentDescription(engine(), "/i").find("<setup>" IBUS_SETUP_PATH "</setup>"),
+            std::string::npos)
+      << ibusComponentDescription(engine(), "/i");
+#endif
+  Home home;
+  const std::string folder = home.dir.path() + "/lone";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  EXPECT_NE(ibusComponentDescription(folder + "/ibus-engine-qisong", "/i").find("<setup></setup>"),
+            std::string::npos);
+  writeFile(folder + "/ibus-setup-qisong", "not a program");
+  chmod((folder + "/ibus-setup-qisong").c_str(), 0600);
+  EXPECT_NE(ibusComponentDescription(folder + "/ibus-engine-qisong", "/i").find("<setup></setup>"),
+            std::string::npos);
+  chmod((folder + "/ibus-setup-qisong").c_str(), 0700);
+  EXPECT_NE(ibusComponentDescription(folder + "/ibus-engine-qisong", "/i")
+                .find("<setup>" + folder + "/ibus-setup-qisong</setup>"),
+            std::string::npos);
+}
+
 TEST(IBusRegister, PathsAreWrittenSoTheyReadBackAsThemselves) {
   Home home;
   // A command line IBus splits as a shell does, in XML.
