@@ -2,7 +2,10 @@
 #include "ime/recentchoices.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "ime/imelog.h"
 #include "platform/replacefile.h"
 #include "platform/userdata.h"
 #include "platform/wholefile.h"
@@ -34,7 +37,11 @@ RecentChoices::RecentChoices(std::string path) : path_(std::move(path)) {
   if (path_.empty()) return;
   std::vector<unsigned char> bytes;
   FileStamp stamp;
-  if (readWholeFile(path_, kMaxFileBytes, &bytes, &stamp).empty()) {
+  const std::string why = readWholeFile(path_, kMaxFileBytes, &bytes, &stamp);
+  // A missing file is a first start.
+  if (!why.empty() && fileStampOf(path_, &stamp))
+    imeLog("recent choices " + path_ + " not read: " + why);
+  if (why.empty()) {
     const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (size_t start = 0; start < all.size() && choices_.size() < kMaxChoices;) {
       size_t end = all.find('\n', start);
@@ -114,13 +121,19 @@ void RecentChoices::writer() {
     writing_ = true;
     lock.unlock();
     const size_t slash = path_.rfind('/');
+    bool written = false;
     if (slash == std::string::npos || makeUserFolders(path_.substr(0, slash))) {
       ReplaceOptions options;
       options.mode = 0600;
-      replaceFile(
+      written = replaceFile(
           path_.c_str(), [&](int fd) { return writeAllBytes(fd, content.data(), content.size()); },
           options);
     }
+    // Said once while writes fail, never with what the file would hold.
+    if (written)
+      writeFailure_.clear();
+    else
+      writeFailure_.say("recent choices " + path_ + " not written: " + std::strerror(errno));
     lock.lock();
     writing_ = false;
     wake_.notify_all();

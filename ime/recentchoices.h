@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "ime/imelog.h"
+
 class RecentChoices {
  public:
   static constexpr size_t kMaxChoices = 256;
@@ -53,5 +55,6 @@ class RecentChoices {
   bool hasPending_ = false;
   bool writing_ = false;
   bool stop_ = false;
+  LogOnce writeFailure_;  // the writer's own
   std::thread thread_;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ime/imelog.h"
 #include "ime/settingnames.h"
 
 namespace {
@@ -120,12 +121,16 @@ bool SettingsFile::refresh(ImeSettings* settings) {
   struct stat st;
   std::vector<unsigned char> bytes;
   FileStamp read;
+  std::string why = "a link of another user's";
   if (present && lstat(path_.c_str(), &st) == 0 &&
       (!S_ISLNK(st.st_mode) || st.st_uid == geteuid()) &&
-      readWholeFile(path_, kMaxBytes, &bytes, &read).empty()) {
+      (why = readWholeFile(path_, kMaxBytes, &bytes, &read)).empty()) {
     fresh = parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     // What was read is what is compared against next time.
     stamp_ = read;
+  } else if (present) {
+    // Said once: the file is looked at again only when it changes.
+    imeLog("settings " + path_ + " not read, the defaults hold: " + why);
   }
   const bool changed = !(fresh == *settings);
   *settings = fresh;

@@ -2,6 +2,7 @@
 // The core's failures as the frontends' logs get them: each one line that
 // names the file and the reason, said once while the failure lasts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include "ime/dictionaries.h"
 #include "ime/imelog.h"
+#include "ime/recentchoices.h"
+#include "ime/settingsfile.h"
 #include "platform/files.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/tempdir.h"
@@ -95,6 +98,73 @@ TEST_F(ImeLog, ABadDictionaryIsLoggedOnceWhileItLasts) {
     look();
     EXPECT_EQ(said().size(), 2u);
   }
+}
+
+// A settings file the engine refuses (a FIFO, a folder, one too large to
+// be settings) leaves the defaults and one line naming it and why, however
+// often the engine looks; a changed file is looked at, and said, again. A
+// missing file is no failure.
+TEST_F(ImeLog, ARefusedSettingsFileIsLoggedOnce) {
+  const std::string path = dir_.path() + "/qisong.conf";
+  static const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+      {"too large",
+       [](const std::string& p) {
+         writeFile(p, "PageSize=3\n" + std::string(SettingsFile::kMaxBytes, '#'));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    std::filesystem::remove_all(path);
+    c.make(path);
+    SettingsFile file(path);
+    ImeSettings settings;
+    settings.pageSize = 2;
+    for (int i = 0; i < 5; ++i) file.refresh(&settings);
+    EXPECT_TRUE(settings == ImeSettings{});
+    ASSERT_EQ(said().size(), 1u);
+    EXPECT_NE(said()[0].find(path), std::string::npos) << said()[0];
+    EXPECT_GT(said()[0].size(), path.size() + 30) << "a reason: " << said()[0];
+    // Mended: read, nothing said.
+    std::filesystem::remove_all(path);
+    writeFile(path, "PageSize=3\n");
+    for (int i = 0; i < 3; ++i) file.refresh(&settings);
+    EXPECT_EQ(settings.pageSize, 3u);
+    std::filesystem::remove_all(path);
+    for (int i = 0; i < 3; ++i) file.refresh(&settings);
+    EXPECT_EQ(said().size(), 1u);
+  }
+}
+
+// The recent choices that cannot be read or written are said once each,
+// naming the file, never what was chosen.
+TEST_F(ImeLog, RecentChoicesThatCannotBeKeptAreLoggedOnce) {
+  const std::string path = dir_.path() + "/recent-choices";
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);  // a folder in the file's place
+  {
+    RecentChoices recent(path);
+    ASSERT_EQ(said().size(), 1u);
+    for (const char* key : {"tai5-oan5", "tai5-gi2", "chheng1"}) {
+      recent.note(key, "\xa5\x78\xc6\x57");
+      recent.flush();
+    }
+  }
+  const std::vector<std::string> all = said();
+  ASSERT_EQ(all.size(), 2u);
+  for (const std::string& line : all) {
+    EXPECT_NE(line.find(path), std::string::npos) << line;
+    EXPECT_EQ(line.find("tai5"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xa5\x78"), std::string::npos) << line;
+  }
+  // A missing file is a first start: nothing to say.
+  lines.clear();
+  RecentChoices fresh(dir_.path() + "/none/recent-choices");
+  EXPECT_TRUE(said().empty());
 }
 
 }  // namespace
