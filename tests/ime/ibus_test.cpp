@@ -544,6 +544,15 @@ TEST_F(IBusEngineTest, TheSettingsOfFcitx5sConfigurationToolHoldHereToo) {
 // A dictionary far too large to read between two keys: the keys typed while
 // it loads get the dictionaries already in, none is lost, and the new one is
 // swapped in between keys as soon as it is read, with no focus change.
+// IBus knows the settings window as the engine's setup program, which the
+// desktop's input settings start from 青松's Preferences; a build without
+// the window names none.
+TEST_F(IBusEngineTest, TheSettingsWindowIsTheEnginesSetup) {
+  IBusEngineDesc* desc = ibus_input_context_get_engine(ic_);
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(std::string(ibus_engine_desc_get_setup(desc)), IBUS_SETUP_PATH);
+}
+
 TEST_F(IBusEngineTest, KeysTypedWhileADictionaryLoadsGetTheOnesIn) {
   standardSlots();
   refocus();
