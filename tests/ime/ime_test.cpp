@@ -22,7 +22,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -800,6 +802,31 @@ TEST_F(ImeTest, DictionariesGoingBadUnderTheEngineDropOut) {
   key("space");
   EXPECT_EQ(committed(), "taioan ");
   ASSERT_EQ(rename(moved.c_str(), installDir().c_str()), 0);
+}
+
+// A dictionary left out is said once in fcitx5's log, through the engine's
+// own category, however many keys and focus changes follow; nothing typed
+// is ever in it.
+TEST_F(ImeTest, ABadDictionaryIsSaidOnceInFcitx5sLog) {
+  standardSlots();
+  refocus();
+  std::ostringstream log;
+  fcitx::Log::setLogStream(log);
+  writeFile(slotFile("lkt-qs3.zd"), "not a dictionary");
+  for (int i = 0; i < 3; ++i) {
+    refocus();
+    type("taioan");
+    key("space");
+  }
+  fcitx::Log::setLogStream(std::cerr);
+  unlink(slotFile("lkt-qs3.zd").c_str());
+  refocus();
+  const std::string text = log.str();
+  size_t count = 0;
+  for (size_t at = 0; (at = text.find(slotFile("lkt-qs3.zd"), at)) != std::string::npos; ++at)
+    ++count;
+  EXPECT_EQ(count, 1u) << text;
+  EXPECT_EQ(text.find("taioan"), std::string::npos) << text;
 }
 
 TEST_F(ImeTest, AClientThatGoesAwayMidCompositionHarmsNoOther) {
