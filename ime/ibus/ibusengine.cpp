@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "ime/keysyms.h"
 
@@ -150,6 +151,17 @@ void IBusSession::drop() {
 }
 
 void IBusSession::show() {
+  // The core's note (a full key, in the user's language) beside the
+  // candidates, as fcitx5 shows it.
+  // Sent only when it changes: most keys have none.
+  std::string notice = composer_.composing() ? composer_.notice() : std::string();
+  if (notice != notice_) {
+    if (notice.empty())
+      ibus_engine_hide_auxiliary_text(engine_);
+    else
+      ibus_engine_update_auxiliary_text(engine_, ibus_text_new_from_string(notice.c_str()), TRUE);
+    notice_ = std::move(notice);
+  }
   if (!composer_.composing()) {
     ibus_engine_hide_lookup_table(engine_);
     ibus_engine_update_preedit_text_with_mode(engine_, ibus_text_new_from_static_string(""), 0,

@@ -73,6 +73,7 @@ class IBusSession {
   guint altKeyval_ = 0;
   guint altKeycode_ = 0;
   bool altPending_ = false;
+  std::string notice_;  // the note the panel shows beside the candidates
 };
 
 // The engine type the factory makes. shared is shared by every engine of the

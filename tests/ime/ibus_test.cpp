@@ -81,8 +81,17 @@ struct Client {
   int cursor = -1;
   std::vector<std::string> commits;
   std::vector<guint> forwarded;
+  std::string aux;
 
   void connect(IBusInputContext* ic) {
+    g_signal_connect(
+        ic, "update-auxiliary-text",
+        G_CALLBACK(+[](IBusInputContext*, IBusText* text, gboolean visible, Client* c) {
+          c->aux = visible ? ibus_text_get_text(text) : "";
+        }),
+        this);
+    g_signal_connect(ic, "hide-auxiliary-text",
+                     G_CALLBACK(+[](IBusInputContext*, Client* c) { c->aux.clear(); }), this);
     g_signal_connect(ic, "commit-text",
                      G_CALLBACK(+[](IBusInputContext*, IBusText* text, Client* c) {
                        c->commits.emplace_back(ibus_text_get_text(text));
@@ -129,10 +138,11 @@ class IBusEngineTest : public ::testing::Test {
   void SetUp() override {
     ic_ = ibus_bus_create_input_context(bus, "ibustest");
     ASSERT_NE(ic_, nullptr);
-    // The lookup table comes to the client, as it does to a program that
-    // draws its own; without a panel it would go nowhere.
-    ibus_input_context_set_capabilities(
-        ic_, IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_LOOKUP_TABLE | IBUS_CAP_FOCUS);
+    // The lookup table and the note beside it come to the client, as they
+    // do to a program that draws its own; without a panel they would go
+    // nowhere.
+    ibus_input_context_set_capabilities(ic_, IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_AUXILIARY_TEXT |
+                                                 IBUS_CAP_LOOKUP_TABLE | IBUS_CAP_FOCUS);
     ibus_input_context_focus_in(ic_);
     ibus_input_context_set_engine(ic_, "qisong");
     ASSERT_TRUE(waitUntil([&] {
@@ -551,6 +561,17 @@ TEST_F(IBusEngineTest, TheSettingsWindowIsTheEnginesSetup) {
   IBusEngineDesc* desc = ibus_input_context_get_engine(ic_);
   ASSERT_NE(desc, nullptr);
   EXPECT_EQ(std::string(ibus_engine_desc_get_setup(desc)), IBUS_SETUP_PATH);
+}
+
+// Bytes past the key's limit are refused, and the panel says how many, as
+// fcitx5's does; Escape takes the note away with the typed text.
+TEST_F(IBusEngineTest, AFullKeySaysSoBesideTheCandidates) {
+  for (int i = 0; i < 35; ++i) key(IBUS_KEY_a);
+  ASSERT_TRUE(waitUntil([&] { return !client_.aux.empty(); }));
+  EXPECT_EQ(client_.aux, "A key holds at most 32 bytes; 3 more were not taken");
+  EXPECT_EQ(client_.preedit, std::string(32, 'a'));
+  key(IBUS_KEY_Escape);
+  EXPECT_TRUE(waitUntil([&] { return client_.aux.empty(); }));
 }
 
 TEST_F(IBusEngineTest, KeysTypedWhileADictionaryLoadsGetTheOnesIn) {
