@@ -328,7 +328,7 @@ void QisongEngine::show(fcitx::InputContext* ic) {
 fcitx::AddonInstance* QisongEngineFactory::create(fcitx::AddonManager* manager) {
   // The labels and messages in the user's language, as fcitx5's own addons
   // register theirs.
-  fcitx::registerDomain(kTextDomain, textDomainFolder());
+  fcitx::registerDomain(kTextDomain, textDomainFolder().c_str());
   // Only memory can run out here; the addon then fails to load, the daemon
   // goes on.
   try {

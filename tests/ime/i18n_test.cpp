@@ -88,16 +88,17 @@ TEST(Translations, TheNoticeOfAFullKey) {
   }
 }
 
-TEST(Translations, TheCataloguesOfABuildTreeAreFoundByTheEnvironment) {
+// The tests name the build's catalogues; without them, the build tree's are
+// found from the program (a relative folder, which would depend on where
+// the daemon started, is no name).
+TEST(Translations, TheCataloguesAreFound) {
   {
     ScopedEnv env("QISONG_LOCALEDIR", "/somewhere/locale");
-    EXPECT_STREQ(textDomainFolder(), "/somewhere/locale");
+    EXPECT_EQ(textDomainFolder(), "/somewhere/locale");
   }
-  {
-    // Only an absolute folder: a relative one would depend on where the
-    // daemon started.
-    ScopedEnv env("QISONG_LOCALEDIR", "locale");
-    EXPECT_STREQ(textDomainFolder(), QISONG_LOCALEDIR_INSTALLED);
+  for (const char* value : {"locale", "", static_cast<const char*>(nullptr)}) {
+    ScopedEnv env("QISONG_LOCALEDIR", value);
+    EXPECT_EQ(textDomainFolder(), QISONG_TEST_LOCALEDIR);
   }
 }
 
