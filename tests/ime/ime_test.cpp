@@ -513,6 +513,60 @@ TEST_F(ImeTest, TheIBusSettingsWindowsFileReadsTheSameInFcitx5) {
   engine->reloadConfig();
 }
 
+// fcitx5's configuration tool shows the settings as the engine describes
+// them, in the daemon's language: English by default, traditional Chinese
+// under zh_TW (this test runs again so, as ime.fcitx5.zh_TW). The mode
+// shown beside the input method's name follows it too.
+TEST_F(ImeTest, TheConfigurationToolSpeaksTheDaemonsLanguage) {
+  const char* language = std::getenv("LANGUAGE");
+  const bool chinese = language && std::string(language).starts_with("zh_TW");
+  SCOPED_TRACE(chinese ? "zh_TW" : "English");
+  standardSlots();
+  fcitx::AddonInstance* addon = instance->addonManager().addon("qisong");
+  ASSERT_NE(addon, nullptr);
+  fcitx::RawConfig description;
+  addon->getConfig()->dumpDescription(description);
+  static const struct {
+    const char* path;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {"PageSize/Description", "Candidates per page", "每頁候選數"},
+      {"Chooser/Description", "Key held with 1–9 to choose a candidate", "選字：與 1–9 同按的鍵"},
+      {"Chooser/EnumI18n/1", "Control", "Ctrl 鍵"},
+      {"FullWidthPunctuation/Description", "Full-width punctuation by default", "預設全形標點"},
+      {"OnLeave/Description", "Committed at a switch-off or focus-out", "切換或移開焦點時送出"},
+      {"OnLeave/EnumI18n/0", "Typed text", "所打的羅馬字"},
+      {"OnLeave/EnumI18n/2", "Nothing", "不送出"},
+      {"LatinKey/Description", "Shift key that, pressed alone, switches to Latin",
+       "單按切換英文的 Shift 鍵"},
+      {"LatinKey/EnumI18n/0", "Either Shift", "左右 Shift 皆可"},
+      {"CandidateOrder/Description", "Candidate order", "候選次序"},
+      {"CandidateOrder/EnumI18n/1", "Most recently chosen first", "最近選過的優先"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string* text = description.valueByPath(std::string("QisongConfig/") + c.path);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, chinese ? c.chinese : c.english);
+  }
+  // The values saved stay the same in every language.
+  fcitx::RawConfig saved;
+  addon->getConfig()->save(saved);
+  EXPECT_EQ(*saved.valueByPath("OnLeave"), "Typed text");
+  auto* engine = static_cast<fcitx::InputMethodEngine*>(addon);
+  const fcitx::InputMethodEntry* entry = instance->inputMethodManager().entry("qisong");
+  key("Shift_R");
+  key("Shift+Shift_R", true);
+  ASSERT_EQ(instance->inputMethod(ic_), "qisong");
+  EXPECT_EQ(engine->subMode(*entry, *ic_), chinese ? "英文" : "Latin");
+  key("Shift_R");
+  key("Shift+Shift_R", true);
+  key("Control+period");
+  EXPECT_EQ(engine->subMode(*entry, *ic_), chinese ? "半形標點" : "Half-width punctuation");
+  key("Control+period");
+}
+
 // fcitx5's configuration tool: the settings it writes take effect at once
 // and are saved in fcitx5's conf folder.
 TEST_F(ImeTest, TheSettingsOfTheConfigurationTool) {
@@ -606,60 +660,6 @@ TEST_F(ImeTest, TheSettingsOfTheConfigurationTool) {
   ic_->focusOut();
   ic_->focusIn();
   EXPECT_EQ(committed(), "taioan");
-}
-
-// fcitx5's configuration tool shows the settings as the engine describes
-// them, in the daemon's language: English by default, traditional Chinese
-// under zh_TW (this test runs again so, as ime.fcitx5.zh_TW). The mode
-// shown beside the input method's name follows it too.
-TEST_F(ImeTest, TheConfigurationToolSpeaksTheDaemonsLanguage) {
-  const char* language = std::getenv("LANGUAGE");
-  const bool chinese = language && std::string(language).starts_with("zh_TW");
-  SCOPED_TRACE(chinese ? "zh_TW" : "English");
-  standardSlots();
-  fcitx::AddonInstance* addon = instance->addonManager().addon("qisong");
-  ASSERT_NE(addon, nullptr);
-  fcitx::RawConfig description;
-  addon->getConfig()->dumpDescription(description);
-  static const struct {
-    const char* path;
-    const char* english;
-    const char* chinese;
-  } cases[] = {
-      {"PageSize/Description", "Candidates per page", "每頁候選數"},
-      {"Chooser/Description", "Key held with 1–9 to choose a candidate", "選字：與 1–9 同按的鍵"},
-      {"Chooser/EnumI18n/1", "Control", "Ctrl 鍵"},
-      {"FullWidthPunctuation/Description", "Full-width punctuation by default", "預設全形標點"},
-      {"OnLeave/Description", "Committed at a switch-off or focus-out", "切換或移開焦點時送出"},
-      {"OnLeave/EnumI18n/0", "Typed text", "所打的羅馬字"},
-      {"OnLeave/EnumI18n/2", "Nothing", "不送出"},
-      {"LatinKey/Description", "Shift key that, pressed alone, switches to Latin",
-       "單按切換英文的 Shift 鍵"},
-      {"LatinKey/EnumI18n/0", "Either Shift", "左右 Shift 皆可"},
-      {"CandidateOrder/Description", "Candidate order", "候選次序"},
-      {"CandidateOrder/EnumI18n/1", "Most recently chosen first", "最近選過的優先"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    const std::string* text = description.valueByPath(std::string("QisongConfig/") + c.path);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(*text, chinese ? c.chinese : c.english);
-  }
-  // The values saved stay the same in every language.
-  fcitx::RawConfig saved;
-  addon->getConfig()->save(saved);
-  EXPECT_EQ(*saved.valueByPath("OnLeave"), "Typed text");
-  auto* engine = static_cast<fcitx::InputMethodEngine*>(addon);
-  const fcitx::InputMethodEntry* entry = instance->inputMethodManager().entry("qisong");
-  key("Shift_R");
-  key("Shift+Shift_R", true);
-  ASSERT_EQ(instance->inputMethod(ic_), "qisong");
-  EXPECT_EQ(engine->subMode(*entry, *ic_), chinese ? "英文" : "Latin");
-  key("Shift_R");
-  key("Shift+Shift_R", true);
-  key("Control+period");
-  EXPECT_EQ(engine->subMode(*entry, *ic_), chinese ? "半形標點" : "Half-width punctuation");
-  key("Control+period");
 }
 
 TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {
