@@ -9,9 +9,6 @@
 // kKeyWait after the load began, and meanwhile gets the dictionaries that
 // are in (the old content of a slot being reread). What a swap replaced is
 // freed on that thread too, and the freed memory given back to the system.
-//
-// A slot file that is there but cannot be used is logged once (imelog.h),
-// when it goes bad, not at every look.
 #pragma once
 
 #include <array>
@@ -67,7 +64,8 @@ class Dictionaries {
 
  private:
   void noteFirstBytes();
-  // Logs the slots that went bad since the last call.
+  // Logs, once (imelog.h), the slot files that are there but went bad since
+  // the last call.
   void reportProblems();
   void takeIn(std::vector<SlotUpdate> updates);
   // Background: takes a finished load in and starts one that is due.
@@ -76,11 +74,11 @@ class Dictionaries {
 
   SlotSet slots_;
   ChangeFlag flag_;
+  std::vector<std::string> reported_;  // the slot problems logged, still there
   std::chrono::steady_clock::time_point lastBind_;
   std::bitset<128> firstBytes_;
   uint64_t generation_ = 0;
   std::vector<EntryPlace> scratch_;
-  std::vector<std::string> reported_;  // the problems logged, still there
 
   // The loading thread's side, under mutex_.
   const bool background_;
