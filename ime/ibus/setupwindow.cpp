@@ -124,6 +124,14 @@ GtkWidget* newSetupWindow(const std::string& path) {
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_widget_destroy), window);
   gtk_grid_attach(GTK_GRID(grid), close, 0, 7, 2, 1);
 
+  // Escape closes it, as it does a dialog.
+  g_signal_connect(window, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget* w, GdkEventKey* event, gpointer) -> gboolean {
+                     if (event->keyval != GDK_KEY_Escape) return FALSE;
+                     gtk_widget_destroy(w);
+                     return TRUE;
+                   }),
+                   nullptr);
   gtk_container_add(GTK_CONTAINER(window), grid);
   setup->filling = false;
   return window;

@@ -15,5 +15,5 @@
 #include <string>
 
 // A new window showing the settings at path (a host path); it saves there.
-// Destroying the window frees what it holds.
+// Its Close button and Escape destroy it, which frees what it holds.
 GtkWidget* newSetupWindow(const std::string& path);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # End to end: the real ibus-setup-qisong on an Xvfb display, a key typed
-# into it with xdotool, the change found in the settings file; and without
+# into it with xdotool, the change found in the settings file, Escape
+# closing it; and without
 # a display it says so and exits with 3.
 #   setup_e2e.sh IBUS_SETUP_QISONG
 set -euo pipefail
@@ -33,7 +34,8 @@ grep -q "no display" "$work/nodisplay.log" || fail "without a display it said: $
 
 start_display
 "$setup" >"$work/setup.log" 2>&1 &
-pids+=($!)
+setup_pid=$!
+pids+=($setup_pid)
 window=$(timeout 20 xdotool search --sync --onlyvisible --limit 1 --name 'Qisong' | head -n 1) || fail "no settings window"
 [ -n "$window" ] || fail "no settings window"
 xdotool windowfocus --sync "$window"
@@ -41,4 +43,10 @@ xdotool windowfocus --sync "$window"
 xdotool key Down
 waitfor 10 grep -qx 'PageSize=8' "$conf" 2>/dev/null || fail "the change was not saved: $(cat "$conf" 2>&1)"
 grep -qx 'Chooser=Alt' "$conf" || fail "the other settings: $(cat "$conf")"
+# Escape closes the window and ends the program.
+xdotool key Escape
+waitfor 10 sh -c "! kill -0 $setup_pid 2>/dev/null" || fail "Escape did not close the window"
+status=0
+wait "$setup_pid" || status=$?
+[ "$status" -eq 0 ] || fail "closed with status $status"
 echo "PASS: the settings window saves what is typed into it"
