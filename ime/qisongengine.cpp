@@ -8,13 +8,16 @@
 #include <fcitx/inputpanel.h>
 #include <fcitx/text.h>
 #include <fcitx/userinterface.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "ime/imelog.h"
 #include "ime/keysyms.h"
+#include "ime/settingsfile.h"
 
 namespace {
 
@@ -154,7 +157,30 @@ QisongEngine::QisongEngine(fcitx::Instance* instance)
 }
 
 void QisongEngine::reloadConfig() {
-  fcitx::readAsIni(config_, kConfigFile);
+  // fcitx5's own reader opens the file it finds and reads to the end: a
+  // FIFO there stalls the whole daemon, a link to a device fills its memory.
+  // The file fcitx5 would take (the user's, else a system folder's) goes
+  // through the check both engines make, and fcitx5's parser reads what
+  // passed it.
+  std::string path;
+  fcitx::StandardPath::global().scanDirectories(
+      fcitx::StandardPath::Type::PkgConfig, [&](const std::string& folder, bool) {
+        struct stat st;
+        const std::string candidate = folder + "/" + kConfigFile;
+        if (lstat(candidate.c_str(), &st) != 0) return true;
+        path = candidate;
+        return false;
+      });
+  fcitx::RawConfig raw;
+  std::string text;
+  FileStamp stamp;
+  if (!path.empty() && SettingsFile::read(path, &text, &stamp) && !text.empty()) {
+    if (FILE* in = fmemopen(text.data(), text.size(), "r")) {
+      fcitx::readFromIni(raw, in);
+      std::fclose(in);
+    }
+  }
+  config_.load(raw);
   applyConfig();
 }
 

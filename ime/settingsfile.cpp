@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ime/imelog.h"
@@ -109,6 +110,25 @@ ImeSettings SettingsFile::parse(std::string_view text) {
   return settings;
 }
 
+bool SettingsFile::read(const std::string& path, std::string* text, FileStamp* stamp,
+                        std::string* why) {
+  text->clear();
+  std::string reason;
+  // Through no link but the user's own, as every file of the user's is read.
+  struct stat st;
+  std::vector<unsigned char> bytes;
+  if (lstat(path.c_str(), &st) != 0)
+    reason = std::strerror(errno);
+  else if (S_ISLNK(st.st_mode) && st.st_uid != geteuid())
+    reason = "a link of another user's";
+  else
+    reason = readWholeFile(path, kMaxBytes, &bytes, stamp);
+  if (why) *why = reason;
+  if (!reason.empty()) return false;
+  text->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
 bool SettingsFile::refresh(ImeSettings* settings) {
   FileStamp stamp;
   const bool present = fileStampOf(path_, &stamp);
@@ -117,17 +137,12 @@ bool SettingsFile::refresh(ImeSettings* settings) {
   present_ = present;
   stamp_ = stamp;
   ImeSettings fresh;
-  // Through no link but the user's own, as every file of the user's is read.
-  struct stat st;
-  std::vector<unsigned char> bytes;
-  FileStamp read;
-  std::string why = "a link of another user's";
-  if (present && lstat(path_.c_str(), &st) == 0 &&
-      (!S_ISLNK(st.st_mode) || st.st_uid == geteuid()) &&
-      (why = readWholeFile(path_, kMaxBytes, &bytes, &read)).empty()) {
-    fresh = parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string text, why;
+  FileStamp readStamp;
+  if (present && read(path_, &text, &readStamp, &why)) {
+    fresh = parse(text);
     // What was read is what is compared against next time.
-    stamp_ = read;
+    stamp_ = readStamp;
   } else if (present) {
     // Said once: the file is looked at again only when it changes.
     imeLog("settings " + path_ + " not read, the defaults hold: " + why);

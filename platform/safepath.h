@@ -8,8 +8,9 @@
 
 // True when the file at path (a host path), and the file a link there
 // names, is a regular file owned by the user or root that neither its group
-// nor others may write, when a link on the way is the user's own or root's,
-// and when every folder from the file up to "/" is the user's or root's and
+// nor others may write, when every link on the way (to the file or to a
+// folder above it) is the user's own or root's in such a folder, and when
+// every folder from the file up to "/" is the user's or root's and
 // writable by nobody else, unless its sticky bit keeps others from
 // replacing what is not theirs (as /tmp's does).
 bool isSafeFromOtherUsers(const std::string& path);

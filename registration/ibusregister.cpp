@@ -264,8 +264,10 @@ std::string findIBusEngine() {
   }
   candidates.push_back(kIBusInstalledEngine);
   for (const std::string& candidate : candidates) {
+    // The candidate as it is named, not only where it leads: a link that
+    // another user planted beside the program would pick what IBus runs.
     const std::string path = resolved(candidate);
-    if (!path.empty() && trustedIBusEngine(path)) return path;
+    if (!path.empty() && trustedIBusEngine(candidate)) return path;
   }
   return {};
 }

@@ -55,7 +55,8 @@ bool ibusInstalled(const IBusPlaces& places = {});
 // executable file that only root or this user could have put there or
 // could change.
 std::string findIBusEngine();
-// The check findIBusEngine makes of a candidate (a resolved path).
+// The check findIBusEngine makes of a candidate, every link on its way
+// included.
 bool trustedIBusEngine(const std::string& path);
 
 // Registers the engine program at enginePath (absolute) when IBus is

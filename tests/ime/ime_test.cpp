@@ -15,16 +15,19 @@
 #include <fcitx/inputmethodmanager.h>
 #include <fcitx/inputpanel.h>
 #include <fcitx/instance.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ime/qisong_public.h"
@@ -659,6 +662,69 @@ TEST_F(ImeTest, TheSettingsOfTheConfigurationTool) {
   ic_->focusOut();
   ic_->focusIn();
   EXPECT_EQ(committed(), "taioan");
+}
+
+// A settings file that is no file to read: fcitx5 neither waits on it nor
+// reads it without bound, and the defaults hold.
+TEST_F(ImeTest, ASettingsFileThatIsNoneIsNeitherWaitedOnNorReadWhole) {
+  fcitx::AddonInstance* engine = instance->addonManager().addon("qisong");
+  ASSERT_NE(engine, nullptr);
+  fcitx::RawConfig defaults, two;
+  engine->getConfig()->save(defaults);
+  engine->getConfig()->save(two);
+  two.setValueByPath("PageSize", "2");
+  engine->setConfig(two);
+  const std::string conf = fcitx::StandardPath::global().locate(
+      fcitx::StandardPath::Type::PkgConfig, "conf/qisong.conf");
+  ASSERT_FALSE(conf.empty());
+  auto pageSize = [&] {
+    fcitx::RawConfig now;
+    engine->getConfig()->save(now);
+    return now.valueByPath("PageSize") ? *now.valueByPath("PageSize") : "";
+  };
+  static const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      // With a writer that answers only a reader already waiting there.
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+      {"huge",
+       [](const std::string& p) {
+         writeFile(p, "PageSize=3\n" + std::string(SettingsFile::kMaxBytes, '#'));
+       }},
+      {"a link to /dev/zero",
+       [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->setConfig(two);
+    ASSERT_EQ(pageSize(), "2");
+    ASSERT_EQ(unlink(conf.c_str()), 0);
+    c.make(conf);
+    struct stat st;
+    const bool fifo = lstat(conf.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      for (int i = 0; fifo && i < 300 && !done; ++i) {
+        const int fd = open(conf.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          const char text[] = "PageSize=3\n";
+          EXPECT_GT(write(fd, text, sizeof text - 1), 0);
+          close(fd);
+          return;
+        }
+        usleep(10000);
+      }
+    });
+    engine->reloadConfig();
+    done = true;
+    writer.join();
+    EXPECT_EQ(pageSize(), "9");
+    rmdir(conf.c_str());
+    unlink(conf.c_str());
+  }
+  engine->setConfig(defaults);
 }
 
 TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {

@@ -173,25 +173,26 @@ TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
   struct Scene {
     std::string system;  // the system directory, a host path
     std::string drives;  // the drive root
+    std::string qsinst;  // the program run
   };
   const struct {
     const char* name;
     mode_t systemMode;  // the root-owned system directory's; 0: the victim's own, 0755
-    std::function<bool(const Scene&, OtherUser& attacker)> attack;
+    std::function<bool(Scene&, OtherUser& attacker)> attack;
     const char* systemDir;  // QISONG_SYSTEM_DIR: null for the default, "HOST" for its host path
     bool home;              // HOME set (else the password database's)
     int status;
     int moduleAfter;  // the build of the module in the system directory then, 0 for none
   } cases[] = {
-      {"nobody attacks", 0, [](const Scene&, OtherUser&) { return true; }, nullptr, true, 4, 1},
+      {"nobody attacks", 0, [](Scene&, OtherUser&) { return true; }, nullptr, true, 4, 1},
       {"a link planted at qs32zd.dll names the victim's .bashrc", 01777,
-       [&](const Scene& s, OtherUser& a) {
+       [&](Scene& s, OtherUser& a) {
          return a.run(
              [&] { return symlink(bashrc.c_str(), (s.system + "/qs32zd.dll").c_str()) == 0; });
        },
        nullptr, true, 4, 1},
       {"the attacker put his qs32.ime and qs32zd.dll there first", 01777,
-       [](const Scene& s, OtherUser& a) {
+       [](Scene& s, OtherUser& a) {
          const std::string bytes = module(2);
          return a.run([&] {
            writeFile(s.system + "/qs32.ime", bytes);
@@ -201,7 +202,7 @@ TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
        },
        nullptr, true, 0, 2},
       {"the attacker put his qs32.ime and qs32zd.dll into a shared install directory", 0,
-       [](const Scene& s, OtherUser& a) {
+       [](Scene& s, OtherUser& a) {
          const std::string qisong = s.drives + "/c/qisong";
          chmod(qisong.c_str(), 01777);
          std::filesystem::remove(qisong + "/qs32.ime");
@@ -215,24 +216,36 @@ TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
        },
        nullptr, true, 0, 0},
       {"a system directory everyone may write (0777)", 0777,
-       [](const Scene&, OtherUser&) { return true; }, nullptr, true, 0, 1},
+       [](Scene&, OtherUser&) { return true; }, nullptr, true, 0, 1},
       {"the attacker holds the registry's lock", 01777,
-       [](const Scene& s, OtherUser& a) {
+       [](Scene& s, OtherUser& a) {
          return a.hold([&] {
            const int fd = open((s.system + "/IMEREG.TXT.lock").c_str(), O_RDONLY | O_CREAT, 0644);
            return fd >= 0 && flock(fd, LOCK_EX) == 0;
          });
        },
        nullptr, true, 0, 1},
-      {"a host path as the system directory", 0, [](const Scene&, OtherUser&) { return true; },
-       "HOST", true, 0, 0},
-      {"HOME unset", 0, [](const Scene&, OtherUser&) { return true; }, nullptr, false, 4, 1},
+      {"a host path as the system directory", 0, [](Scene&, OtherUser&) { return true; }, "HOST",
+       true, 0, 0},
+      {"HOME unset", 0, [](Scene&, OtherUser&) { return true; }, nullptr, false, 4, 1},
+      {"run from a shared folder where the attacker linked the IBus engine to his choice", 01777,
+       [](Scene& s, OtherUser& a) {
+         const std::string shared = std::filesystem::path(s.drives).parent_path() / "shared";
+         mkdir(shared.c_str(), 01777);
+         chmod(shared.c_str(), 01777);
+         s.qsinst = shared + "/qsinst";
+         std::filesystem::copy_file(QSINST_PATH, s.qsinst);
+         chmod(s.qsinst.c_str(), 0755);
+         return a.run(
+             [&] { return symlink("/usr/bin/id", (shared + "/ibus-engine-qisong").c_str()) == 0; });
+       },
+       nullptr, true, 4, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     chmod(dir.path().c_str(), 0755);
-    const Scene scene{dir.path() + "/drives/c/WINDOWS/SYSTEM32", dir.path() + "/drives"};
+    Scene scene{dir.path() + "/drives/c/WINDOWS/SYSTEM32", dir.path() + "/drives", QSINST_PATH};
     std::filesystem::create_directories(scene.system);
     for (const std::string& d : {scene.drives, scene.drives + "/c", scene.drives + "/c/WINDOWS"})
       chmod(d.c_str(), 0755);
@@ -258,13 +271,17 @@ TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
                                                                : c.systemDir
                                                          : nullptr);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(victim.execute(QSINST_PATH), c.status);
+    EXPECT_EQ(victim.execute(scene.qsinst), c.status);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took.count(), 2.0);
     attacker.release();
 
     EXPECT_EQ(readFile(bashrc), "the victim's own\n");
     EXPECT_EQ(fileExists(home + "/.local/share/fcitx5/addon/qisong.conf"), c.status != 0);
+    const std::string component = home + "/.local/share/ibus/component/qisong.xml";
+    if (fileExists(component)) {
+      EXPECT_EQ(readFile(component).find("/usr/bin/id"), std::string::npos);
+    }
     // Nothing is written beside the system directory.
     for (const auto& entry : std::filesystem::directory_iterator(scene.drives + "/c/WINDOWS"))
       EXPECT_EQ(entry.path().filename(), "SYSTEM32");
