@@ -6,7 +6,11 @@
 // The file holds one choice a line, the stored key, a tab and the output
 // (Big5 bytes as in the dictionary), most recent first, at most kMaxChoices
 // lines. It is read once and written whole through the replace routine on
-// a thread of its own, so a slow disk never holds up typing.
+// a thread of its own, so a slow disk never holds up typing. Both engines
+// may keep it at once: a write, under a lock on recent-choices.lock beside
+// it, puts the choices made here since the last one on top of what the
+// file holds then, so none made in either is lost. A link at its place is
+// replaced by a file of its own, never written through.
 #pragma once
 
 #include <condition_variable>
@@ -34,7 +38,8 @@ class RecentChoices {
   RecentChoices(const RecentChoices&) = delete;
   RecentChoices& operator=(const RecentChoices&) = delete;
 
-  // Puts the choice first (once in the list) and has the file written.
+  // Puts the choice first (once in the list) and has the file written; the
+  // list then also takes in what another writer added to the file.
   void note(std::string_view key, std::string_view big5);
   // The place of a choice in the list, 0 for the most recent; kMaxChoices
   // for one not in it.
@@ -45,14 +50,16 @@ class RecentChoices {
 
  private:
   void writer();
-  std::string text() const;
 
   std::string path_;
   std::vector<std::string> choices_;  // key, tab, output
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::string pending_;
-  bool hasPending_ = false;
+  // Under mutex_: the choices made since the writer last took them, most
+  // recent first, and the list it last wrote.
+  std::vector<std::string> unsaved_;
+  std::vector<std::string> written_;
+  bool hasWritten_ = false;
   bool writing_ = false;
   bool stop_ = false;
   LogOnce writeFailure_;  // the writer's own

@@ -283,6 +283,12 @@ bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
   }
   std::string target;
   bool foreignLink = false;
+  if (options.replaceLinks) {
+    struct stat st;
+    const std::string own = hostPath(path);
+    if (lstat(own.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return writeBeside(own, nullptr, options.mode, write);
+  }
   if (!resolveLinks(hostPath(path), options.followLinks, &target, &foreignLink)) return false;
   // Renamed over; in a sticky folder that is not the user's, the system
   // refuses and the call fails.

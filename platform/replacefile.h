@@ -32,6 +32,11 @@ struct ReplaceOptions {
   // forbids that, the call fails), and never followed. The registry asks for
   // false and then refuses any link.
   bool followLinks = true;
+  // A link at the target is itself replaced by the new file, whoever's it
+  // is, and never followed: for a file the program keeps for itself, where
+  // what a link names is never its to write. On Windows such a link is
+  // refused.
+  bool replaceLinks = false;
   // Asked before anything is written when the target exists. Returning
   // false ends the call (errno as the check left it, else EEXIST) with the
   // target untouched. Without a check any regular file or device may be

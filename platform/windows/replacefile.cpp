@@ -274,7 +274,9 @@ bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
   std::string target;
   DWORD attributes = 0;
   bool exists = false;
-  if (!resolveTarget(path, options.followLinks, &target, &attributes, &exists)) return false;
+  if (!resolveTarget(path, options.followLinks && !options.replaceLinks, &target, &attributes,
+                     &exists))
+    return false;
   if (exists && !mayReplace(target, attributes, options)) return false;
 
   TemporaryNames names(split(target));

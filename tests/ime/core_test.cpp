@@ -3,11 +3,13 @@
 // and when the dictionaries are looked at again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ime/composer.h"
 #include "ime/dictionaries.h"
@@ -419,6 +421,86 @@ TEST_F(Typing, TheRecentListIsBoundedAndSurvivesADamagedFile) {
   RecentChoices reread(path);
   EXPECT_EQ(reread.size(), RecentChoices::kMaxChoices);
   EXPECT_EQ(reread.rank("k999", "X"), 0u);
+}
+
+// What may stand at the recent-choices file, and a second engine writing it
+// meanwhile: nothing the file leads to is written, nothing blocks, and no
+// choice either engine made is lost.
+TEST(RecentChoicesFile, HostileFilesAndASecondWriter) {
+  static const struct {
+    const char* name;
+    void (*prepare)(const std::string& dir, const std::string& path);
+    void (*act)(const std::string& path);
+    const char* file;  // what the file holds afterwards
+    void (*check)(const std::string& dir);
+  } cases[] = {
+      {"a link to a file of the user's",
+       [](const std::string& d, const std::string& p) {
+         writeFile(d + "/notes", "the user's own\n");
+         ASSERT_EQ(symlink((d + "/notes").c_str(), p.c_str()), 0);
+       },
+       nullptr, "ka\tA\n",
+       [](const std::string& d) { EXPECT_EQ(readFile(d + "/notes"), "the user's own\n"); }},
+      {"a second name of a file of the user's",
+       [](const std::string& d, const std::string& p) {
+         writeFile(d + "/notes", "ki\tB\n");
+         ASSERT_EQ(link((d + "/notes").c_str(), p.c_str()), 0);
+       },
+       nullptr, "ka\tA\nki\tB\n",
+       [](const std::string& d) { EXPECT_EQ(readFile(d + "/notes"), "ki\tB\n"); }},
+      {"a FIFO", [](const std::string&, const std::string& p) { mkfifo(p.c_str(), 0600); }, nullptr,
+       nullptr, nullptr},
+      {"the other engine chose meanwhile", nullptr,
+       [](const std::string& p) {
+         RecentChoices other(p);
+         other.note("ko", "C");
+         other.flush();
+       },
+       "ka\tA\nko\tC\nki\tB\n", nullptr},
+      {"the other engine holds the lock a while", nullptr,
+       [](const std::string& p) {
+         const int fd = open((p + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+         ASSERT_EQ(flock(fd, LOCK_EX), 0);
+         std::thread([fd, p] {
+           usleep(200000);
+           writeFile(p, "ko\tC\n");
+           close(fd);
+         }).detach();
+       },
+       "ka\tA\nko\tC\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.path() + "/recent-choices";
+    if (!c.prepare) writeFile(path, "ki\tB\n");
+    if (c.prepare) c.prepare(dir.path(), path);
+    RecentChoices mine(path);
+    if (c.act) c.act(path);
+    mine.note("ka", "A");
+    mine.flush();
+    if (c.file) {
+      struct stat st;
+      ASSERT_EQ(lstat(path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_EQ(readFile(path), c.file);
+    }
+    if (c.check) c.check(dir.path());
+  }
+  // Both engines choosing in turn: each list ends with every choice, and
+  // the most recent first.
+  TempDir dir;
+  const std::string path = dir.path() + "/recent-choices";
+  RecentChoices fcitx5(path), ibus(path);
+  for (int i = 0; i < 20; ++i) {
+    RecentChoices& engine = i % 2 ? ibus : fcitx5;
+    engine.note("k" + std::to_string(i), "X");
+    engine.flush();
+  }
+  RecentChoices reread(path);
+  EXPECT_EQ(reread.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(reread.rank("k" + std::to_string(i), "X"), 19u - i);
 }
 
 // The settings file as fcitx5 writes it and as a user might edit it: each

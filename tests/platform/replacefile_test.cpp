@@ -68,6 +68,13 @@ ReplaceOptions noLinks() {
   return options;
 }
 
+ReplaceOptions ownFile() {
+  ReplaceOptions options;
+  options.replaceLinks = true;
+  options.inPlace = false;
+  return options;
+}
+
 ReplaceOptions refuseAll() {
   ReplaceOptions options;
   options.acceptExisting = [](const ExistingFile&) { return false; };
@@ -144,6 +151,17 @@ const std::vector<Case>& cases() {
        noLinks(), false, false, ELOOP,
        [](const std::string& d) {
          EXPECT_TRUE(S_ISLNK(statOf(d + "/target").st_mode));
+         EXPECT_EQ(readFile(d + "/real"), "old");
+       }},
+      {"link replaced by a file of its own when links are replaced",
+       [](const std::string& d) {
+         writeFile(d + "/real", "old");
+         symlink("real", (d + "/target").c_str());
+       },
+       ownFile(), false, true, 0,
+       [](const std::string& d) {
+         EXPECT_TRUE(S_ISREG(statOf(d + "/target").st_mode));
+         EXPECT_EQ(readFile(d + "/target"), "new");
          EXPECT_EQ(readFile(d + "/real"), "old");
        }},
       {"hard links keep sharing the file",
