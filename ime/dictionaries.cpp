@@ -2,6 +2,8 @@
 #include "ime/dictionaries.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "platform/cores.h"
 #include "platform/memory.h"
@@ -12,9 +14,10 @@ unsigned loadingThreads() { return static_cast<unsigned>(std::clamp(usableCores(
 
 }  // namespace
 
-Dictionaries::Dictionaries(std::string installDir, Loading loading)
+Dictionaries::Dictionaries(std::string installDir, Loading loading, Log log)
     : slots_(std::move(installDir), loading == Loading::Now),
       lastBind_(std::chrono::steady_clock::now()),
+      log_(std::move(log)),
       background_(loading == Loading::InBackground) {
   if (!background_) {
     noteFirstBytes();
@@ -94,13 +97,20 @@ bool Dictionaries::settle(std::chrono::milliseconds budget) {
 
 void Dictionaries::takeFinished() {
   std::vector<SlotUpdate> updates;
+  bool failed = false;
+  std::string failure;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!finished_) return;
     updates = std::move(updates_);
     updates_.clear();
+    failed = failed_;
+    failure.swap(failure_);
     finished_ = false;
   }
+  if (failed && log_)
+    log_("the dictionaries could not be reread" + (failure.empty() ? "" : " (" + failure + ")") +
+         "; those in are kept");
   takeIn(std::move(updates));
   bool again = false;
   {
@@ -148,14 +158,26 @@ void Dictionaries::loader() {
     running_ = true;
     lock.unlock();
     std::vector<SlotUpdate> updates;
+    const char* failure = nullptr;
     try {
       updates = SlotSet::survey(slots_.installDir(), seen, threads);
+    } catch (const std::bad_alloc&) {
+      failure = "out of memory";
+    } catch (const std::exception& error) {
+      failure = error.what();
     } catch (...) {
-      // Memory ran out: nothing changes, the next look tries again.
-      updates.clear();
+      failure = "unknown failure";
     }
+    // Nothing changes; the next look tries again.
+    if (failure) updates.clear();
     lock.lock();
     updates_ = std::move(updates);
+    failed_ = failure != nullptr;
+    try {
+      if (failure) failure_ = failure;
+    } catch (...) {
+      failure_.clear();  // the line is said without the reason
+    }
     running_ = false;
     finished_ = true;
     wake_.notify_all();

@@ -9,6 +9,9 @@
 // kKeyWait after the load began, and meanwhile gets the dictionaries that
 // are in (the old content of a slot being reread). What a swap replaced is
 // freed on that thread too, and the freed memory given back to the system.
+// A load that fails there (memory running out on any of its threads) changes
+// nothing: the dictionaries in stay, the log says so, and the next look
+// tries again.
 #pragma once
 
 #include <array>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,10 +35,14 @@ class Dictionaries {
   enum class Loading { Now, InBackground };
   static constexpr std::chrono::milliseconds kKeyWait{10};
 
+  // Where a failed background load is reported, one line each, on the
+  // thread that takes loads in.
+  using Log = std::function<void(const std::string& line)>;
+
   // Reads the slot dictionaries of installDir (a host path), at once or on
   // the loading thread, and maps the flag.
   explicit Dictionaries(std::string installDir = SlotSet::defaultInstallDir(),
-                        Loading loading = Loading::Now);
+                        Loading loading = Loading::Now, Log log = {});
   ~Dictionaries();
   Dictionaries(const Dictionaries&) = delete;
   Dictionaries& operator=(const Dictionaries&) = delete;
@@ -79,6 +87,7 @@ class Dictionaries {
   std::bitset<128> firstBytes_;
   uint64_t generation_ = 0;
   std::vector<EntryPlace> scratch_;
+  Log log_;
 
   // The loading thread's side, under mutex_.
   const bool background_;
@@ -92,6 +101,8 @@ class Dictionaries {
   std::chrono::steady_clock::time_point started_;
   std::vector<SlotSeen> seen_;
   std::vector<SlotUpdate> updates_;
+  bool failed_ = false;  // the finished load brought nothing in
+  std::string failure_;  // why, when there was room to say
   std::vector<Dictionary> garbage_;
   std::thread thread_;
 };

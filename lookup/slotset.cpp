@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -178,26 +180,38 @@ std::vector<SlotUpdate> SlotSet::survey(const std::string& dir, const std::vecto
   for (SlotUpdate& update : updates)
     if (update.read) reads.push_back(&update);
   std::atomic<size_t> next{0};
-  auto work = [&] {
-    if (threads > 1) lowerThreadPriority();
-    for (size_t i; (i = next.fetch_add(1)) < reads.size();) {
-      SlotUpdate& update = *reads[i];
-      std::string reason;
-      if (update.dictionary.load(slotPath(dir, update.slot), order4slot(update.slot), &reason))
-        update.stamp = update.dictionary.stamp();
-      else
-        update.problem = reason;
+  std::mutex failing;
+  std::exception_ptr failure;
+  // Nothing may leave a helper thread: the first failure (memory running
+  // out) stops the others and is thrown to the caller once all are done.
+  auto work = [&]() noexcept {
+    try {
+      if (threads > 1) lowerThreadPriority();
+      for (size_t i; (i = next.fetch_add(1)) < reads.size();) {
+        SlotUpdate& update = *reads[i];
+        std::string reason;
+        if (update.dictionary.load(slotPath(dir, update.slot), order4slot(update.slot), &reason))
+          update.stamp = update.dictionary.stamp();
+        else
+          update.problem = reason;
+      }
+    } catch (...) {
+      next = reads.size();
+      const std::lock_guard<std::mutex> lock(failing);
+      if (!failure) failure = std::current_exception();
     }
   };
   std::vector<std::thread> helpers;
   const size_t wanted = std::min<size_t>(threads, reads.size());
   try {
     for (size_t t = 1; t < wanted; ++t) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // No thread to be had: the ones there, this one included, do it all.
+  } catch (...) {
+    // No thread (or no room for one) to be had: the ones there, this one
+    // included, do it all.
   }
   work();
   for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
   return updates;
 }
 

@@ -121,7 +121,9 @@ class SlotSet {
 
   // refresh() in two halves. survey looks at the files of dir against what
   // was seen (one per slot, 1..30) and reads those that changed, up to
-  // threads at a time; it touches no SlotSet and may run on any thread.
+  // threads at a time; it touches no SlotSet and may run on any thread. A
+  // failure on any of its threads (memory running out) is thrown here,
+  // after every thread has stopped.
   // apply puts its findings in, moving each dictionary it replaces into
   // *replaced when given (so that it can be freed elsewhere); it returns
   // whether anything changed.

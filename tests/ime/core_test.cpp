@@ -17,6 +17,7 @@
 #include "ime/settingsfile.h"
 #include "platform/files.h"
 #include "tests/lookup/zdbytes.h"
+#include "tests/support/failingalloc.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -163,6 +164,33 @@ TEST_F(ImeCore, LoadingInTheBackgroundFindsTheSame) {
   dictionaries.focusIn();  // nothing changed: nothing taken in
   ASSERT_TRUE(dictionaries.settle());
   EXPECT_EQ(dictionaries.generation(), before + 2);
+}
+
+// Memory running out on the loading threads: the input method goes on
+// with the dictionaries it has, says so in its log, and the next look
+// brings the new ones in.
+TEST_F(ImeCore, ABackgroundLoadThatRunsOutOfMemoryKeepsWhatIsIn) {
+  build("lkt-qs1.zd", {{"ka", "A"}});
+  std::vector<std::string> log;
+  Dictionaries dictionaries(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground,
+                            [&log](const std::string& line) { log.push_back(line); });
+  ASSERT_TRUE(dictionaries.settle());
+  std::vector<std::pair<std::string, std::string>> many{{"ka", "B"}};
+  for (int i = 0; i < 4000; ++i) many.push_back({"k" + std::to_string(i), "C"});
+  build("lkt-qs1.zd", many);
+  for (int n = 2; n <= 8; ++n) build(SlotSet::slotPath("", n).substr(1), many);
+  {
+    const FailingAllocations failing(16384, FailingAllocations::On::OtherThreads);
+    dictionaries.focusIn();
+    ASSERT_TRUE(dictionaries.settle());
+  }
+  EXPECT_EQ(candidates(dictionaries, "ka"), std::vector<std::string>{"A"});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "the dictionaries could not be reread (out of memory); those in are kept");
+  dictionaries.focusIn();
+  ASSERT_TRUE(dictionaries.settle());
+  EXPECT_EQ(candidates(dictionaries, "ka"), std::vector<std::string>{"B"});
+  EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(ImeCore, OnlyBytesThatBeginSomeKeyStartAComposition) {

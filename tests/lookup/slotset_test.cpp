@@ -14,6 +14,7 @@
 
 #include "big5/big5.h"
 #include "tests/lookup/zdbytes.h"
+#include "tests/support/failingalloc.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -185,6 +186,36 @@ TEST(SlotSet, WhatIsNoDictionaryIsRefusedWithoutBlocking) {
   std::string reason;
   EXPECT_FALSE(dictionary.load("/proc/self/status", '1', &reason));
   EXPECT_NE(reason.find("changed while it was read"), std::string::npos) << reason;
+}
+
+// Memory running out while slots are read on several threads: whichever
+// thread it hits, every thread stops and the caller gets the failure; the
+// next survey reads them all.
+TEST(SlotSet, ASurveyThatRunsOutOfMemoryFailsAsAWhole) {
+  TempDir dir;
+  Entries many;
+  for (int i = 0; i < 4000; ++i) many.push_back({"k" + std::to_string(i), "A"});
+  const std::string bytes = zdOf(many);
+  for (int n = 1; n <= 8; ++n) writeFile(slot(dir, n), bytes);
+  const std::vector<SlotSeen> none(kLookupSlots);
+  static const struct {
+    const char* name;
+    FailingAllocations::On on;
+  } cases[] = {
+      {"on the helper threads", FailingAllocations::On::OtherThreads},
+      {"on the calling thread", FailingAllocations::On::ThisThread},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const FailingAllocations failing(bytes.size() / 2, c.on);
+      EXPECT_THROW(SlotSet::survey(dir.qisong(), none, 4), std::bad_alloc);
+    }
+    const std::vector<SlotUpdate> updates = SlotSet::survey(dir.qisong(), none, 4);
+    size_t read = 0;
+    for (const SlotUpdate& u : updates) read += u.read && u.problem.empty() ? 1 : 0;
+    EXPECT_EQ(read, 8u);
+  }
 }
 
 TEST(SlotSet, UnreadableInstallDirectory) {
