@@ -9,10 +9,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build="$PWD/${QISONG_BUILD_DIR:-build}"
 
-# shellcheck source=scripts/drives.sh
-. scripts/drives.sh
 # shellcheck source=scripts/prepare.sh
 . scripts/prepare.sh
+prepare_paths "$build/tools/zdbuild"
+[ -n "$system_dir" ] || { echo "QISONG_SYSTEM_DIR is no drive path: no system directory" >&2; exit 1; }
 
 # The samples, and slot 10 with the phrase pack, go in only where no table
 # of the user's is (never replaced); the modules are copied below.

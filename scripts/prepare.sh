@@ -1,8 +1,15 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # shellcheck shell=sh
-# Sourced, not run, after drives.sh: prepares the install directory as a
+# Sourced, not run: where the install directory is, and preparing it as a
 # new user's first start needs it. Never replaces a file that is there, so
 # a user's own tables, dictionaries and modules stay as they are.
+#
+#   prepare_paths ZDBUILD
+#
+# Sets install and system_dir, the host paths of the install directory and
+# of the system directory (empty when that is no drive path), as ZDBUILD
+# --paths gives them: the drive rule is the programs' alone. Fails when it
+# gives none (no home folder to keep the drives in).
 #
 #   prepare_install SAMPLES PACK FLAGLIB IMEMODULE ZDBUILD
 #
@@ -12,15 +19,24 @@
 #              no table yet, that slot is made to include it by host path,
 #              so the pack stays the package's and the slot the user's
 #   FLAGLIB    qs32zd.dll: linked into the install directory (qsinst copies
-#              it from there) and the system directory (zdbuild and the
-#              input method bind it there) where none is
+#              it from there) and the system directory, when there is one
+#              (zdbuild and the input method bind it there), where none is
 #   IMEMODULE  qs32.ime: linked into the install directory for qsinst
 #   ZDBUILD    builds the dictionaries of the tables made here
 #
 # Any argument may be empty or name a missing file: that part is skipped.
+prepare_paths() {
+  _paths=$("$1" --paths) || return 1
+  install=$(printf '%s\n' "$_paths" | sed -n 1p)
+  system_dir=$(printf '%s\n' "$_paths" | sed -n 2p)
+  unset _paths
+  [ -n "$install" ]
+}
+
 prepare_install() {
   _samples="$1" _pack="$2" _flaglib="$3" _imemodule="$4" _zdbuild="$5" _made=""
-  mkdir -p "$install" "$system_dir" || return 1
+  mkdir -p "$install" || return 1
+  if [ -n "$system_dir" ]; then mkdir -p "$system_dir" || return 1; fi
   if [ -n "$_samples" ]; then
     for _sample in "$_samples"/lkt-*.txt; do
       [ -f "$_sample" ] || continue
@@ -37,7 +53,7 @@ prepare_install() {
       printf '#include <%s>\r\n' "$_pack"; } >"$install/lkt-qs0.txt" && _made="$_made lkt-qs0.txt"
   fi
   prepare_link "$_flaglib" "$install/qs32zd.dll"
-  prepare_link "$_flaglib" "$system_dir/qs32zd.dll"
+  [ -z "$system_dir" ] || prepare_link "$_flaglib" "$system_dir/qs32zd.dll"
   prepare_link "$_imemodule" "$install/qs32.ime"
   # The tables made now get their dictionaries, so that their words type
   # at once; a dictionary that is there is the user's.

@@ -10,8 +10,9 @@ build="${QISONG_BUILD_DIR:-build}"
 QISONG_DRIVES="$(mktemp -d)"
 export QISONG_DRIVES
 trap 'rm -rf "$QISONG_DRIVES"' EXIT
-# shellcheck source=scripts/drives.sh
-. scripts/drives.sh
+# shellcheck source=scripts/prepare.sh
+. scripts/prepare.sh
+prepare_paths "$build/tools/zdbuild"
 mkdir -p "$install" docs
 cp examples/*.txt "$install/"
 printf 'f=1\r\ns=0\r\n' >"$install/lktv4.ini"

@@ -61,7 +61,8 @@ void raiseChangedFlag() {
 
 const char kUsage[] =
     "usage: zdbuild [--order=qs|py|ib|1|2|3] [--id=TEXT] --output=FILE.zd [--explain] FILE...\n"
-    "       zdbuild --slot=N [--explain]\n";
+    "       zdbuild --slot=N [--explain]\n"
+    "       zdbuild --paths\n";
 
 const char kHelp[] =
     "Builds phrase tables into a sorted .zd dictionary, as the editor's F3 does.\n"
@@ -72,6 +73,8 @@ const char kHelp[] =
     "  --slot=N        build slot N (1-30) of the install directory with its order and id,\n"
     "                  reading relative include paths from there as the editor does\n"
     "  --explain       list on standard error every line that added nothing, and why\n"
+    "  --paths         print the host paths of the install directory and the system\n"
+    "                  directory, one a line (the second empty when there is none)\n"
     "  FILE            a phrase table; - reads standard input\n"
     "  --version       print the version and the licence\n"
     "\n"
@@ -79,7 +82,8 @@ const char kHelp[] =
     "use; the dictionary is the same byte for byte on any number of them.\n"
     "\n"
     "Exit status: 0 written, 1 an input could not be read or the dictionary not\n"
-    "written, 2 bad arguments, 4 this help or the version could not be written.\n";
+    "written (--paths: no home folder for the drives), 2 bad arguments, 4 this\n"
+    "help, the version or the paths could not be written.\n";
 
 struct Options {
   char order = '1';
@@ -89,6 +93,7 @@ struct Options {
   std::vector<std::string> files;
   int slot = 0;
   bool explain = false;
+  bool paths = false;
   bool help = false;
   bool version = false;
 };
@@ -109,7 +114,12 @@ std::string parse(int argc, char** argv, Options* o) {
   bool haveOrder = false;
   const std::string problem = readArguments(
       argc, argv,
-      {{"--explain"}, {"--order", true}, {"--id", true}, {"--output", true}, {"--slot", true}},
+      {{"--explain"},
+       {"--paths"},
+       {"--order", true},
+       {"--id", true},
+       {"--output", true},
+       {"--slot", true}},
       &o->files, [&](std::string_view name, std::string_view value) -> std::string {
         if (name == "--help") {
           o->help = true;
@@ -117,6 +127,8 @@ std::string parse(int argc, char** argv, Options* o) {
           o->version = true;
         } else if (name == "--explain") {
           o->explain = true;
+        } else if (name == "--paths") {
+          o->paths = true;
         } else if (name == "--order") {
           if (!parseOrder(value, &o->order)) return unknownOrder(value);
           haveOrder = true;
@@ -134,6 +146,10 @@ std::string parse(int argc, char** argv, Options* o) {
       });
   if (!problem.empty()) return problem;
   if (o->help || o->version) return {};
+  if (o->paths) {
+    if (argc != 2) return "--paths takes no files and no other options";
+    return {};
+  }
   if (o->slot) {
     if (haveOrder || o->haveId || !o->output.empty() || !o->files.empty())
       return "--slot takes no files and no other options but --explain";
@@ -355,6 +371,26 @@ class InstallDirectory {
   bool entered_ = false;
 };
 
+// The install directory and the system directory as this host has them,
+// for the scripts, which keep no rule of their own.
+int printPaths(std::FILE* out, std::FILE* err) {
+  const char drive = systemDriveLetter();
+  const std::string install = hostPath(installDirectory(drive).text());
+  const std::string system = systemDirectory();
+  const std::string systemHost = system.empty() ? std::string() : hostPath(system.c_str());
+  if (install.empty() || (!system.empty() && systemHost.empty())) {
+    std::fputs("zdbuild: error: no home folder to keep the drives in: set HOME or QISONG_DRIVES\n",
+               err);
+    return kExitFailed;
+  }
+  if (install.find('\n') != std::string::npos || systemHost.find('\n') != std::string::npos) {
+    std::fputs("zdbuild: error: the drives' folder has a line end in its name\n", err);
+    return kExitFailed;
+  }
+  std::fprintf(out, "%s\n%s\n", install.c_str(), systemHost.c_str());
+  return std::fflush(out) == 0 && !std::ferror(out) ? kExitOk : kExitOutput;
+}
+
 int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   chars slotOutput, slotId;
   InstallDirectory installDirectory;
@@ -436,6 +472,7 @@ int runZdbuild(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* 
       return std::fflush(out) == 0 && !std::ferror(out) ? kExitOk : kExitOutput;
     }
     if (options.version) return printVersion("zdbuild", out) ? kExitOk : kExitOutput;
+    if (options.paths) return printPaths(out, err);
     return build(options, in, out, err);
   } catch (const std::bad_alloc&) {
     ZdListen(nullptr, nullptr);

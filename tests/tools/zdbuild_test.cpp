@@ -11,6 +11,7 @@
 
 #include "tests/platform/damagedcopies.h"
 #include "tests/support/process.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 #include "tests/tools/toolrun.h"
@@ -119,6 +120,8 @@ TEST(Zdbuild, BadArgumentsExit2WithUsage) {
       {"--slot=x"},
       {"--slot=1", "in.txt"},
       {"--slot=1", "--output=o.zd"},
+      {"--paths", "in.txt"},
+      {"--paths", "--explain"},
   };
   for (const auto& args : cases) {
     const ToolRun r = zdbuild(args);
@@ -130,6 +133,30 @@ TEST(Zdbuild, BadArgumentsExit2WithUsage) {
   EXPECT_NE(help.out.find("usage: zdbuild"), std::string::npos);
   EXPECT_NE(help.out.find("Exit status: 0 written, 1 an input could not be read"),
             std::string::npos);
+}
+
+// --paths: the install directory and the system directory as every
+// program maps them, for the scripts.
+TEST(Zdbuild, PathsAreThoseTheProgramsUse) {
+  static const struct {
+    const char* system;  // QISONG_SYSTEM_DIR; null for the default
+    const char* out;
+  } cases[] = {
+      {nullptr, "/d/c/qisong\n/d/c/WINDOWS/SYSTEM32\n"},
+      {"D:\\W\\S", "/d/d/qisong\n/d/d/W/S\n"},
+      {"e:/x", "/d/e/qisong\n\n"},  // no drive path: no system directory
+  };
+  ScopedEnv drives("QISONG_DRIVES", "/d");
+  for (const auto& c : cases) {
+    ScopedEnv system("QISONG_SYSTEM_DIR", c.system);
+    const ToolRun r = zdbuild({"--paths"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  ScopedEnv lineEnd("QISONG_DRIVES", "/d\nx");
+  const ToolRun r = zdbuild({"--paths"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
 }
 
 // The program hands the entry point's status to the shell unchanged.
