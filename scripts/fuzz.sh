@@ -6,7 +6,8 @@
 # given number of seconds (default 6), starting from the sample phrase
 # tables and dictionaries built from them. Exits non-zero when a target
 # finds a fault (a crash, undefined behaviour, a leak, an allocation over
-# 256 MiB); its input is kept in build-fuzz/findings/
+# 256 MiB) or leaves anything in its temporary folder; its input is kept
+# in build-fuzz/findings/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-6}
@@ -39,10 +40,16 @@ for target in "${targets[@]}"; do
   cp "$seeds/$corpus"/* "$work/"
   echo "== $target, ${seconds} s"
   log="$seeds/$target.log"
-  if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=256 \
+  temporary="$seeds/tmp-$target"
+  mkdir -p "$temporary"
+  if ! TMPDIR="$temporary" "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=256 \
     -artifact_prefix="$build/findings/$target-" "$work" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "$target found a fault; its input is in $build/findings/"
+    exit 1
+  fi
+  if [ -n "$(ls -A "$temporary")" ]; then
+    echo "$target left in its temporary folder: $(ls -A "$temporary" | head -n 5 | tr '\n' ' ')"
     exit 1
   fi
   grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true

@@ -2,15 +2,16 @@
 // zdbuild's road on any phrase text: the text cut into lines as zdbuild
 // cuts it, each handed to the builder operations, then sorted in the order
 // the first byte picks and written; what is written must read back whole.
-// Includes and "o=" stay inside a private working folder, where a small
-// phrase file and the last dictionary written are there to be included.
-#include <sys/stat.h>
+// Each input runs alone in a working folder of its own, removed after it,
+// with a small phrase file there to be included; includes and "o=" stay
+// inside it, so that nothing one input wrote is there for the next.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,41 @@ void addLine(char* line, void*) {
   if (!leavesTheFolder(line)) ZdAddLine(line);
 }
 
-bool enterWorkingFolder() {
-  char name[] = "/tmp/qisong-zdbuild-fuzz-XXXXXX";
-  if (!mkdtemp(name) || chdir(name) != 0) return false;
-  setenv("QISONG_DRIVES", name, 1);
-  std::FILE* phrases = std::fopen("a.txt", "wb");
-  if (!phrases) return false;
-  std::fputs("ka a1\r\nkb b1\r\n#include <a.txt>\r\n//c\r\n", phrases);
-  std::fclose(phrases);
-  return true;
-}
+// The folder of one input, the current directory and the drives while it
+// lives.
+class WorkingFolder {
+ public:
+  WorkingFolder() {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string name =
+        std::string(temporary && *temporary ? temporary : "/tmp") + "/qisong-zdbuild-fuzz-XXXXXX";
+    if (!mkdtemp(name.data())) return;
+    path_ = name;
+    std::error_code error;
+    previous_ = std::filesystem::current_path(error);
+    if (error || chdir(path_.c_str()) != 0) return;
+    setenv("QISONG_DRIVES", path_.c_str(), 1);
+    std::FILE* phrases = std::fopen("a.txt", "wb");
+    if (!phrases) return;
+    std::fputs("ka a1\r\nkb b1\r\n#include <a.txt>\r\n//c\r\n", phrases);
+    ready_ = std::fclose(phrases) == 0;
+  }
+  ~WorkingFolder() {
+    if (path_.empty()) return;
+    std::error_code error;
+    if (!previous_.empty()) std::filesystem::current_path(previous_, error);
+    std::filesystem::remove_all(path_, error);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  bool ready() const { return ready_; }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+  bool ready_ = false;
+};
 
 std::vector<unsigned char> contents(const char* path) {
   std::vector<unsigned char> bytes;
@@ -56,8 +82,9 @@ std::vector<unsigned char> contents(const char* path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = enterWorkingFolder();
-  if (!ready || size < 1) return 0;
+  if (size < 1) return 0;
+  const WorkingFolder folder;
+  if (!folder.ready()) return 0;
   const char order = static_cast<char>('0' + data[0] % 5);  // '0' and '4' mean '1'
   std::vector<char> text(data + 1, data + size);
   ZdReset(0);
