@@ -28,6 +28,8 @@ void ZdAddLine(const char* line) { builder.addline(line); }
 
 bool ZdAddLines(char* const* lines, int count) { return builder.addlines(lines, count); }
 
+void ZdLimitTable(long long bytes) { builder.limittable(bytes); }
+
 int ZdSetOrder(char code) {
   builder.setorder(code);
   return 1;

@@ -29,6 +29,9 @@ int ZdSetOrder(char code);
 int ZdSort(char code);
 // Number of entries held.
 int ZdCount();
+// Sets how many bytes one build's entry table may hold (kMaxTableBytes
+// unless changed); past it a line's entry is not stored (ZdReason::kTableFull).
+void ZdLimitTable(long long bytes);
 // Writes the dictionary to name with id as its magic (id may be null); an
 // "o=" or "id=" include option of this build takes their place. An existing
 // file is replaced only when it holds a well-formed .zd dictionary. Returns

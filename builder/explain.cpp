@@ -13,6 +13,8 @@ const char* reasonText(ZdReason reason) {
     case ZdReason::kOutputTooLong: return "output over 64 bytes";
     case ZdReason::kEntryTooLong: return "key and output over 94 bytes";
     case ZdReason::kNoMemory: return "out of memory, entry not stored";
+    case ZdReason::kTableFull:
+      return "the table holds as much as one build may (2 GiB of entries), entry not stored";
     case ZdReason::kIncludeEmpty: return "include target is empty";
     case ZdReason::kIncludeMissing: return "include target missing or not a readable file";
     case ZdReason::kIncludeCycle: return "include target is already being read";

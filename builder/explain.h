@@ -16,6 +16,7 @@ enum class ZdReason {
   kOutputTooLong,         // output over 64 bytes
   kEntryTooLong,          // key and output over 94 bytes
   kNoMemory,              // the entry could not be stored
+  kTableFull,             // the table holds as much as a build may (kMaxTableBytes)
   kIncludeEmpty,          // include target empty once its marks are dropped
   kIncludeMissing,        // include target cannot be opened as a regular file
   kIncludeCycle,          // include target is already being read

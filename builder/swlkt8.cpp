@@ -140,7 +140,8 @@ void swlkt8_::apply(const Step& step) {
     case Step::kInclude: return include(step.output);
     case Step::kEntry:
       if (!store(step.key, step.keyLength, step.output, step.outputLength))
-        note(ZdReason::kNoMemory);
+        note(full(1, step.keyLength + step.outputLength + 2) ? ZdReason::kTableFull
+                                                             : ZdReason::kNoMemory);
       return;
   }
 }
@@ -206,7 +207,8 @@ bool swlkt8_::addlines(char* const* lines, int count) {
   // Room for every entry and block at once; when memory is short, the
   // entries go one at a time, as linestep() stores them.
   char* run = nullptr;
-  if (!entries_.growfor(total) || (totalBytes > 0 && !(run = blocks_.allocateApart(totalBytes)))) {
+  if (full(total, static_cast<long long>(totalBytes)) || !entries_.growfor(total) ||
+      (totalBytes > 0 && !(run = blocks_.allocateApart(totalBytes)))) {
     for (int i = 0; i < count; ++i) apply(steps_[static_cast<size_t>(i)]);
     return true;
   }

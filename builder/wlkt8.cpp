@@ -11,6 +11,7 @@ int wlkt8_::store(const char* key, const char* output) {
 
 int wlkt8_::store(const char* key, size_t keyLength, const char* output, size_t outputLength) {
   if (keyLength > kMaxKey || keyLength + outputLength + 2 > kMaxBlock) return 0;
+  if (full(1, static_cast<long long>(keyLength + outputLength + 2))) return 0;
   char* block = blocks_.allocate(keyLength + outputLength + 2);
   if (!block) return 0;
   std::memcpy(block, key, keyLength + 1);
@@ -34,6 +35,11 @@ void wlkt8_::clear(int reserve) {
   counter_ = 0;
   blockbytes_ = 0;
   if (reserve > entries_.capacity()) entries_.resize(reserve);
+}
+
+bool wlkt8_::full(long long entries, long long blockBytes) const {
+  const long long held = static_cast<long long>(sizeof(wlkt1_)) * entries_.count() + blockbytes_;
+  return held + static_cast<long long>(sizeof(wlkt1_)) * entries + blockBytes > maxTableBytes_;
 }
 
 void wlkt8_::setorder(char code) { order_ = (code == '2' || code == '3') ? code : '1'; }

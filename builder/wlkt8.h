@@ -22,6 +22,13 @@ static_assert(kMaxBlock <= 255, "an entry keeps its lengths in a byte each");
 // alone: starting threads would cost more than they save.
 constexpr int kWorkersFrom = 1 << 15;
 
+// What one build's entry table (the entries and their blocks) may hold,
+// in bytes: about 40 million short entries, well past any real phrase
+// table, and what a 32-bit program can hold at all. Past it an entry is not
+// stored, so that a table of short lines (1 GiB of includes makes a hundred
+// million entries) cannot take the machine's memory.
+constexpr long long kMaxTableBytes = 1LL << 31;
+
 // The largest entry count and entry-area size that the format's signed
 // 32-bit fields hold.
 constexpr long long kMaxZdField = 0x7fffffff;
@@ -43,7 +50,7 @@ class wlkt8_ : public lkt8_ {
 
   // Stores (key, output) as the next numbered entry. Returns 0 and stores
   // nothing, using no number, when the key is over 32 bytes, key plus output
-  // over 94, or memory ran out.
+  // over 94, the table is full (full() then says so) or memory ran out.
   int store(const char* key, const char* output);
   // The same with the lengths already known.
   int store(const char* key, size_t keyLength, const char* output, size_t outputLength);
@@ -51,6 +58,11 @@ class wlkt8_ : public lkt8_ {
   // grows it to exactly reserve entries when it holds fewer.
   void clear(int reserve);
   int count() const { return entries_.count(); }
+  // Sets what the table may hold (kMaxTableBytes unless changed).
+  void limittable(long long bytes) { maxTableBytes_ = bytes; }
+  // Whether that many more entries with blocks of that many bytes in all
+  // would take the table past its limit.
+  bool full(long long entries, long long blockBytes) const;
   const wlkt1_& at(int i) const { return entries_.at(i); }
   int capacity() const { return entries_.capacity(); }
 
@@ -88,6 +100,7 @@ class wlkt8_ : public lkt8_ {
   OrderCode order_ = 1;  // the byte 1: behaves as '1' until the first setorder
   int counter_ = 0;
   long long blockbytes_ = 0;  // the size of every entry's block, added up
+  long long maxTableBytes_ = kMaxTableBytes;
   BlockArena blocks_;
   // The threads of a large build, started when first needed and kept until
   // it is written or cleared; null when this process has a single core.

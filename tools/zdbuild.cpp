@@ -174,6 +174,7 @@ struct Source {
   bool explain = false;
   const TextLines* lines = nullptr;
   long long unstored = 0;  // lines whose entry memory could not hold
+  long long overfull = 0;  // lines whose entry the full table could not take
   bool warnedFiles = false, warnedBytes = false;
 };
 
@@ -190,6 +191,7 @@ void printNote(const Source& source, const ZdNote& note) {
 void hearNote(const ZdNote& note, void* context) {
   Source& source = *static_cast<Source*>(context);
   if (note.reason == ZdReason::kNoMemory) ++source.unstored;
+  if (note.reason == ZdReason::kTableFull) ++source.overfull;
   if (source.explain) return printNote(source, note);
   // A build cut short by a limit is said even without --explain.
   bool* warned = note.reason == ZdReason::kIncludeCapFiles   ? &source.warnedFiles
@@ -436,6 +438,13 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     }
   }
   ZdListen(nullptr, nullptr);
+  if (source.overfull > 0) {
+    std::fprintf(err,
+                 "zdbuild: error: the table is larger than one build may hold (2 GiB of entries): "
+                 "%lld entries could not be stored; no dictionary written\n",
+                 source.overfull + source.unstored);
+    return kExitFailed;
+  }
   if (source.unstored > 0) {
     std::fprintf(
         err,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/builder.h"
 #include "builder/swlkt8.h"
 #include "tests/support/tempdir.h"
 #include "tests/tools/toolrun.h"
@@ -76,6 +77,46 @@ TEST(ZdbuildHostile, EndsWithAClearErrorAndKeepsTheDictionary) {
     ASSERT_EQ(stat(dir.file("old.zd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
   }
+}
+
+// A table of short lines larger than a build may hold, given whole or
+// through includes: the build stops holding it (the memory stays bounded),
+// says so and writes nothing.
+TEST(ZdbuildHostile, ATableLargerThanABuildMayHoldIsRefused) {
+  TempDir dir;
+  std::string lines;
+  for (int i = 100000; i < 200000; ++i) lines += "k" + std::to_string(i) + " v\r\n";
+  writeFile(dir.file("short.txt"), lines);
+  writeFile(dir.file("includes.txt"), "a 1\r\n#include <short.txt>\r\n#include <short.txt>\r\n");
+  static const struct {
+    const char* name;
+    const char* input;
+    int unstored;
+  } cases[] = {
+      {"the lines themselves", "short.txt", 100000 - 20000},
+      {"through includes", "includes.txt", 200000 - 19999},
+  };
+  KeepDirectory keep;
+  std::filesystem::current_path(dir.path());
+  // Room for 20,000 entries with blocks of 10 bytes (key, NUL, output, NUL).
+  ZdLimitTable(20000 * static_cast<long long>(sizeof(wlkt1_) + 10));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file("old.zd"), "old dictionary");
+    const ToolRun r = zdbuildHere({"--output=old.zd", c.input});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zdbuild: error: the table is larger than one build may hold (2 GiB of "
+              "entries): " +
+                  std::to_string(c.unstored) +
+                  " entries could not be stored; no dictionary written\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(dir.file("old.zd")), "old dictionary");
+  }
+  ZdLimitTable(kMaxTableBytes);
+  const ToolRun r = zdbuildHere({"--output=new.zd", "includes.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "200001 entries written to new.zd\n");
 }
 
 // Include lines that would hang or multiply the work: the build ends, keeps
