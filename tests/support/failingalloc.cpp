@@ -29,6 +29,8 @@ FailingAllocations::FailingAllocations(size_t from, On on) {
 
 FailingAllocations::~FailingAllocations() { failFrom.store(SIZE_MAX, std::memory_order_release); }
 
+// Every plain form of new and delete is replaced, so that each block is
+// freed by the allocator that made it.
 void* operator new(size_t size) {
   if (fails(size)) throw std::bad_alloc();
   for (;;) {
@@ -38,6 +40,20 @@ void* operator new(size_t size) {
     handler();
   }
 }
-
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t& nothrow) noexcept {
+  return operator new(size, nothrow);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
