@@ -4,7 +4,8 @@
 # programs: it prepares the install directory zdbuild --paths names, and
 # nothing beside it. Each case runs in a mount namespace of its own whose
 # password database gives the user a home in the test's folder, so that
-# "HOME unset" never reaches the real one.
+# "HOME unset" never reaches the real one: /etc there is an overlay whose
+# passwd is the case's, which no account made meanwhile elsewhere replaces.
 #   launcher_hostile_test.sh LAUNCHER ZDBUILD
 set -euo pipefail
 launcher="$1" zdbuild="$2"
@@ -30,8 +31,8 @@ cases=(
 for entry in "${cases[@]}"; do
   IFS='|' read -r name setting drives expected <<<"$entry"
   dir="$work/${name// /-}"
-  mkdir -p "$dir/home" "$dir/pw"
-  printf 'root:x:0:0::%s:/bin/sh\n' "$dir/pw" >"$dir/passwd"
+  mkdir -p "$dir/home" "$dir/pw" "$dir/etc" "$dir/overlay"
+  printf 'root:x:0:0::%s:/bin/sh\n' "$dir/pw" >"$dir/etc/passwd"
   environment=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QISONG_DRIVES
     -u QISONG_SYSTEM_DIR -u XDG_DATA_HOME)
   if [[ "$setting" == "-u "* ]]; then
@@ -42,12 +43,13 @@ for entry in "${cases[@]}"; do
   # Inside: the password database swapped, then the programs' answer and
   # the launcher in the same environment, from the case's folder.
   status=0
-  (cd "$dir" && unshare -rm sh -c 'mount --bind "$1" /etc/passwd || exit 99
+  (cd "$dir" && unshare -rm sh -c '
+    mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1/etc,workdir=$1/overlay" /etc || exit 99
     zdbuild=$2 launcher=$3
     shift 3
     env "$@" "$zdbuild" --paths >paths
     exec env "$@" "$launcher" >out 2>err' \
-    sh "$dir/passwd" "$zdbuild" "$launcher" "${environment[@]}") || status=$?
+    sh "$dir" "$zdbuild" "$launcher" "${environment[@]}") || status=$?
   [ "$status" -eq 3 ] || fail "$name: status $status: $(cat "$dir/err" 2>/dev/null)"
   [ "$(head -n 1 "$dir/paths")" = "$dir/$drives/${expected%% *}/qisong" ] ||
     fail "$name: zdbuild --paths gave $(cat "$dir/paths")"
