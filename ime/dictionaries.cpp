@@ -14,10 +14,9 @@ unsigned loadingThreads() { return static_cast<unsigned>(std::clamp(usableCores(
 
 }  // namespace
 
-Dictionaries::Dictionaries(std::string installDir, Loading loading, Log log)
+Dictionaries::Dictionaries(std::string installDir, Loading loading)
     : slots_(std::move(installDir), loading == Loading::Now),
       lastBind_(std::chrono::steady_clock::now()),
-      log_(std::move(log)),
       background_(loading == Loading::InBackground) {
   if (!background_) {
     noteFirstBytes();
@@ -108,9 +107,9 @@ void Dictionaries::takeFinished() {
     failure.swap(failure_);
     finished_ = false;
   }
-  if (failed && log_)
-    log_("the dictionaries could not be reread" + (failure.empty() ? "" : " (" + failure + ")") +
-         "; those in are kept");
+  if (failed)
+    imeLog("the dictionaries could not be reread" + (failure.empty() ? "" : " (" + failure + ")") +
+           "; those in are kept");
   takeIn(std::move(updates));
   bool again = false;
   {

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,14 +34,10 @@ class Dictionaries {
   enum class Loading { Now, InBackground };
   static constexpr std::chrono::milliseconds kKeyWait{10};
 
-  // Where a failed background load is reported, one line each, on the
-  // thread that takes loads in.
-  using Log = std::function<void(const std::string& line)>;
-
   // Reads the slot dictionaries of installDir (a host path), at once or on
   // the loading thread, and maps the flag.
   explicit Dictionaries(std::string installDir = SlotSet::defaultInstallDir(),
-                        Loading loading = Loading::Now, Log log = {});
+                        Loading loading = Loading::Now);
   ~Dictionaries();
   Dictionaries(const Dictionaries&) = delete;
   Dictionaries& operator=(const Dictionaries&) = delete;
@@ -87,7 +82,6 @@ class Dictionaries {
   std::bitset<128> firstBytes_;
   uint64_t generation_ = 0;
   std::vector<EntryPlace> scratch_;
-  Log log_;
 
   // The loading thread's side, under mutex_.
   const bool background_;

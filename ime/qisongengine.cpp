@@ -147,8 +147,7 @@ class QisongCandidateList : public fcitx::CandidateList,
 
 QisongEngine::QisongEngine(fcitx::Instance* instance)
     : instance_(instance),
-      dictionaries_(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground,
-                    [](const std::string& line) { FCITX_ERROR() << "qisong: " << line; }),
+      dictionaries_(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground),
       factory_([this](fcitx::InputContext&) {
         return new QisongState(dictionaries_, settings_, &recent_);
       }) {

@@ -54,9 +54,9 @@ std::vector<std::string> readChoices(const std::string& path, std::string* why =
   FileStamp stamp;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return choices;
-  const std::string reason =
-      S_ISLNK(st.st_mode) ? "a link, which is never followed"
-                          : readWholeFile(path, kMaxFileBytes, &bytes, &stamp);
+  const std::string reason = S_ISLNK(st.st_mode)
+                                 ? "a link, which is never followed"
+                                 : readWholeFile(path, kMaxFileBytes, &bytes, &stamp);
   if (why) *why = reason;
   if (!reason.empty()) return choices;
   const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());

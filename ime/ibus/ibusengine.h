@@ -19,8 +19,7 @@ struct IBusShared {
   explicit IBusShared(std::string installDir = SlotSet::defaultInstallDir(),
                       std::string settingsPath = SettingsFile::defaultPath(),
                       std::string recentPath = RecentChoices::defaultPath())
-      : dictionaries(std::move(installDir), Dictionaries::Loading::InBackground,
-                     [](const std::string& line) { g_warning("qisong: %s", line.c_str()); }),
+      : dictionaries(std::move(installDir), Dictionaries::Loading::InBackground),
         settingsFile(std::move(settingsPath)),
         recent(std::move(recentPath)) {
     settingsFile.refresh(&settings);

@@ -13,6 +13,7 @@
 
 #include "ime/composer.h"
 #include "ime/dictionaries.h"
+#include "ime/imelog.h"
 #include "ime/keysyms.h"
 #include "ime/settingsfile.h"
 #include "platform/files.h"
@@ -171,9 +172,15 @@ TEST_F(ImeCore, LoadingInTheBackgroundFindsTheSame) {
 // brings the new ones in.
 TEST_F(ImeCore, ABackgroundLoadThatRunsOutOfMemoryKeepsWhatIsIn) {
   build("lkt-qs1.zd", {{"ka", "A"}});
-  std::vector<std::string> log;
-  Dictionaries dictionaries(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground,
-                            [&log](const std::string& line) { log.push_back(line); });
+  static std::vector<std::string> log;
+  log.clear();
+  setImeLogSink([](std::string_view line) {
+    if (line.find("reread") != std::string_view::npos) log.emplace_back(line);
+  });
+  struct Restore {
+    ~Restore() { setImeLogSink(nullptr); }
+  } restore;
+  Dictionaries dictionaries(SlotSet::defaultInstallDir(), Dictionaries::Loading::InBackground);
   ASSERT_TRUE(dictionaries.settle());
   std::vector<std::pair<std::string, std::string>> many{{"ka", "B"}};
   for (int i = 0; i < 4000; ++i) many.push_back({"k" + std::to_string(i), "C"});
