@@ -2,11 +2,8 @@
 #include "registration/fcitx5register.h"
 
 #include <errno.h>
-#include <fcitx-config/iniparser.h>
-#include <fcitx-config/rawconfig.h>
-#include <fcitx-utils/dbus/bus.h>
-#include <fcitx-utils/dbus/message.h>
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "big5/big5.h"
@@ -25,6 +21,7 @@
 #include "platform/userdata.h"
 #include "platform/wholefile.h"
 #include "registration/fcitx5descriptions.h"
+#include "registration/fcitx5ini.h"
 #include "registration/keyboardlayout.h"
 
 namespace {
@@ -35,37 +32,11 @@ const char kAddonEntryPoint[] = "fcitx_addon_factory_instance";
 // A profile is a few hundred bytes; one far larger is no profile of ours.
 constexpr size_t kMaxProfileBytes = 1 << 20;
 
-constexpr uint64_t kSecond = 1000000;  // D-Bus timeouts are in microseconds
-
 bool writeText(const std::string& folder, const std::string& name, const std::string& text) {
   if (!makeUserFolders(folder, 0755)) return false;
   const std::string path = folder + "/" + name;
   return replaceFile(path.c_str(),
                      [&](int fd) { return writeAllBytes(fd, text.data(), text.size()); });
-}
-
-// The text of an ini file, as fcitx5 reads and writes it.
-fcitx::RawConfig readIni(const std::string& text) {
-  fcitx::RawConfig config;
-  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  if (in) {
-    fcitx::readFromIni(config, in);
-    std::fclose(in);
-  }
-  return config;
-}
-
-std::string iniText(const fcitx::RawConfig& config) {
-  std::string text;
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  if (!out) return text;
-  const bool ok = fcitx::writeAsIni(config, out);
-  std::fclose(out);
-  if (ok) text.assign(buffer, size);
-  std::free(buffer);
-  return text;
 }
 
 std::string baseName(const std::string& path) {
@@ -116,35 +87,32 @@ std::string keyboardLayout() {
   return variant.empty() ? layout : layout + "-" + variant;
 }
 
-void addItem(fcitx::RawConfig& profile, const std::string& group, int item,
-             const std::string& name) {
+void addItem(Fcitx5Ini& profile, const std::string& group, int item, const std::string& name) {
   const std::string path = "Groups/" + group + "/Items/" + std::to_string(item);
-  profile.setValueByPath(path + "/Name", name);
-  profile.setValueByPath(path + "/Layout", "");
+  profile.set(path + "/Name", name);
+  profile.set(path + "/Layout", "");
 }
 
 // A profile with one group, the system's keyboard layout in it.
-fcitx::RawConfig newProfile() {
+Fcitx5Ini newProfile() {
   const std::string layout = keyboardLayout();
-  fcitx::RawConfig profile;
-  profile.setValueByPath("Groups/0/Name", "Default");
-  profile.setValueByPath("Groups/0/Default Layout", layout);
-  profile.setValueByPath("Groups/0/DefaultIM", "keyboard-" + layout);
+  Fcitx5Ini profile;
+  profile.set("Groups/0/Name", "Default");
+  profile.set("Groups/0/Default Layout", layout);
+  profile.set("Groups/0/DefaultIM", "keyboard-" + layout);
   addItem(profile, "0", 0, "keyboard-" + layout);
-  profile.setValueByPath("GroupOrder/0", "Default");
+  profile.set("GroupOrder/0", "Default");
   return profile;
 }
 
 // Adds the input method to the profile's current group (the first in the
 // group order, else the first group). False when there is no group: the
 // file is then no profile of fcitx5's to change.
-bool addToProfile(fcitx::RawConfig& profile, bool* present) {
-  const std::string* current = profile.valueByPath("GroupOrder/0");
-  const auto groups = profile.get("Groups");
-  if (!groups) return false;
+bool addToProfile(Fcitx5Ini& profile, bool* present) {
+  const std::string* current = profile.value("GroupOrder/0");
   std::string group;
-  for (const std::string& g : groups->subItems()) {
-    const std::string* name = groups->valueByPath(g + "/Name");
+  for (const std::string& g : profile.subItems("Groups")) {
+    const std::string* name = profile.value("Groups/" + g + "/Name");
     if (!current || (name && *name == *current)) {
       group = g;
       break;
@@ -152,12 +120,11 @@ bool addToProfile(fcitx::RawConfig& profile, bool* present) {
   }
   if (group.empty()) return false;
   int next = 0;
-  if (const auto items = groups->get(group + "/Items")) {
-    for (const std::string& item : items->subItems()) {
-      const std::string* name = items->valueByPath(item + "/Name");
-      if (name && *name == kFcitx5InputMethodName) *present = true;
-      next = std::max(next, std::atoi(item.c_str()) + 1);
-    }
+  const std::string items = "Groups/" + group + "/Items";
+  for (const std::string& item : profile.subItems(items)) {
+    const std::string* name = profile.value(items + "/" + item + "/Name");
+    if (name && *name == kFcitx5InputMethodName) *present = true;
+    next = std::max(next, std::atoi(item.c_str()) + 1);
   }
   if (!*present) addItem(profile, group, next, kFcitx5InputMethodName);
   return true;
@@ -185,17 +152,16 @@ bool registerInProfile() {
   std::string text;
   bool exists = false;
   if (!readProfile(folder + "/profile", &text, &exists)) return false;
-  fcitx::RawConfig profile = exists ? readIni(text) : newProfile();
+  Fcitx5Ini profile = exists ? Fcitx5Ini(text) : newProfile();
   bool present = false;
   if (!addToProfile(profile, &present)) return false;
   if (present) return true;
-  const std::string changed = iniText(profile);
-  return !changed.empty() && writeText(folder, "profile", changed);
+  return writeText(folder, "profile", profile.text());
 }
 
 // The session bus, found by its address and never started: a lookup of
 // its own could launch a bus under X11.
-std::unique_ptr<fcitx::dbus::Bus> sessionBus() {
+GDBusConnection* sessionBus() {
   const char* variable = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::string address = variable ? variable : "";
   if (address.empty()) {
@@ -206,57 +172,87 @@ std::unique_ptr<fcitx::dbus::Bus> sessionBus() {
       return nullptr;
     address = "unix:path=" + std::string(runtime) + "/bus";
   }
-  try {
-    auto bus = std::make_unique<fcitx::dbus::Bus>(address);
-    if (bus->isOpen()) return bus;
-  } catch (const std::exception&) {
-    // No bus there.
-  }
-  return nullptr;
+  return g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
 }
 
 const char kFcitx[] = "org.fcitx.Fcitx5";
 
-fcitx::dbus::Message controllerCall(fcitx::dbus::Bus& bus, const char* method) {
-  return bus.createMethodCall(kFcitx, "/controller", "org.fcitx.Fcitx.Controller1", method);
+// A call's reply of the given type, or null. Takes the parameters.
+GVariant* call(GDBusConnection* bus, const char* service, const char* object, const char* face,
+               const char* method, GVariant* parameters, const char* replyType, int seconds) {
+  return g_dbus_connection_call_sync(bus, service, object, face, method, parameters,
+                                     G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                     seconds * 1000, nullptr, nullptr);
 }
 
-bool fcitxRuns(fcitx::dbus::Bus& bus) {
-  auto call = bus.createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "NameHasOwner");
-  call << kFcitx;
-  auto reply = call.call(5 * kSecond);
-  bool owned = false;
-  return reply && !reply.isError() && (reply >> owned) && owned;
+GVariant* controllerCall(GDBusConnection* bus, const char* method, GVariant* parameters,
+                         const char* replyType, int seconds = 5) {
+  return call(bus, kFcitx, "/controller", "org.fcitx.Fcitx.Controller1", method, parameters,
+              replyType, seconds);
 }
 
-using GroupItem = fcitx::dbus::DBusStruct<std::string, std::string>;  // input method, layout
+bool fcitxRuns(GDBusConnection* bus) {
+  GVariant* reply =
+      call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+           "NameHasOwner", g_variant_new("(s)", kFcitx), "(b)", 5);
+  gboolean owned = FALSE;
+  if (reply) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  return owned;
+}
 
 // Tells the running fcitx5: read the descriptions again, then add the input
 // method to the current group behind the methods it has.
-bool tellFcitx(fcitx::dbus::Bus& bus) {
-  auto reply = controllerCall(bus, "Refresh").call(20 * kSecond);
-  if (!reply || reply.isError()) return false;
+bool tellFcitx(GDBusConnection* bus) {
+  GVariant* reply = controllerCall(bus, "Refresh", nullptr, "()", 20);
+  if (!reply) return false;
+  g_variant_unref(reply);
 
-  reply = controllerCall(bus, "CurrentInputMethodGroup").call(5 * kSecond);
-  std::string group;
-  if (!reply || reply.isError() || !(reply >> group) || group.empty()) return false;
+  reply = controllerCall(bus, "CurrentInputMethodGroup", nullptr, "(s)");
+  if (!reply) return false;
+  gchar* group = nullptr;
+  g_variant_get(reply, "(s)", &group);
+  g_variant_unref(reply);
+  const std::string name = group ? group : "";
+  g_free(group);
+  if (name.empty()) return false;
 
-  auto ask = controllerCall(bus, "InputMethodGroupInfo");
-  ask << group;
-  reply = ask.call(5 * kSecond);
-  std::string layout;
-  std::vector<GroupItem> items;
-  if (!reply || reply.isError() || !(reply >> layout >> items)) return false;
-  for (const GroupItem& item : items)
-    if (std::get<0>(item) == kFcitx5InputMethodName) return true;
-  items.emplace_back(std::string(kFcitx5InputMethodName), std::string());
-
-  auto set = controllerCall(bus, "SetInputMethodGroupInfo");
-  set << group << layout << items;
-  if (!set) return false;
-  reply = set.call(5 * kSecond);
-  return reply && !reply.isError();
+  reply =
+      controllerCall(bus, "InputMethodGroupInfo", g_variant_new("(s)", name.c_str()), "(sa(ss))");
+  if (!reply) return false;
+  // Each item is an input method and its layout.
+  GVariantBuilder items;
+  g_variant_builder_init(&items, G_VARIANT_TYPE("a(ss)"));
+  const gchar* layout = nullptr;
+  GVariantIter* iter = nullptr;
+  g_variant_get(reply, "(&sa(ss))", &layout, &iter);
+  const std::string groupLayout = layout ? layout : "";
+  bool present = false;
+  const gchar* method = nullptr;
+  const gchar* itemLayout = nullptr;
+  while (g_variant_iter_next(iter, "(&s&s)", &method, &itemLayout)) {
+    present = present || std::strcmp(method, kFcitx5InputMethodName) == 0;
+    g_variant_builder_add(&items, "(ss)", method, itemLayout);
+  }
+  g_variant_iter_free(iter);
+  g_variant_unref(reply);
+  if (present) {
+    g_variant_builder_clear(&items);
+    return true;
+  }
+  g_variant_builder_add(&items, "(ss)", kFcitx5InputMethodName, "");
+  reply =
+      controllerCall(bus, "SetInputMethodGroupInfo",
+                     g_variant_new("(ssa(ss))", name.c_str(), groupLayout.c_str(), &items), "()");
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
 }
 
 }  // namespace
@@ -280,20 +276,36 @@ static std::string listedName(const std::string& displayName) {
 }
 
 std::string fcitx5AddonDescription(const std::string& modulePath, const std::string& displayName) {
-  fcitx::RawConfig addon = readIni(kFcitx5AddonTemplate);
-  addon.setValueByPath("Addon/Name", listedName(displayName));
-  addon.setValueByPath("Addon/Library", modulePath);
-  return iniText(addon);
+  Fcitx5Ini addon(kFcitx5AddonTemplate);
+  addon.set("Addon/Name", listedName(displayName));
+  addon.set("Addon/Library", modulePath);
+  return addon.text();
 }
 
 std::string fcitx5InputMethodDescription(const std::string& displayName) {
-  fcitx::RawConfig method = readIni(kFcitx5InputMethodTemplate);
-  method.setValueByPath("InputMethod/Name", listedName(displayName));
-  method.setValueByPath("InputMethod/Icon", kIconName);
-  method.setValueByPath("InputMethod/Label", firstCharacter(displayName));
-  method.setValueByPath("InputMethod/Addon", kFcitx5InputMethodName);
-  return iniText(method);
+  Fcitx5Ini method(kFcitx5InputMethodTemplate);
+  method.set("InputMethod/Name", listedName(displayName));
+  method.set("InputMethod/Icon", kIconName);
+  method.set("InputMethod/Label", firstCharacter(displayName));
+  method.set("InputMethod/Addon", kFcitx5InputMethodName);
+  return method.text();
 }
+
+namespace {
+
+// fcitx5 is told of the input method when it runs, else the profile holds
+// it for its next start.
+void addToGroups(Fcitx5Registration* result) {
+  if (GDBusConnection* bus = sessionBus()) {
+    const bool runs = fcitxRuns(bus);
+    if (runs) result->told = tellFcitx(bus);
+    g_object_unref(bus);
+    if (runs) return;
+  }
+  result->profile = registerInProfile();
+}
+
+}  // namespace
 
 Fcitx5Registration registerWithFcitx5(const std::string& path, const char* layoutText) {
   Fcitx5Registration result;
@@ -316,11 +328,7 @@ Fcitx5Registration registerWithFcitx5(const std::string& path, const char* layou
     if (!result.written) return result;
     // The icon is a nicety: the input method works without it.
     writeText(data + "/icons/hicolor/scalable/apps", std::string(kIconName) + ".svg", kFcitx5Icon);
-    if (auto bus = sessionBus(); bus && fcitxRuns(*bus)) {
-      result.told = tellFcitx(*bus);
-      return result;
-    }
-    result.profile = registerInProfile();
+    addToGroups(&result);
   } catch (...) {
     // Only memory can run out here; what was written stays written.
   }

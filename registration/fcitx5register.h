@@ -20,6 +20,11 @@
 //
 // Whatever the module's file name, the input method is "qisong": one
 // registration, never a second one beside it.
+//
+// fcitx5's files are read and written as plain INI text
+// (registration/fcitx5ini.h) and fcitx5 is told over the session bus
+// through GIO's D-Bus, so that the registration needs none of fcitx5's
+// libraries.
 #pragma once
 
 #include <string>
