@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,10 @@ const char kIconName[] = "fcitx-qisong";
 const char kAddonEntryPoint[] = "fcitx_addon_factory_instance";
 // A profile is a few hundred bytes; one far larger is no profile of ours.
 constexpr size_t kMaxProfileBytes = 1 << 20;
+// A description is a few hundred bytes.
+constexpr size_t kMaxDescriptionBytes = 64 << 10;
+// No input-method module comes near this.
+constexpr size_t kMaxModuleBytes = 256 << 20;
 
 bool writeText(const std::string& folder, const std::string& name, const std::string& text) {
   if (!makeUserFolders(folder, 0755)) return false;
@@ -305,7 +311,85 @@ void addToGroups(Fcitx5Registration* result) {
   result->profile = registerInProfile();
 }
 
+// The text of the user's description at path when it is a regular file of
+// a description's size (not through a link); false when there is none.
+bool readOwnDescription(const std::string& path, std::string* text) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::vector<unsigned char> bytes;
+  FileStamp stamp;
+  if (!readWholeFile(path, kMaxDescriptionBytes, &bytes, &stamp).empty()) return false;
+  text->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+// Removes the user's description at path when ours says so of its text.
+// False only when one of ours is there and stays.
+bool removeOwnDescription(const std::string& path, bool (*ours)(const Fcitx5Ini&)) {
+  std::string text;
+  if (!readOwnDescription(path, &text) || !ours(Fcitx5Ini(text))) return true;
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// What every registration of ours wrote: an input-method addon in a
+// library named by absolute path, and the input method "qisong" of it with
+// our icon. fcitx5's own descriptions name a library by its bare name.
+bool ourAddon(const Fcitx5Ini& addon) {
+  const std::string* category = addon.value("Addon/Category");
+  const std::string* type = addon.value("Addon/Type");
+  const std::string* library = addon.value("Addon/Library");
+  return category && *category == "InputMethod" && type && *type == "SharedLibrary" && library &&
+         !library->empty() && (*library)[0] == '/';
+}
+
+bool ourInputMethod(const Fcitx5Ini& method) {
+  const std::string* addon = method.value("InputMethod/Addon");
+  const std::string* icon = method.value("InputMethod/Icon");
+  return addon && *addon == kFcitx5InputMethodName && icon && *icon == kIconName;
+}
+
+std::string resolved(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
 }  // namespace
+
+std::string packagedFcitx5Module() {
+  const char* variable = std::getenv("QISONG_PACKAGED_FCITX5_MODULE");
+  return variable ? variable : kFcitx5PackagedModule;
+}
+
+bool isPackagedFcitx5Module(const std::string& path) {
+  const std::string packaged = resolved(packagedFcitx5Module());
+  const std::string module = resolved(path);
+  if (packaged.empty() || module.empty()) return false;
+  if (packaged == module) return true;
+  // A copy of it, as qsinst makes in the system directory.
+  std::vector<unsigned char> mine, theirs;
+  FileStamp stamp;
+  return readWholeFile(module, kMaxModuleBytes, &mine, &stamp).empty() &&
+         readWholeFile(packaged, kMaxModuleBytes, &theirs, &stamp).empty() && mine == theirs;
+}
+
+Fcitx5Registration registerPackagedWithFcitx5() {
+  Fcitx5Registration result;
+  try {
+    const std::string data = userFolder("XDG_DATA_HOME", ".local/share");
+    if (data.empty()) return result;
+    const std::string conf = std::string("/") + kFcitx5InputMethodName + ".conf";
+    // Both go, the input method first: without the addon it would name
+    // nothing.
+    const bool method = removeOwnDescription(data + "/fcitx5/inputmethod" + conf, ourInputMethod);
+    const bool addon = removeOwnDescription(data + "/fcitx5/addon" + conf, ourAddon);
+    result.written = method && addon;
+    if (!result.written) return result;
+    addToGroups(&result);
+  } catch (...) {
+    // Only memory can run out here.
+  }
+  return result;
+}
 
 Fcitx5Registration registerWithFcitx5(const std::string& path, const char* layoutText) {
   Fcitx5Registration result;

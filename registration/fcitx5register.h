@@ -21,6 +21,13 @@
 // Whatever the module's file name, the input method is "qisong": one
 // registration, never a second one beside it.
 //
+// The engine installed for the whole machine (a package's) is listed by
+// fcitx5's own descriptions in its system folders. A user's descriptions
+// would come before them and keep naming the module they named, so an
+// upgrade or a removal of the package would never reach that user:
+// registering that engine writes none, and removes those of ours that an
+// earlier registration left.
+//
 // fcitx5's files are read and written as plain INI text
 // (registration/fcitx5ini.h) and fcitx5 is told over the session bus
 // through GIO's D-Bus, so that the registration needs none of fcitx5's
@@ -44,6 +51,23 @@ struct Fcitx5Registration {
 // written is false when a description file or the link could not be made,
 // or when there is no home folder for them.
 Fcitx5Registration registerWithFcitx5(const std::string& modulePath, const char* layoutText);
+
+// Registers the engine installed for the whole machine, which fcitx5's own
+// descriptions list: removes the user's descriptions of ours (an addon
+// description naming a library by absolute path, an input-method
+// description of "qisong" with our icon), then adds the input method to a
+// group as above. written is false when one of ours could not be removed,
+// or when there is no home folder.
+Fcitx5Registration registerPackagedWithFcitx5();
+
+// Where this build installs its fcitx5 engine for the whole machine
+// (fcitx5's addon folder of the install prefix, "qisong.so"), fixed when
+// the build was configured; $QISONG_PACKAGED_FCITX5_MODULE stands for it
+// when set (tests).
+std::string packagedFcitx5Module();
+// Whether the file at path is that engine: the same file (links followed)
+// or a copy of it byte for byte. False when it is not installed.
+bool isPackagedFcitx5Module(const std::string& path);
 
 // Whether the file at modulePath is an fcitx5 addon module for this
 // machine: a library that defines the entry point fcitx5 calls to create

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/paths.h"
@@ -231,6 +232,15 @@ bool addToGnomeSources() {
   return ok;
 }
 
+// Both engine lists, when the user's settings can be reached.
+bool addToEngineLists(const IBusPlaces& places) {
+  if (!settingsReachable()) return false;
+  silenceGLib();
+  const bool preload = addToPreloadEngines(places);
+  const bool gnome = addToGnomeSources();
+  return preload && gnome;
+}
+
 // A folder that environment.d would read as it is: no expansion, quoting,
 // separator or line break in it.
 bool plainFolder(const std::string& folder) {
@@ -238,6 +248,51 @@ bool plainFolder(const std::string& folder) {
   for (unsigned char c : folder)
     if (c < 0x20 || c == 0x7F || std::strchr("$\\\"'` :;#", c)) return false;
   return true;
+}
+
+// The text between <tag> and </tag>, the first such; "" when none.
+std::string element(const std::string& text, const std::string& tag) {
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  const size_t at = text.find(open);
+  if (at == std::string::npos) return {};
+  const size_t end = text.find(close, at + open.size());
+  return end == std::string::npos ? std::string()
+                                  : text.substr(at + open.size(), end - at - open.size());
+}
+
+// The text of a regular file of ours at path (not through a link); false
+// when there is none.
+bool readOwnFile(const std::string& path, std::string* text) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::vector<unsigned char> bytes;
+  FileStamp stamp;
+  if (!readWholeFile(path, kMaxOwnFile, &bytes, &stamp).empty()) return false;
+  text->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+// Whether IBus's own folder holds a component of 青松 that starts this very
+// engine program: the machine lists it for every user then.
+bool machineListsEngine(const std::string& enginePath, const IBusPlaces& places) {
+  std::string text;
+  if (!readOwnFile(places.systemComponents + "/" + kComponentFile, &text)) return false;
+  if (element(text, "name") != element(kIBusComponentTemplate, "name")) return false;
+  const std::string exec = element(text, "exec");
+  const std::string suffix = " --ibus";
+  if (exec.size() <= suffix.size() ||
+      exec.compare(exec.size() - suffix.size(), suffix.size(), suffix))
+    return false;
+  const std::string program = resolved(exec.substr(0, exec.size() - suffix.size()));
+  return !program.empty() && program == resolved(enginePath);
+}
+
+// Removes the file at path when it is a regular file and ours says so of
+// its text; false only when such a file stays.
+bool removeOwnFile(const std::string& path, const std::function<bool(const std::string&)>& ours) {
+  std::string text;
+  if (!readOwnFile(path, &text) || !ours(text)) return true;
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 std::string environmentText(const std::string& folder, const IBusPlaces& places) {
@@ -290,6 +345,31 @@ IBusRegistration registerWithIBus(const std::string& enginePath, const IBusPlace
   try {
     if (!ibusInstalled(places) || enginePath.empty() || enginePath[0] != '/') return result;
     result.attempted = true;
+    const std::string data = userFolder("XDG_DATA_HOME", ".local/share");
+    const std::string config = userFolder("XDG_CONFIG_HOME", ".config");
+    const std::string folder = data + "/ibus/component";
+    if (machineListsEngine(enginePath, places)) {
+      // The machine's component lists the engine: a user's component of it
+      // would only stand in its way, and after the package's removal name
+      // a program that is gone. What an earlier registration wrote goes.
+      result.component = places.systemComponents + "/" + kComponentFile;
+      result.wholeMachine = true;
+      if (geteuid() == 0 && enginePath.rfind("/usr/", 0) == 0) {
+        result.written = true;
+        return result;
+      }
+      if (data.empty() || config.empty()) return result;
+      const std::string name = element(kIBusComponentTemplate, "name");
+      result.written = removeOwnFile(folder + "/" + kComponentFile, [&](const std::string& text) {
+        return element(text, "name") == name;
+      });
+      if (!result.written) return result;
+      removeOwnFile(config + "/environment.d/" + kEnvironmentFile, [&](const std::string& text) {
+        return text == environmentText(folder, places);
+      });
+      result.listed = addToEngineLists(places);
+      return result;
+    }
     // For the whole machine only as root and for an engine that was
     // installed for it; a root user's own build stays the user's.
     result.wholeMachine = geteuid() == 0 && enginePath.rfind("/usr/", 0) == 0;
@@ -304,10 +384,7 @@ IBusRegistration registerWithIBus(const std::string& enginePath, const IBusPlace
       if (result.written) writeIfChanged(icons, kIconFile, kIBusIcon);
       return result;
     }
-    const std::string data = userFolder("XDG_DATA_HOME", ".local/share");
-    const std::string config = userFolder("XDG_CONFIG_HOME", ".config");
     if (data.empty() || config.empty()) return result;
-    const std::string folder = data + "/ibus/component";
     const std::string icons = data + "/icons/hicolor/scalable/apps";
     result.component = folder + "/" + kComponentFile;
     result.written = writeIfChanged(folder, kComponentFile,
@@ -318,12 +395,7 @@ IBusRegistration registerWithIBus(const std::string& enginePath, const IBusPlace
     result.environment =
         plainFolder(folder) && writeIfChanged(config + "/environment.d", kEnvironmentFile,
                                               environmentText(folder, places));
-    if (settingsReachable()) {
-      silenceGLib();
-      const bool preload = addToPreloadEngines(places);
-      const bool gnome = addToGnomeSources();
-      result.listed = preload && gnome;
-    }
+    result.listed = addToEngineLists(places);
   } catch (...) {
     // Only memory can run out here; what was written stays written.
   }

@@ -20,6 +20,13 @@
 //   only where its schema is installed. An empty list gets the keyboard
 //   layout first, which the desktop showed in its place.
 //
+// When IBus's own folder holds 青松's component naming this very engine
+// program (a package installed it), the machine lists it already: no
+// component is written for the user, and the user's component and
+// environment.d file that an earlier registration wrote are removed (they
+// would name the package's program after its removal), then the engine
+// lists get "qisong" as above.
+//
 // Run as root for an engine installed under /usr, the registration is for
 // the whole machine: the description goes to IBus's own folder and no
 // user's files are touched.
@@ -40,7 +47,7 @@ struct IBusPlaces {
 struct IBusRegistration {
   bool attempted = false;     // IBus is installed and the engine program was found
   bool written = false;       // the description is in place: registered
-  bool wholeMachine = false;  // in IBus's own folder
+  bool wholeMachine = false;  // in IBus's own folder (or listed there already)
   bool environment = false;   // environment.d names the user's component folder
   bool listed = false;        // the engine lists hold qisong
   std::string component;      // the description's path

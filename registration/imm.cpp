@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/layout.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
 #include "platform/safepath.h"
@@ -253,6 +254,16 @@ bool mayRegister(const std::string& modulePath) {
          fcitx5LinkIsSafe(modulePath) && !userFolder("XDG_DATA_HOME", ".local/share").empty();
 }
 
+// Whether the module is the fcitx5 engine installed for the whole machine:
+// the system directory's file is it (or a copy of it), or the install
+// directory's file of that name, which qsinst copies from, is. The second
+// catches the copy an earlier qsinst left that an upgrade has since made
+// old: the user chose the machine's engine, not that copy.
+bool isPackagedModule(const std::string& modulePath, const std::string& name) {
+  return isPackagedFcitx5Module(modulePath) ||
+         isPackagedFcitx5Module(hostPath(installFile('c', name.c_str()).text()));
+}
+
 }  // namespace
 
 HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
@@ -270,9 +281,11 @@ HKL ImmInstallIMEA(const char* imeFileName, const char* layoutText) {
   // registry's lock).
   const HKL handle = registerInRegistry(system, name, layout);
   if (!handle) return 0;
-  // fcitx5 learns of the module, and IBus, when it is installed, of the
-  // engine program.
-  const bool fcitx5 = registerWithFcitx5(modulePath, layout.c_str()).written;
+  // fcitx5 learns of the module (the machine's own engine is in its lists
+  // already), and IBus, when it is installed, of the engine program.
+  const bool fcitx5 = isPackagedModule(modulePath, name)
+                          ? registerPackagedWithFcitx5().written
+                          : registerWithFcitx5(modulePath, layout.c_str()).written;
   const IBusRegistration ibus =
       ibusInstalled() ? registerWithIBus(findIBusEngine()) : IBusRegistration{};
   return fcitx5 && (!ibus.attempted || ibus.written) ? handle : 0;

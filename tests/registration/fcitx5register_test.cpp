@@ -16,6 +16,7 @@
 #include <string>
 
 #include "registration/imm.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -218,6 +219,121 @@ TEST(ImmFcitx5, RegistrationWritesTheDescriptionsAndKeepsItsHandle) {
   std::filesystem::remove_all(dir.path() + "/data");
   writeFile(dir.path() + "/data", "x");
   EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0u);
+}
+
+// The engine installed for the whole machine is listed by fcitx5's own
+// descriptions: the user gets none that would stand before them, and what
+// an earlier registration of a copy wrote goes, so that an upgrade or a
+// removal of the package reaches the user.
+TEST_F(Fcitx5Register, TheMachinesEngineLeavesTheUserNoDescriptions) {
+  const std::string addon = dir_.path() + "/data/fcitx5/addon/";
+  const std::string method = dir_.path() + "/data/fcitx5/inputmethod/";
+  ASSERT_TRUE(registerWithFcitx5(module_, kPine).written);  // an earlier copy's
+  std::filesystem::create_directories(addon);
+  writeFile(addon + "chewing.conf", "[Addon]\nName=Chewing\nLibrary=/opt/chewing.so\n");
+  Fcitx5Registration r = registerPackagedWithFcitx5();
+  EXPECT_TRUE(r.written);
+  EXPECT_TRUE(r.profile);
+  EXPECT_FALSE(std::filesystem::exists(addon + "qisong.conf"));
+  EXPECT_FALSE(std::filesystem::exists(method + "qisong.conf"));
+  EXPECT_TRUE(std::filesystem::exists(addon + "chewing.conf"));  // not ours
+  EXPECT_NE(readFile(profilePath()).find("Name=qisong"), std::string::npos);
+  // Again: nothing left to remove, the profile as it was.
+  const std::string profile = readFile(profilePath());
+  r = registerPackagedWithFcitx5();
+  EXPECT_TRUE(r.written && r.profile);
+  EXPECT_EQ(readFile(profilePath()), profile);
+}
+
+// What is not a description of ours stays: the user wrote it.
+TEST_F(Fcitx5Register, TheMachinesEngineKeepsTheUsersOwnDescriptions) {
+  const std::string addon = dir_.path() + "/data/fcitx5/addon/qisong.conf";
+  const std::string method = dir_.path() + "/data/fcitx5/inputmethod/qisong.conf";
+  static const struct {
+    const char* name;
+    const char* addon;
+    const char* method;
+  } cases[] = {
+      {"fcitx5's bare library name",
+       "[Addon]\nCategory=InputMethod\nType=SharedLibrary\nLibrary=qisong\n",
+       "[InputMethod]\nAddon=qisong\nIcon=my-icon\n"},
+      {"another kind of addon", "[Addon]\nCategory=Frontend\nType=SharedLibrary\nLibrary=/a.so\n",
+       "[InputMethod]\nAddon=other\nIcon=fcitx-qisong\n"},
+      {"no ini text", "not an ini file\n", "\x01\x02"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(dir_.path() + "/data/fcitx5/addon");
+    std::filesystem::create_directories(dir_.path() + "/data/fcitx5/inputmethod");
+    writeFile(addon, c.addon);
+    writeFile(method, c.method);
+    EXPECT_TRUE(registerPackagedWithFcitx5().written);
+    EXPECT_EQ(readFile(addon), c.addon);
+    EXPECT_EQ(readFile(method), c.method);
+  }
+  // A link is the user's too, and so is a folder in the description's place.
+  std::filesystem::remove(addon);
+  ASSERT_EQ(symlink("/nonexistent/qisong.conf", addon.c_str()), 0);
+  std::filesystem::remove(method);
+  std::filesystem::create_directories(method);
+  EXPECT_TRUE(registerPackagedWithFcitx5().written);
+  EXPECT_TRUE(std::filesystem::is_symlink(addon));
+  EXPECT_TRUE(std::filesystem::is_directory(method));
+}
+
+TEST_F(Fcitx5Register, ThePackagedModuleIsItselfALinkToItOrACopy) {
+  const std::string packaged = dir_.path() + "/lib/fcitx5/qisong.so";
+  std::filesystem::create_directories(dir_.path() + "/lib/fcitx5");
+  ScopedEnv place("QISONG_PACKAGED_FCITX5_MODULE", packaged);
+  EXPECT_FALSE(isPackagedFcitx5Module(packaged));  // not installed
+  writeFile(packaged, readFile(standin(1)));
+  EXPECT_EQ(packagedFcitx5Module(), packaged);
+  ASSERT_EQ(symlink(packaged.c_str(), (dir_.path() + "/link.ime").c_str()), 0);
+  writeFile(dir_.path() + "/copy.ime", readFile(standin(1)));
+  writeFile(dir_.path() + "/other.ime", readFile(standin(2)));
+  writeFile(dir_.path() + "/short.ime", readFile(standin(1)).substr(1));
+  EXPECT_TRUE(isPackagedFcitx5Module(packaged));
+  EXPECT_TRUE(isPackagedFcitx5Module(dir_.path() + "/link.ime"));
+  EXPECT_TRUE(isPackagedFcitx5Module(dir_.path() + "/copy.ime"));
+  EXPECT_FALSE(isPackagedFcitx5Module(dir_.path() + "/other.ime"));
+  EXPECT_FALSE(isPackagedFcitx5Module(dir_.path() + "/short.ime"));
+  EXPECT_FALSE(isPackagedFcitx5Module(dir_.path() + "/missing.ime"));
+}
+
+// qsinst and qsreg on a machine with the package: the module they register
+// is the machine's engine (a copy of it, or an old copy while the install
+// directory links to it), so the user gets no description; a module of the
+// user's own (a build's) is registered as before.
+TEST(ImmFcitx5, TheMachinesEngineIsRegisteredWithoutDescriptions) {
+  TempDir dir;
+  unsetenv("QISONG_SYSTEM_DIR");
+  const std::string system = dir.path() + "/drives/c/WINDOWS/SYSTEM32";
+  const std::string install = dir.path() + "/drives/c/qisong";
+  const std::string packaged = dir.path() + "/lib/fcitx5/qisong.so";
+  const std::string addon = dir.path() + "/data/fcitx5/addon/qisong.conf";
+  for (const std::string& folder : {system, install, dir.path() + "/lib/fcitx5"})
+    std::filesystem::create_directories(folder);
+  ScopedEnv place("QISONG_PACKAGED_FCITX5_MODULE", packaged);
+  writeFile(packaged, readFile(standin(1)));
+
+  // A build's module: the user's own choice, named by the description.
+  writeFile(system + "/qs32.ime", readFile(standin(2)));
+  EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0xE0010404u);
+  EXPECT_NE(readFile(addon).find("Library=" + system + "/qs32.ime\n"), std::string::npos);
+
+  // qsinst's copy of the machine's engine: the description goes.
+  writeFile(system + "/qs32.ime", readFile(standin(1)));
+  EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0xE0010404u);
+  EXPECT_FALSE(std::filesystem::exists(addon));
+  EXPECT_NE(readFile(dir.path() + "/config/fcitx5/profile").find("Name=qisong"), std::string::npos);
+
+  // After an upgrade the copy is old; the install directory, which qsinst
+  // copies from, links to the machine's engine.
+  ASSERT_TRUE(registerWithFcitx5(system + "/qs32.ime", kPine).written);  // the old copy's
+  writeFile(system + "/qs32.ime", readFile(standin(2)));
+  ASSERT_EQ(symlink(packaged.c_str(), (install + "/qs32.ime").c_str()), 0);
+  EXPECT_EQ(ImmInstallIMEA("qs32.ime", kPine), 0xE0010404u);
+  EXPECT_FALSE(std::filesystem::exists(addon));
 }
 
 // A module cut one byte short of the end of its loadable segments.

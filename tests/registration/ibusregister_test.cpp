@@ -241,6 +241,54 @@ TEST(IBusRegister, PathsAreWrittenSoTheyReadBackAsThemselves) {
   EXPECT_FALSE(fileExists(home.environmentFile()));
 }
 
+// The machine's component (a package's) starts this very engine: the user
+// gets no component of their own, which would stand in its way and, after
+// the package's removal, name a program that is gone; what an earlier
+// registration wrote goes, what the user wrote stays.
+TEST(IBusRegister, AnEngineTheMachineListsLeavesTheUserNoComponent) {
+  Home home;
+  ASSERT_TRUE(registerAsChild(engine(), home.places()).written);  // before the package came
+  const std::string machine = readFile(home.component());
+  writeFile(home.components + "/qisong.xml", machine);
+  IBusRegistration r = registerAsChild(engine(), home.places());
+  EXPECT_TRUE(r.attempted && r.written && r.wholeMachine && r.listed);
+  EXPECT_FALSE(fileExists(home.component()));
+  EXPECT_FALSE(fileExists(home.environmentFile()));
+  EXPECT_EQ(readFile(home.components + "/qisong.xml"), machine);
+  EXPECT_NE(readFile(home.keyfile()).find("'qisong'"), std::string::npos);
+
+  // Files that are not what a registration wrote are the user's.
+  const std::string own = "<component><name>my.own.Qisong</name></component>";
+  const std::string environment = "IBUS_COMPONENT_PATH=/somewhere\n";
+  std::filesystem::create_directories(home.data + "/ibus/component");
+  std::filesystem::create_directories(home.config + "/environment.d");
+  writeFile(home.component(), own);
+  writeFile(home.environmentFile(), environment);
+  r = registerAsChild(engine(), home.places());
+  EXPECT_TRUE(r.written && r.wholeMachine);
+  EXPECT_EQ(readFile(home.component()), own);
+  EXPECT_EQ(readFile(home.environmentFile()), environment);
+}
+
+// A machine's component that starts another program (the package's while
+// the user registers a build of their own) leaves the user's choice as it
+// was: a component of the user's.
+TEST(IBusRegister, AnEngineOfTheUsersOwnIsRegisteredBesideTheMachines) {
+  Home home;
+  static const char* const execs[] = {"/usr/libexec/ibus-engine-qisong --ibus", "", "--ibus"};
+  for (const char* exec : execs) {
+    SCOPED_TRACE(exec);
+    writeFile(home.components + "/qisong.xml",
+              std::string("<component><name>org.freedesktop.IBus.Qisong</name><exec>") + exec +
+                  "</exec></component>");
+    const IBusRegistration r = registerAsChild(engine(), home.places());
+    EXPECT_TRUE(r.written && r.environment);
+    EXPECT_FALSE(r.wholeMachine);
+    EXPECT_NE(readFile(home.component()).find("<exec>" + engine() + " --ibus</exec>"),
+              std::string::npos);
+  }
+}
+
 TEST(IBusRegister, WithoutIBusOrEngineNothingIsWritten) {
   Home home;
   std::filesystem::remove_all(home.components);

@@ -24,6 +24,10 @@ TempDir::TempDir() {
   env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", path_ + "/config"));
   env_.push_back(
       std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path_ + "/no-bus"));
+  // The fcitx5 engine this machine may have installed for every user
+  // stays out of a test unless it puts one of its own there.
+  env_.push_back(
+      std::make_unique<ScopedEnv>("QISONG_PACKAGED_FCITX5_MODULE", path_ + "/no-packaged-module"));
 }
 
 TempDir::~TempDir() {
