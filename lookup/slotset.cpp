@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -134,6 +135,15 @@ std::string SlotSet::slotPath(const std::string& dir, int slot) {
   return dir + "/" + (base ? base + 1 : text);
 }
 
+std::string SlotSet::packDictionary() {
+  if (const char* variable = std::getenv("QISONG_PACK_DICTIONARY")) return variable;
+#ifdef QISONG_PACK_DICTIONARY_PATH
+  return QISONG_PACK_DICTIONARY_PATH;
+#else
+  return {};
+#endif
+}
+
 SlotSet::SlotSet(std::string installDir, bool read)
     : dir_(std::move(installDir)), slots_(kLookupSlots) {
   if (read) refresh();
@@ -153,10 +163,23 @@ std::vector<SlotSeen> SlotSet::seen() const {
 std::vector<SlotUpdate> SlotSet::survey(const std::string& dir, const std::vector<SlotSeen>& seen,
                                         unsigned threads) {
   std::vector<SlotUpdate> updates;
+  const std::string pack = packDictionary();
   for (int n = 1; n <= kLookupSlots && static_cast<size_t>(n) <= seen.size(); ++n) {
     const SlotSeen& was = seen[n - 1];
+    std::string path = slotPath(dir, n);
     FileStamp stamp;
-    if (!fileStampOf(slotPath(dir, n), &stamp)) {
+    bool found = fileStampOf(path, &stamp);
+    if (!found && (errno == ENOENT || errno == ENOTDIR) && n == kPackSlot && !pack.empty()) {
+      // The user's own slot, whenever it is there, comes first; without it
+      // the pack's system dictionary stands in.
+      const int error = errno;
+      found = fileStampOf(pack, &stamp);
+      if (found)
+        path = pack;
+      else
+        errno = error;
+    }
+    if (!found) {
       const int error = errno;
       const std::string problem = std::strerror(error);
       if (!was.loaded && was.looked && was.problem == problem) continue;
@@ -172,6 +195,7 @@ std::vector<SlotUpdate> SlotSet::survey(const std::string& dir, const std::vecto
     SlotUpdate update;
     update.slot = n;
     update.stamp = stamp;
+    update.path = std::move(path);
     update.read = true;
     updates.push_back(std::move(update));
   }
@@ -190,7 +214,7 @@ std::vector<SlotUpdate> SlotSet::survey(const std::string& dir, const std::vecto
       for (size_t i; (i = next.fetch_add(1)) < reads.size();) {
         SlotUpdate& update = *reads[i];
         std::string reason;
-        if (update.dictionary.load(slotPath(dir, update.slot), order4slot(update.slot), &reason))
+        if (update.dictionary.load(update.path, order4slot(update.slot), &reason))
           update.stamp = update.dictionary.stamp();
         else
           update.problem = reason;
@@ -224,6 +248,7 @@ bool SlotSet::apply(std::vector<SlotUpdate> updates, std::vector<Dictionary>* re
     slot.dictionary = std::move(update.dictionary);
     slot.stamp = update.stamp;
     slot.looked = true;
+    slot.path = update.path.empty() ? slotPath(dir_, update.slot) : std::move(update.path);
     slot.missing = update.missing;
     slot.problem = std::move(update.problem);
   }
@@ -234,7 +259,7 @@ bool SlotSet::apply(std::vector<SlotUpdate> updates, std::vector<Dictionary>* re
     if (!slot.dictionary.empty())
       sources_.push_back({&slot.dictionary, n});
     else if (!slot.problem.empty())
-      problems_.push_back({n, slotPath(dir_, n), slot.problem, slot.missing});
+      problems_.push_back({n, slot.path, slot.problem, slot.missing});
   }
   return true;
 }

@@ -9,6 +9,14 @@
 // not offered again, and an output with a byte that does not decode as Big5
 // is never offered.
 //
+// Slot 10 (lkt-qs0.zd) is where a new user's first start puts the phrase
+// pack. Until the install directory has a file of that name (a user who
+// never started the editor, or whose build of it failed), the pack's
+// system dictionary, built with the package, stands in its place: the pack
+// types from the first login, and once the user's own slot 10 is there
+// (including the pack or not) the system's is read no more, so no phrase
+// comes twice and no file of the user's is replaced.
+//
 // Typical use, in the engine:
 //
 //   SlotSet slots;                        // reads the thirty dictionaries
@@ -28,6 +36,8 @@
 #include "lookup/dictionary.h"
 
 constexpr int kLookupSlots = kSlotCount;
+// The slot that a new user's first start makes include the phrase pack.
+constexpr int kPackSlot = 10;
 
 struct Candidate {
   std::string key;          // the stored key, bytes as in the dictionary
@@ -88,6 +98,7 @@ struct SlotUpdate {
   FileStamp stamp;  // zero when there is no file
   bool missing = false;
   std::string problem;
+  std::string path;       // the file looked at: the slot's, or the pack's in its place
   bool read = false;      // the file was read: dictionary holds its content
   Dictionary dictionary;  // empty when the file was unusable
 };
@@ -106,6 +117,11 @@ class SlotSet {
   static std::string defaultInstallDir();
   // The host path of slot n's dictionary (lkt-qs1.zd .. lkt-ib0.zd) in dir.
   static std::string slotPath(const std::string& dir, int slot);
+  // The phrase pack's system dictionary, which stands for slot kPackSlot
+  // while the install directory has no file of that slot:
+  // $QISONG_PACK_DICTIONARY when set (empty: none), else where this build
+  // installs it. Empty when there is none.
+  static std::string packDictionary();
 
   // Reads every slot dictionary of installDir (a host path) at once, or,
   // with read false, none yet (apply brings them in).
@@ -150,6 +166,7 @@ class SlotSet {
     Dictionary dictionary;
     FileStamp stamp;      // of the file last looked at
     bool looked = false;  // stamp is valid
+    std::string path;     // of that file
     std::string problem;
     bool missing = false;
   };

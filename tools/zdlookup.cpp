@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "lookup/slotset.h"
@@ -118,7 +119,12 @@ int runZdlookup(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
   if (o.slots) {
     SlotSet slots;
     std::error_code error;
-    if (!std::filesystem::is_directory(slots.installDir(), error)) {
+    const bool found = std::filesystem::is_directory(slots.installDir(), error);
+    // Without an install directory the pack's system dictionary still
+    // answers for its slot, as it does in the input method.
+    const bool none =
+        error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    if (!found && !(none && !slots.dictionary(kPackSlot).empty())) {
       std::fprintf(err, "zdlookup: error: %s: the install directory cannot be read%s%s\n",
                    slots.installDir().c_str(), error ? ": " : "",
                    error ? error.message().c_str() : "");

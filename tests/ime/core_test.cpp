@@ -20,6 +20,7 @@
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/failingalloc.h"
 #include "tests/support/process.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -366,6 +367,30 @@ TEST_F(Typing, WhatADocumentReceives) {
     // Outputs are compared as UTF-8.
     EXPECT_EQ(document, c.document);
   }
+}
+
+// A user who never opened the editor types the phrase pack at once, from
+// its system dictionary; one whose slot 10 includes the pack gets each
+// phrase once, from the user's own dictionary.
+TEST_F(ImeCore, ThePhrasePackTypesFromTheFirstLogin) {
+  ScopedEnv pack("QISONG_PACK_DICTIONARY", PACK_DICTIONARY_PATH);
+  std::filesystem::remove_all(dir_.qisong());
+  const auto typed = [](const std::string& keys) {
+    Dictionaries dictionaries;
+    Composer composer(dictionaries);
+    return typeInto(composer, bytes(keys));
+  };
+  const std::string taiwan = typed("taioan ");
+  EXPECT_TRUE(taiwan == "台灣" || taiwan == "臺灣") << taiwan;
+  EXPECT_EQ(typed("chhupinnthauboe "), "厝邊頭尾");
+
+  Dictionaries fromPack;
+  const std::vector<std::string> offered = candidates(fromPack, "taioan");
+  ASSERT_FALSE(offered.empty());
+  std::filesystem::create_directories(dir_.qisong());
+  std::filesystem::copy_file(PACK_DICTIONARY_PATH, dir_.qisong() + "/lkt-qs0.zd");
+  Dictionaries fromUser;
+  EXPECT_EQ(candidates(fromUser, "taioan"), offered);
 }
 
 TEST_F(Typing, LeavingCommitsAsTheSettingSays) {

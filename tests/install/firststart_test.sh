@@ -4,12 +4,15 @@
 # installed into a prefix of its own (any --prefix must work), the editor
 # behind the launcher is a stand-in that reports where it was started, and
 # the user has a home of their own.
+#   0. Before it, with no install directory, the pack's system dictionary
+#      types the pack from slot 10.
 #   1. The install directory is made with the samples, slot 10 including
 #      the phrase pack by its installed path, the modules linked for qsinst
 #      and the flag library in the system directory, and the dictionaries
 #      of the new tables built.
 #   2. The pack's lines are all data lines; its words type from slot 10,
-#      after the user's own slot 1.
+#      after the user's own slot 1, from the user's dictionary, the same
+#      bytes as the system's.
 #   3. A later start replaces nothing of the user's: a table of their own,
 #      slot 10 with the pack dropped, a dictionary they removed.
 #   4. fcitx5's descriptions name the installed module.
@@ -38,6 +41,19 @@ qisong="$XDG_DATA_HOME/qisong/drives/c/qisong"
 system="$XDG_DATA_HOME/qisong/drives/c/WINDOWS/SYSTEM32"
 pack="$prefix/share/qisong/phrases/taigi-words.txt"
 zdbuild="$prefix/bin/zdbuild" zdlookup="$prefix/bin/zdlookup"
+look() { (cd / && "$zdlookup" --slots "$@"); }
+# The engines and zdlookup read it where the build's configured prefix puts it.
+system_pack="$prefix/share/qisong/phrases/lkt-qs0.zd"
+export QISONG_PACK_DICTIONARY="$system_pack"
+
+# 0. A user who never opened the editor.
+[ -s "$system_pack" ] || fail "no system dictionary of the pack installed"
+look taioan >"$work/taioan" 2>/dev/null || true
+grep -qx $'tai5-oan5\t\(台灣\|臺灣\)\tlkt-qs0' "$work/taioan" ||
+  fail "taioan before the first start: $(cat "$work/taioan")"
+look chhupinnthauboe 2>/dev/null | grep -qx $'chhu3-pinn1-thau5-boe2\t厝邊頭尾\tlkt-qs0' ||
+  fail "chhupinnthauboe before the first start: $(look chhupinnthauboe 2>&1)"
+[ ! -e "$XDG_DATA_HOME/qisong" ] || fail "a lookup made the user's folders"
 
 # 1. The first start, from another folder.
 (cd / && "$prefix/bin/lktv410-start") || fail "the launcher failed"
@@ -54,6 +70,7 @@ include=$(printf '#include <%s>\r' "$(readlink -f "$pack")")
 tail -n 1 "$qisong/lkt-qs0.txt" | cmp -s - <(printf '%s\n' "$include") ||
   fail "slot 10 ends in: $(tail -n 1 "$qisong/lkt-qs0.txt" | od -c)"
 for f in lkt-qs1.zd lkt-qs0.zd; do [ -s "$qisong/$f" ] || fail "no $f built"; done
+cmp -s "$qisong/lkt-qs0.zd" "$system_pack" || fail "slot 10 built unlike the system's dictionary"
 # lib/ or lib/<triplet>/, as GNUInstallDirs has it for the configured prefix.
 flaglib=$(find "$prefix" -path '*/qisong/qs32zd.dll' | head -n 1)
 [ -n "$flaglib" ] && [ "$(readlink "$qisong/qs32zd.dll")" = "$(readlink -f "$flaglib")" ] ||
@@ -76,7 +93,6 @@ fi
   fail "the pack did not build"
 [ ! -s "$work/explain" ] || fail "lines of the pack add nothing: $(head "$work/explain")"
 grep -q '^15600 entries' "$work/out" || fail "the pack built into: $(cat "$work/out")"
-look() { (cd / && "$zdlookup" --slots "$@"); }
 # The user's slot 1 first, then the pack's other writings.
 look taioan >"$work/taioan"
 [ "$(head -n 1 "$work/taioan")" = $'tai5-oan5\t台灣\tlkt-qs1' ] &&

@@ -15,6 +15,7 @@
 #include "big5/big5.h"
 #include "tests/lookup/zdbytes.h"
 #include "tests/support/failingalloc.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -248,6 +249,61 @@ TEST(SlotSet, MissingInstallDirectory) {
 // The candidate list against a scan of every slot in turn: matches of every
 // slot before completions of any, each output once, undecodable ones left
 // out, and a limit that keeps the head of the list.
+// The pack's system dictionary stands for slot 10 while the install
+// directory has no file of that slot, and only then.
+TEST(SlotSet, ThePacksDictionaryStandsForAMissingSlotTen) {
+  TempDir dir;
+  const std::string pack = dir.path() + "/share/lkt-qs0.zd";
+  std::filesystem::create_directories(dir.path() + "/share");
+  writeFile(pack, zdOf({{"tai5-oan5", kTaiwan}, {"tai5-gi2", kTaigi}}));
+  ScopedEnv place("QISONG_PACK_DICTIONARY", pack);
+  EXPECT_EQ(SlotSet::packDictionary(), pack);
+  std::filesystem::remove_all(dir.qisong());  // a user who never started the editor
+  SlotSet slots(dir.qisong());
+  EXPECT_EQ(lookup(slots, "taioan"), (std::vector<std::string>{"10:tai5-oan5=台灣"}));
+  for (const SlotProblem& p : slots.problems()) EXPECT_NE(p.slot, 10) << p.reason;
+
+  // The user's own slot 10 comes in its place, whatever it holds, and goes
+  // back to the pack when it is removed.
+  std::filesystem::create_directories(dir.qisong());
+  writeFile(slot(dir, 1), zdOf({{"tai5-gi2", kTaigi}}));
+  writeFile(slot(dir, 10), zdOf({{"tai5-oan5-lang5", kTaiwanese}}));
+  EXPECT_TRUE(slots.refresh());
+  EXPECT_EQ(lookup(slots, "taigi"), (std::vector<std::string>{"1:tai5-gi2=台語"}));
+  EXPECT_EQ(lookup(slots, "taioan"), (std::vector<std::string>{"10+tai5-oan5-lang5=台灣人"}));
+  std::filesystem::remove(slot(dir, 10));
+  EXPECT_TRUE(slots.refresh());
+  EXPECT_EQ(lookup(slots, "taioan"), (std::vector<std::string>{"10:tai5-oan5=台灣"}));
+
+  // A slot 10 of the user's that cannot be read is the user's problem, not
+  // the pack's place.
+  writeFile(slot(dir, 10), "not a dictionary");
+  EXPECT_TRUE(slots.refresh());
+  EXPECT_EQ(lookup(slots, "taioan"), (std::vector<std::string>{}));
+  ASSERT_EQ(realProblems(slots).size(), 1u);
+  EXPECT_EQ(realProblems(slots)[0].path, slot(dir, 10));
+  std::filesystem::remove(slot(dir, 10));
+
+  // A pack that is no dictionary is named as slot 10's problem; without
+  // one (or with the variable empty) slot 10 is missing as before.
+  writeFile(pack, "damaged");
+  EXPECT_TRUE(slots.refresh());
+  EXPECT_EQ(lookup(slots, "taioan"), (std::vector<std::string>{}));
+  ASSERT_EQ(realProblems(slots).size(), 1u);
+  EXPECT_EQ(realProblems(slots)[0].path, pack);
+  for (const char* none : {"", "missing"}) {
+    SCOPED_TRACE(none);
+    place.set(*none ? (dir.path() + "/" + none).c_str() : none);
+    SlotSet without(dir.qisong());
+    EXPECT_TRUE(realProblems(without).empty());
+    const auto ten = std::find_if(without.problems().begin(), without.problems().end(),
+                                  [](const SlotProblem& p) { return p.slot == 10; });
+    ASSERT_NE(ten, without.problems().end());
+    EXPECT_TRUE(ten->missing);
+    EXPECT_EQ(ten->path, slot(dir, 10));
+  }
+}
+
 TEST(SlotSet, CandidatesAreWhatAScanOfTheSlotsGives) {
   std::mt19937 random(1223);
   const std::vector<std::string> syllables = {"ta", "tai", "chh", "ch", "c",

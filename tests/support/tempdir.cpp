@@ -24,10 +24,13 @@ TempDir::TempDir() {
   env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", path_ + "/config"));
   env_.push_back(
       std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path_ + "/no-bus"));
-  // The fcitx5 engine this machine may have installed for every user
-  // stays out of a test unless it puts one of its own there.
+  // What this machine may have installed for every user stays out of a
+  // test unless it puts its own there: the fcitx5 engine and the phrase
+  // pack's system dictionary.
   env_.push_back(
       std::make_unique<ScopedEnv>("QISONG_PACKAGED_FCITX5_MODULE", path_ + "/no-packaged-module"));
+  env_.push_back(
+      std::make_unique<ScopedEnv>("QISONG_PACK_DICTIONARY", path_ + "/no-pack-dictionary"));
 }
 
 TempDir::~TempDir() {

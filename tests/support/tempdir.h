@@ -13,8 +13,8 @@ class TempDir {
   // Makes a fresh folder and points QISONG_DRIVES at its "drives"
   // subfolder (with drive c made), so no test touches the user's files;
   // XDG_DATA_HOME and XDG_CONFIG_HOME point into it too, and
-  // DBUS_SESSION_BUS_ADDRESS at no bus and QISONG_PACKAGED_FCITX5_MODULE at
-  // nothing.
+  // DBUS_SESSION_BUS_ADDRESS at no bus, QISONG_PACKAGED_FCITX5_MODULE and
+  // QISONG_PACK_DICTIONARY at nothing.
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/lookup/zdbytes.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/tools/toolrun.h"
 
@@ -140,4 +141,13 @@ TEST(Zdlookup, NoInstallDirectory) {
   const ToolRun r = zdlookup({"--slots", "a"});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("install directory"), std::string::npos) << r.err;
+  // The pack's system dictionary answers for slot 10 without one, as in the
+  // input method.
+  const std::string pack = dir.path() + "/pack.zd";
+  writeFile(pack, zdOf({{"a", "\xa4\x40"}}));
+  ScopedEnv place("QISONG_PACK_DICTIONARY", pack);
+  const ToolRun withPack = zdlookup({"--slots", "a"});
+  EXPECT_EQ(withPack.status, 0) << withPack.err;
+  EXPECT_EQ(withPack.out, "a\t一\tlkt-qs0\n");
+  EXPECT_EQ(withPack.err, "");
 }
