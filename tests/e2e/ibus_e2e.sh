@@ -15,10 +15,13 @@
 #   4. Slot 2 is built with F5 now, after the daemon started; its key gives
 #      its phrase at once in both programs.
 #   5. F2 saves; slot 1's file holds the Big5 bytes.
+#   6. A user who never opened the editor: with no install directory the
+#      engine types the phrase pack from its system dictionary
+#      ("chhupinnthauboe" 厝邊頭尾, "taioan" 台灣 or 臺灣).
 #
-#   ibus_e2e.sh LKTV410 QSINST QS32IME QS32ZD GTKCLIENT
+#   ibus_e2e.sh LKTV410 QSINST QS32IME QS32ZD PACKDICTIONARY GTKCLIENT
 set -euo pipefail
-lktv410="$1" qsinst="$2" qs32ime="$3" qs32zd="$4" gtkclient="$5"
+lktv410="$1" qsinst="$2" qs32ime="$3" qs32zd="$4" pack="$5" gtkclient="$6"
 for tool in Xvfb xdotool ibus-daemon ibus dbus-daemon gsettings; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -44,6 +47,9 @@ source "$(dirname "$0")/desktop.sh"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
 unset QISONG_DRIVES QISONG_SYSTEM_DIR IBUS_COMPONENT_PATH GSETTINGS_BACKEND
+# The pack's system dictionary comes only in step 6: before it the engine
+# has the user's slots alone.
+export QISONG_PACK_DICTIONARY="$work/share/lkt-qs0.zd"
 mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 drives="$XDG_DATA_HOME/qisong/drives"
 qisong="$drives/c/qisong"
@@ -194,4 +200,22 @@ xdotool type --delay 60 chhengchhiong
 sleep 0.3
 xdotool key space
 waitfor 5 grep -qx '台灣青松' "$work/gtk.txt" || fail "GTK client holds: $(cat "$work/gtk.txt" 2>&1)"
+
+# 6. No install directory, the pack's system dictionary in place; a focus
+# change has the engine look at the files again.
+mv "$qisong" "$qisong.away"
+mkdir -p "$work/share" && cp "$pack" "$QISONG_PACK_DICTIONARY"
+focus "$window"
+sleep 0.5
+focus "$gwindow"
+sleep 0.5
+qisong_on
+xdotool type --delay 60 chhupinnthauboe
+sleep 0.3
+xdotool key space
+xdotool type --delay 60 taioan
+sleep 0.3
+xdotool key space
+waitfor 5 grep -Eqx '台灣青松厝邊頭尾(台灣|臺灣)' "$work/gtk.txt" ||
+  fail "with the pack alone, the GTK client holds: $(cat "$work/gtk.txt" 2>&1)"
 echo "PASS"

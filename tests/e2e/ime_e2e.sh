@@ -18,10 +18,15 @@
 #      composing) in the editor, and the same keys in a GTK 3 text view of
 #      the test's own when one is given.
 #   7. A focus change mid-composition, in each.
+#   8. A click on another slot's button while composing.
+#   9. A user who never opened the editor: with no install directory the
+#      engine types the phrase pack from its system dictionary
+#      ("chhupinnthauboe" 厝邊頭尾, "taioan" 台灣 or 臺灣), in the GTK
+#      text view when one is given.
 #
-#   ime_e2e.sh LKTV410 QSINST QS32IME QS32ZD [GTKTEXTCLIENT]
+#   ime_e2e.sh LKTV410 QSINST QS32IME QS32ZD PACKDICTIONARY [GTKTEXTCLIENT]
 set -euo pipefail
-lktv410="$1" qsinst="$2" qs32ime="$3" qs32zd="$4" gtkclient="${5:-}"
+lktv410="$1" qsinst="$2" qs32ime="$3" qs32zd="$4" pack="$5" gtkclient="${6:-}"
 for tool in Xvfb xdotool fcitx5 dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -47,6 +52,9 @@ source "$(dirname "$0")/desktop.sh"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
 unset QISONG_DRIVES QISONG_SYSTEM_DIR
+# The pack's system dictionary comes only in step 9: before it the engine
+# has the user's slots alone.
+export QISONG_PACK_DICTIONARY="$work/share/lkt-qs0.zd"
 mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 drives="$XDG_DATA_HOME/qisong/drives"
 qisong="$drives/c/qisong"
@@ -242,4 +250,23 @@ xdotool key F2
 waitfor 10 sh -c '[ "$(tail -c 6 "$1")" = taioan ] && [ "$(tail -c 12 "$1")" != taioantaioan ]' \
   _ "$qisong/lkt-qs1.txt" ||
   fail "the text typed before the switch: $(od -c "$qisong/lkt-qs1.txt" | tail -3)"
+
+# 9. No install directory, the pack's system dictionary in place; a focus
+# change has the engine look at the files again.
+if [ -n "$gtkclient" ]; then
+  mv "$qisong" "$qisong.away"
+  mkdir -p "$work/share" && cp "$pack" "$QISONG_PACK_DICTIONARY"
+  xdotool windowfocus --sync "$gtkwindow"
+  sleep 0.5
+  current qisong || xdotool key ctrl+space
+  waitfor 5 current qisong || fail "the input method is not on before step 9"
+  xdotool type --delay 40 chhupinnthauboe
+  sleep 0.3
+  xdotool key space
+  xdotool type --delay 40 taioan
+  sleep 0.3
+  xdotool key space
+  waitfor 10 grep -Eqx "${typed}taigi厝邊頭尾(台灣|臺灣)" "$work/gtk.txt" ||
+    fail "with the pack alone, the GTK text view holds: $(cat "$work/gtk.txt" 2>&1)"
+fi
 echo "PASS"
