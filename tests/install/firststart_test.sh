@@ -16,6 +16,9 @@
 #   3. A later start replaces nothing of the user's: a table of their own,
 #      slot 10 with the pack dropped, a dictionary they removed.
 #   4. fcitx5's descriptions name the installed module.
+#   5. qsinst of the installed tree registers the installed engine without
+#      descriptions of the user's, and removes those an earlier
+#      registration of a copy wrote, so fcitx5 loads the installed one.
 #
 #   firststart_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -110,4 +113,24 @@ rm "$qisong/lkt-qs1.zd"
 "$prefix/bin/lktv410-start" || fail "the second start failed"
 (cd "$qisong" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/after"
 diff "$work/before" "$work/after" || fail "a later start changed the user's files"
+
+# 5. qsinst on the installed engine (which the build's configured prefix
+# names; here the prefix of the test's own), after an earlier registration
+# that named the copy in the system directory.
+if [ -n "$fcitx5_module" ]; then
+  addon="$XDG_DATA_HOME/fcitx5/addon/qisong.conf"
+  qsinst() {
+    local status=0
+    XDG_CONFIG_HOME="$work/home/.config" GSETTINGS_BACKEND=memory \
+      DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$prefix/bin/qsinst" || status=$?
+    [ "$status" -eq 4 ] || fail "qsinst exit status $status"
+  }
+  QISONG_PACKAGED_FCITX5_MODULE="$work/no-module" qsinst
+  grep -qx "Library=$system/qs32.ime" "$addon" || fail "the earlier registration: $(cat "$addon" 2>&1)"
+  QISONG_PACKAGED_FCITX5_MODULE="$fcitx5_module" qsinst
+  [ ! -e "$addon" ] && [ ! -e "$XDG_DATA_HOME/fcitx5/inputmethod/qisong.conf" ] ||
+    fail "the user keeps a description: $(cat "$addon" 2>&1)"
+  grep -qx 'Name=qisong' "$work/home/.config/fcitx5/profile" ||
+    fail "profile: $(cat "$work/home/.config/fcitx5/profile" 2>&1)"
+fi
 echo "PASS"
