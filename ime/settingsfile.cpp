@@ -9,34 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fcitx5ini/fcitx5ini.h"
 #include "ime/imelog.h"
 #include "ime/settingnames.h"
 
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// A value as fcitx5 writes it: quoted (with \" \\ \n escapes) when it holds
-// spaces or quotes, else as it stands.
-std::string unquoted(std::string_view value) {
-  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
-  std::string out;
-  for (size_t i = 1; i + 1 < value.size(); ++i) {
-    char c = value[i];
-    if (c == '\\' && i + 2 < value.size()) {
-      c = value[++i];
-      if (c == 'n') c = '\n';
-    }
-    out += c;
-  }
-  return out;
-}
 
 // An integer as fcitx5 reads one: leading blanks, a sign, decimal digits,
 // and whatever follows them ignored.
@@ -92,21 +69,10 @@ std::string SettingsFile::defaultPath() {
 ImeSettings SettingsFile::parse(std::string_view text) {
   ImeSettings settings;
   // Names before the first group are the engine's; a later [Group] holds
-  // names of its own.
-  bool inGroup = false;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = trimmed(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    if (line.front() == '[') {
-      inGroup = true;
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (inGroup || equals == std::string_view::npos) continue;
-    set(&settings, line.substr(0, equals), unquoted(line.substr(equals + 1)));
-  }
+  // names of its own, below the group's.
+  const Fcitx5Ini ini(text);
+  for (const std::string& name : ini.subItems(""))
+    if (const std::string* value = ini.value(name)) set(&settings, name, *value);
   return settings;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "big5/big5.h"
+#include "fcitx5ini/fcitx5ini.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
@@ -23,7 +24,6 @@
 #include "platform/userdata.h"
 #include "platform/wholefile.h"
 #include "registration/fcitx5descriptions.h"
-#include "registration/fcitx5ini.h"
 #include "registration/keyboardlayout.h"
 
 namespace {

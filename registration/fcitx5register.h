@@ -29,7 +29,7 @@
 // earlier registration left.
 //
 // fcitx5's files are read and written as plain INI text
-// (registration/fcitx5ini.h) and fcitx5 is told over the session bus
+// (fcitx5ini/fcitx5ini.h) and fcitx5 is told over the session bus
 // through GIO's D-Bus, so that the registration needs none of fcitx5's
 // libraries.
 #pragma once

@@ -11,13 +11,14 @@ declare -A allowed=(
   [big5]=""
   [textio]="platform"
   [layout]="textio"
+  [fcitx5ini]=""
   [builder]="platform textio"
   [lookup]="big5 builder layout platform"
   [zdflag]="layout platform"
-  [registration]="big5 layout platform"
+  [registration]="big5 fcitx5ini layout platform"
   [install]="layout platform registration"
   [tools]="builder layout lookup platform textio zdflag"
-  [ime]="big5 layout lookup platform zdflag"
+  [ime]="big5 fcitx5ini layout lookup platform zdflag"
   [editor]="big5 builder layout platform textio zdflag"
 )
 

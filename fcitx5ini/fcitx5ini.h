@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// fcitx5's INI files (its descriptions and its profile) read and written
-// as fcitx5's own configuration library reads and writes them, so that the
-// registration needs none of fcitx5's libraries:
+// fcitx5's INI files (its descriptions, its profile, an addon's saved
+// settings) read and written as fcitx5's own configuration library reads
+// and writes them, so that neither the registration nor the IBus engine
+// needs any of fcitx5's libraries:
 //
 // - a line "[A/B]" starts the section at path A/B; "Key=Value" sets A/B/Key
 //   (a key before any section sets Key); blank lines and lines that begin

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "registration/fcitx5ini.h"
+#include "fcitx5ini/fcitx5ini.h"
 
 #include <cctype>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The registration's INI reader and writer against fcitx5's own library:
 // each text reads to the same values and writes back to the same bytes.
-#include "registration/fcitx5ini.h"
+#include "fcitx5ini/fcitx5ini.h"
 
 #include <fcitx-config/iniparser.h>
 #include <fcitx-config/rawconfig.h>
