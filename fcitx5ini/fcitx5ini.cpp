@@ -24,6 +24,11 @@ struct Fcitx5Ini::Node {
 
 namespace {
 
+// No file of fcitx5's nests deeper than a few levels; a path deeper than
+// this is left out, so that the nodes' depth, which writing and freeing
+// them recurse through, stays bounded whatever a file holds.
+constexpr size_t kMaxDepth = 64;
+
 // The path's names, empty ones (a doubled or leading slash) passed over.
 std::vector<std::string_view> pieces(std::string_view path) {
   std::vector<std::string_view> out;
@@ -97,8 +102,11 @@ Fcitx5Ini::Fcitx5Ini(std::string_view text) : Fcitx5Ini() {
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
       section = std::string(line.substr(1, line.size() - 2));
       // The section's nodes are there even when no value follows.
-      Node* node = root_.get();
-      for (std::string_view piece : pieces(section)) node = node->childMade(piece);
+      const std::vector<std::string_view> path = pieces(section);
+      if (path.size() < kMaxDepth) {
+        Node* node = root_.get();
+        for (std::string_view piece : path) node = node->childMade(piece);
+      }
       continue;
     }
     const size_t equals = line.find('=');
@@ -123,8 +131,10 @@ const std::string* Fcitx5Ini::value(std::string_view path) const {
 bool Fcitx5Ini::has(std::string_view path) const { return value(path) != nullptr; }
 
 void Fcitx5Ini::set(std::string_view path, std::string value) {
+  const std::vector<std::string_view> names = pieces(path);
+  if (names.size() > kMaxDepth) return;
   Node* node = root_.get();
-  for (std::string_view piece : pieces(path)) node = node->childMade(piece);
+  for (std::string_view piece : names) node = node->childMade(piece);
   if (node != root_.get()) node->value = std::move(value);
 }
 

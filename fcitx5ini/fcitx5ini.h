@@ -17,7 +17,8 @@
 // Paths are slash-separated; a name appears once below its parent, in the
 // order it first came. An empty piece of a path ("S//T", "/A") is passed
 // over: fcitx5 keeps it as a node without a name, but neither it nor we
-// ever write one.
+// ever write one. A path of more than 64 names, which no file of fcitx5's
+// has, is left out (set() too).
 #pragma once
 
 #include <memory>

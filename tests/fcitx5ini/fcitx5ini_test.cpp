@@ -148,4 +148,24 @@ TEST(Fcitx5Ini, SetValuesWriteAsFcitx5Writes) {
   }
 }
 
+// A hostile file of the user's (a profile nested hundreds of thousands of
+// levels deep) is read without following it: no stack grows with it.
+TEST(Fcitx5Ini, APathDeeperThanAnyFcitx5FileIsLeftOut) {
+  std::string deep = "[";
+  for (int i = 0; i < 300000; ++i) deep += "a/";
+  const Fcitx5Ini ours(deep + "b]\nk=1\n[Groups/0]\nName=Default\n" + deep + "c=2\n");
+  EXPECT_FALSE(ours.has("a"));
+  EXPECT_EQ(ours.subItems(""), std::vector<std::string>{"Groups"});
+  EXPECT_EQ(ours.text(), "[Groups/0]\nName=Default\n\n");
+  // 64 names are kept, as many as set() takes.
+  std::string path;
+  for (int i = 0; i < 63; ++i) path += "a/";
+  Fcitx5Ini set;
+  set.set(path + "k", "v");
+  set.set(path + "a/k", "too deep");
+  ASSERT_TRUE(set.value(path + "k"));
+  EXPECT_FALSE(set.has(path + "a"));
+  EXPECT_EQ(*Fcitx5Ini(set.text()).value(path + "k"), "v");
+}
+
 }  // namespace
