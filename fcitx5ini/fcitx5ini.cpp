@@ -3,22 +3,27 @@
 
 #include <cctype>
 #include <optional>
+#include <unordered_map>
 
 struct Fcitx5Ini::Node {
   std::string name;
   std::string value;
-  std::vector<std::unique_ptr<Node>> children;
+  std::vector<std::unique_ptr<Node>> children;  // in the order they came
+  // The children by name (views of their own names, which never change),
+  // so that a file of many names reads in time in step with its size.
+  std::unordered_map<std::string_view, Node*> byName;
 
   Node* child(std::string_view n) const {
-    for (const auto& c : children)
-      if (c->name == n) return c.get();
-    return nullptr;
+    const auto found = byName.find(n);
+    return found == byName.end() ? nullptr : found->second;
   }
   Node* childMade(std::string_view n) {
     if (Node* c = child(n)) return c;
     children.push_back(std::make_unique<Node>());
-    children.back()->name = std::string(n);
-    return children.back().get();
+    Node* made = children.back().get();
+    made->name = std::string(n);
+    byName.emplace(made->name, made);
+    return made;
   }
 };
 
