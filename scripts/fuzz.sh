@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-6}
 build=${QISONG_FUZZ_BUILD_DIR:-build-fuzz}
-targets=(linestep_fuzz lookup_fuzz zdbuild_fuzz zddump_fuzz)
+targets=(linestep_fuzz lookup_fuzz zdbuild_fuzz zddump_fuzz fcitx5ini_fuzz)
 
 packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config libgtest-dev libicu-dev)
 source scripts/packages.sh
@@ -26,15 +26,20 @@ cmake --build "$build" --target "${targets[@]}" zdbuild
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
 rm -rf "$build/findings"
-mkdir -p "$seeds/text" "$seeds/zd" "$build/findings"
+mkdir -p "$seeds/text" "$seeds/zd" "$seeds/ini" "$build/findings"
 cp examples/*.txt "$seeds/text/"
+cp ime/qisong-addon.conf.in ime/qisong-im.conf.in "$seeds/ini/"
 for order in qs py ib; do
   "$build/tools/zdbuild" --order=$order --output="$seeds/zd/$order.zd" \
     examples/*.txt >/dev/null
 done
 
 for target in "${targets[@]}"; do
-  case $target in lookup_fuzz | zddump_fuzz) corpus=zd ;; *) corpus=text ;; esac
+  case $target in
+    lookup_fuzz | zddump_fuzz) corpus=zd ;;
+    fcitx5ini_fuzz) corpus=ini ;;
+    *) corpus=text ;;
+  esac
   work="$seeds/run-$target"
   mkdir -p "$work"
   cp "$seeds/$corpus"/* "$work/"
