@@ -7,7 +7,7 @@
 #
 #   packdictionary.sh SCRIPTS PACK ZDBUILD OUTPUT
 #
-#   SCRIPTS  the folder of drives.sh and prepare.sh
+#   SCRIPTS  the folder of prepare.sh
 #   PACK     the phrase pack (taigi-words.txt, lkt-qs0-head.txt beside it)
 #   ZDBUILD  the zdbuild to build with
 #   OUTPUT   the dictionary to write
@@ -22,8 +22,8 @@ chmod 0700 "$work/run"
 QISONG_DRIVES="$work/drives" XDG_RUNTIME_DIR="$work/run"
 export QISONG_DRIVES XDG_RUNTIME_DIR
 unset QISONG_SYSTEM_DIR
-. "$scripts/drives.sh"
 . "$scripts/prepare.sh"
+prepare_paths "$zdbuild"
 prepare_install "" "$pack" "" "" "$zdbuild"
 if ! [ -s "$install/lkt-qs0.zd" ]; then
   echo "packdictionary.sh: zdbuild built no dictionary of $pack" >&2
