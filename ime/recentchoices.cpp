@@ -126,6 +126,7 @@ void RecentChoices::note(std::string_view key, std::string_view big5) {
     // since on top.
     if (hasWritten_) {
       choices_ = std::move(written_);
+      for (auto c = inFlight_.rbegin(); c != inFlight_.rend(); ++c) putFirst(choices_, *c);
       for (auto c = unsaved_.rbegin(); c != unsaved_.rend(); ++c) putFirst(choices_, *c);
       hasWritten_ = false;
     }
@@ -160,6 +161,7 @@ void RecentChoices::writer() {
     if (unsaved_.empty()) return;
     const std::vector<std::string> mine = std::move(unsaved_);
     unsaved_.clear();
+    inFlight_ = mine;
     writing_ = true;
     lock.unlock();
     std::vector<std::string> list;
@@ -191,6 +193,7 @@ void RecentChoices::writer() {
       written_ = std::move(list);
       hasWritten_ = true;
     }
+    inFlight_.clear();
     writing_ = false;
     wake_.notify_all();
   }

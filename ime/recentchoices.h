@@ -58,6 +58,9 @@ class RecentChoices {
   // Under mutex_: the choices made since the writer last took them, most
   // recent first, and the list it last wrote.
   std::vector<std::string> unsaved_;
+  // The choices the writer is writing now: not in written_ yet, no longer
+  // in unsaved_.
+  std::vector<std::string> inFlight_;
   std::vector<std::string> written_;
   bool hasWritten_ = false;
   bool writing_ = false;
