@@ -51,6 +51,38 @@ struct Reference {
   }
 };
 
+// The numbers after sorting keys in order on a table capped at workers.
+std::vector<int> sortedOn(const std::vector<std::string>& keys, char order, int workers) {
+  wlkt8_ table;
+  for (const std::string& key : keys) EXPECT_EQ(table.store(key.c_str(), "x"), 1);
+  table.setorder(order);
+  table.setworkers(workers);
+  table.sort();
+  std::vector<int> numbers;
+  for (int i = 0; i < table.count(); ++i) numbers.push_back(table.at(i).number);
+  return numbers;
+}
+
+std::vector<int> referenceOrder(const std::vector<std::string>& keys, char order) {
+  wlkt8_ base;
+  for (const std::string& key : keys) base.store(key.c_str(), "x");
+  Reference reference{{}, keycmpFor(order)};
+  for (int i = 0; i < base.count(); ++i) reference.e.push_back(base.at(i));
+  reference.qsort(0, base.count());
+  std::vector<int> numbers;
+  for (const wlkt1_& entry : reference.e) numbers.push_back(entry.number);
+  return numbers;
+}
+
+// A run of one key, then the given keys, then the run again.
+std::vector<std::string> runAround(const std::string& run, int length,
+                                   const std::vector<std::string>& middle) {
+  std::vector<std::string> keys(static_cast<size_t>(length), run);
+  keys.insert(keys.end(), middle.begin(), middle.end());
+  keys.insert(keys.end(), static_cast<size_t>(length), run);
+  return keys;
+}
+
 }  // namespace
 
 TEST(Sort, Traces) {
@@ -186,6 +218,59 @@ TEST(Sort, OnWorkersMatchesTheRecursiveSteps) {
         table.sort();
         for (int i = 0; i < n; ++i)
           ASSERT_EQ(table.at(i).number, reference.e[static_cast<size_t>(i)].number) << i;
+      }
+    }
+  }
+}
+
+TEST(Sort, MatchesTheStepsOnTrickyTables) {
+  // Shapes that a plain quicksort with a middle pivot handles badly, and
+  // keys on which the comparisons are, or are not, a consistent order.
+  std::mt19937 random(17);
+  auto drawn = [&random](const std::vector<std::string>& pool, int n) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(pool[random() % pool.size()]);
+    return keys;
+  };
+  const std::vector<std::string> hyphens = {"a", "a-", "a--", "a-b", "ab", "a-c", "ab-", "-", ""};
+  const std::vector<std::string> openings = {"h", "1zh", "z", "h1h", "hh", "ha", "h1a", "cha"};
+  const std::vector<std::string> tones = {"ka1", "ka",   "ka2",    "cha",
+                                          "ca",  "chha", "hu-jik", "hujik"};
+  const std::vector<std::string> big5 = {"ab", "ab\xa6\x72", "a\xa6\x63", "a\xa6\x68",
+                                         "ac", "a\xa6\x63h", "tai-oan",   "tai\xa6\x72"};
+  std::vector<std::string> distinct, reversed, organ;
+  for (int i = 0; i < 600; ++i) distinct.push_back("k" + std::to_string(100000 + 7 * i));
+  reversed.assign(distinct.rbegin(), distinct.rend());
+  organ = distinct;
+  organ.insert(organ.end(), distinct.rbegin(), distinct.rend());
+  struct Table {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  const Table tables[] = {
+      {"one key repeated", std::vector<std::string>(700, "tai5-oan5")},
+      {"a run split by a key below and one above", runAround("tai5-oan5", 300, {"a", "zz"})},
+      {"a run split the other way", runAround("tai5-oan5", 300, {"zz", "a"})},
+      {"a run split by keys it is inconsistent with", runAround("tai5-oan5", 200, {"taiz", "tai"})},
+      {"a run split by keys equal to it in the order", runAround("ka1", 250, {"ka", "ka2"})},
+      {"two runs of equal keys", runAround("ka", 250, {"chha"})},
+      {"duplicates of hyphenated keys", drawn(hyphens, 900)},
+      {"duplicates of leading h and digits", drawn(openings, 900)},
+      {"duplicates of tones, c and ch", drawn(tones, 900)},
+      {"Big5 bytes", drawn(big5, 900)},
+      {"duplicates of hyphenated keys, for the workers", drawn(hyphens, kWorkersFrom + 5)},
+      {"duplicates of leading h and digits, for the workers", drawn(openings, kWorkersFrom + 5)},
+      {"distinct, ascending", distinct},
+      {"distinct, descending", reversed},
+      {"up and down again", organ},
+  };
+  for (const Table& t : tables) {
+    for (char order : {'1', '2', '3'}) {
+      const std::vector<int> expected = referenceOrder(t.keys, order);
+      for (int workers : {1, 8}) {
+        SCOPED_TRACE(std::string(t.name) + ", order " + order + ", " + std::to_string(workers) +
+                     " workers");
+        EXPECT_EQ(sortedOn(t.keys, order, workers), expected);
       }
     }
   }
