@@ -7,6 +7,9 @@
 // How many bytes of its sort key an entry carries itself.
 constexpr int kSortHead = 20;
 
+// The sort-key offset of an entry whose whole sort key is in its head.
+constexpr unsigned kSortkeyInHead = 0xffffffffu;
+
 struct wlkt1_ {
   // Entry number: the sort's tie-break, the order in which entries were
   // accepted. Not written to the dictionary.

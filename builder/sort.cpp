@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -21,14 +23,19 @@
 // ranges of different partitions never overlap, so they may be sorted in
 // any order, also at the same time on several threads, and a comparison
 // gives the same answer whenever it is made.
+//
+// The steps take time quadratic in the table on some shapes (a run of one
+// key split by a key below it and one above). Where the comparisons are a
+// consistent order, the steps give that order whatever the shape, and any
+// sort reaches it; so once the steps have made more comparisons than a table
+// of that size needs, the sort checks for that (builder/sortconsistent.cpp),
+// and only when the check fails goes back to the steps, from the start.
 
 namespace {
 
 // Readable bytes behind the last sort key of a run, for the word-wise
 // comparison.
 constexpr size_t kSortkeySlack = 8;
-// The sort-key offset of an entry whose whole sort key is in its head.
-constexpr unsigned kSortkeyInHead = UINT32_MAX;
 
 struct Range {
   int first, end;
@@ -165,20 +172,40 @@ class Stops {
   std::vector<int> upperAfter_;         // upper stops in the shares after s
 };
 
+// The comparisons that the steps make on a random table of n entries are
+// about 1.25 to 1.45 n log2 n; a little more gives room to ordinary tables
+// and keeps what a quadratic shape costs before the check to about what the
+// sort of a random table costs.
+long long patienceFor(int n) {
+  const long long entries = n;
+  return entries * (4 + 3 * std::bit_width(static_cast<unsigned>(n)) / 2);
+}
+
+// Comparisons batched per worker before they are taken from the allowance.
+constexpr int kBatch = 1 << 12;
+
 }  // namespace
 
-// A sort key that fits in the head (with its NUL) is read there: the walk
-// never reads such a key beyond its NUL, nor word-wise (that happens only
-// where both keys are past the head).
-inline const char* wlkt8_::sortkeyOf(const wlkt1_& entry) const {
-  return entry.sortkey == kSortkeyInHead ? entry.head : sortkeys_ + entry.sortkey;
-}
+// The comparisons the steps may still make, shared by every worker.
+class wlkt8_::Allowance {
+ public:
+  explicit Allowance(long long comparisons) : total_(comparisons), left_(comparisons) {}
+  // Takes made comparisons; false once more were made than allowed.
+  bool spend(long long made) {
+    return left_.fetch_sub(made, std::memory_order_relaxed) - made >= 0;
+  }
+  bool spent() const { return left_.load(std::memory_order_relaxed) < 0; }
+  long long made() const { return total_ - left_.load(std::memory_order_relaxed); }
+
+ private:
+  const long long total_;
+  std::atomic<long long> left_;
+};
 
 // The comparison as the sort's loops make it: inlined there, where it runs
 // tens of millions of times.
 [[gnu::always_inline]] inline int wlkt8_::compareInline(const wlkt1_& a, const wlkt1_& b) const {
-  const int byKey = sortkeys_ ? compareSortkeys(order_, {sortkeyOf(a), a.head, a.opening},
-                                                {sortkeyOf(b), b.head, b.opening})
+  const int byKey = sortkeys_ ? compareSortkeys(order_, viewOf(a), viewOf(b))
                               : keycmpFor(order_)(a.key(), b.key());
   if (byKey != 0) return byKey;
   return a.number - b.number;
@@ -195,17 +222,19 @@ void wlkt8_::swap(int i, int j) {
 
 // One partition of a range of three or more entries, by the steps: the
 // middle entry's copy as the pivot, the lower and the upper scan, swaps.
-void wlkt8_::partition(int first, int end, int* lowest, int* highest) {
+// Returns the comparisons it made.
+int wlkt8_::partition(int first, int end, int* lowest, int* highest) {
   wlkt1_* const entries = entries_.storage();
   const wlkt1_ pivot = entries[first + (end - first) / 2];
   int lo = first;
   int hi = end - 1;
+  int made = 0;
   do {
-    while (compareInline(entries[lo], pivot) < 0) {
+    while (++made, compareInline(entries[lo], pivot) < 0) {
       if (++lo > hi) break;
     }
     // The upper scan always compares once, even when lo has passed hi.
-    while (compareInline(pivot, entries[hi]) < 0) {
+    while (++made, compareInline(pivot, entries[hi]) < 0) {
       if (--hi < lo) break;
     }
     if (lo <= hi) {
@@ -216,9 +245,17 @@ void wlkt8_::partition(int first, int end, int* lowest, int* highest) {
   } while (hi >= lo);
   *lowest = lo;
   *highest = hi;
+  return made;
 }
 
 void wlkt8_::qsort(int first, int end) {
+  Allowance unbounded(LLONG_MAX);
+  qsortWithin(first, end, unbounded);
+}
+
+// The steps on one range, as long as the allowance lasts. Returns false when
+// it ran out; the range is then partly sorted.
+bool wlkt8_::qsortWithin(int first, int end, Allowance& allowance) {
   // Pending ranges go on a stack instead of the call stack. The two ranges of
   // one partition never overlap, so their order does not matter; taking the
   // smaller one first keeps the stack within log2(n) entries.
@@ -226,22 +263,29 @@ void wlkt8_::qsort(int first, int end) {
   int depth = 0;
   pending[depth++] = {first, end};
   wlkt1_* const entries = entries_.storage();
+  int made = 0;  // not yet taken from the allowance
   while (depth > 0) {
+    if (made >= kBatch) {
+      if (!allowance.spend(made)) return false;
+      made = 0;
+    }
     const Range range = pending[--depth];
     const int n = range.size();
     if (n <= 1) continue;
     if (n == 2) {
+      ++made;
       if (compareInline(entries[range.first], entries[range.first + 1]) > 0)
         swap(range.first, range.first + 1);
       continue;
     }
     int lo, hi;
-    partition(range.first, range.end, &lo, &hi);
+    made += partition(range.first, range.end, &lo, &hi);
     Range next[2];
     const int count = subranges(range, lo, hi, next);
     if (count == 2 && next[0].size() < next[1].size()) std::swap(next[0], next[1]);
     for (int i = 0; i < count; ++i) pending[depth++] = next[i];
   }
+  return allowance.spend(made);
 }
 
 // The sort on several workers, in two stages.
@@ -256,7 +300,9 @@ void wlkt8_::qsort(int first, int end) {
 // The rest: a shared stack of pending ranges, from which each worker takes
 // one, partitions it and hands one part back, until the ranges are small
 // enough to sort on their own.
-void wlkt8_::sortOnWorkers(WorkerPool& pool) {
+//
+// Returns false when the allowance ran out; the table is then partly sorted.
+bool wlkt8_::sortOnWorkers(WorkerPool& pool, Allowance& allowance) {
   const int n = entries_.count();
   const int workers = pool.size();
   wlkt1_* const entries = entries_.storage();
@@ -274,6 +320,9 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
   // the level at hand.
   std::vector<unsigned char> answers(workers >= 3 ? static_cast<size_t>(n) : 0);
   while (!level.empty()) {
+    long long levelEntries = 0;
+    for (const Range& range : level) levelEntries += range.size();
+    if (!allowance.spend(2 * levelEntries)) return false;  // two answers an entry
     std::vector<wlkt1_> pivots;
     std::vector<Stops> stops;
     std::vector<Share> shares;
@@ -342,20 +391,22 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
   std::mutex mutex;
   std::condition_variable changed;
   int busy = 0;
+  bool stopped = false;  // the allowance ran out: every worker stops
   pool.run(workers, [&](int) {
     for (;;) {
       Range range;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !small.empty() || busy == 0; });
-        if (small.empty()) return;
+        changed.wait(lock, [&] { return !small.empty() || busy == 0 || stopped; });
+        if (small.empty() || stopped) return;
         range = small.back();
         small.pop_back();
         ++busy;
       }
-      while (range.size() > alone) {
+      bool within = true;
+      while (within && range.size() > alone) {
         int lo, hi;
-        partition(range.first, range.end, &lo, &hi);
+        within = allowance.spend(partition(range.first, range.end, &lo, &hi));
         Range next[2];
         const int count = subranges(range, lo, hi, next);
         if (count == 0) {
@@ -372,11 +423,13 @@ void wlkt8_::sortOnWorkers(WorkerPool& pool) {
         }
         range = next[0];
       }
-      qsort(range.first, range.end);
+      if (within) within = qsortWithin(range.first, range.end, allowance);
       std::lock_guard lock(mutex);
-      if (--busy == 0 && small.empty()) changed.notify_all();
+      if (!within) stopped = true;
+      if ((--busy == 0 && small.empty()) || stopped) changed.notify_all();
     }
   });
+  return !stopped;
 }
 
 // Fills each entry's view of its sort key, and the sort-key buffer with
@@ -448,16 +501,44 @@ WorkerPool* wlkt8_::workers() {
 
 void wlkt8_::sort() {
   const int n = entries_.count();
+  comparisons_ = 0;
   if (n <= 1) return;
   WorkerPool* const pool = n >= kWorkersFrom ? workers() : nullptr;
+  auto steps = [this, pool, n](long long most) {
+    Allowance allowance(most);
+    const bool done = pool ? sortOnWorkers(*pool, allowance) : qsortWithin(0, n, allowance);
+    comparisons_ += allowance.made();
+    return done;
+  };
   // One buffer holds every sort key; without memory for it, each comparison
-  // walks the keys themselves, with the same result, only slower.
-  if (pool) {
-    sortkeys_ = makeSortkeys(pool);
-    sortOnWorkers(*pool);
-  } else {
-    sortkeys_ = makeSortkeys(nullptr);
-    qsort(0, n);
+  // walks the keys themselves, with the same result, only slower (and the
+  // steps alone sort).
+  sortkeys_ = makeSortkeys(pool);
+  wlkt1_* const entries = entries_.storage();
+  // The order before the sort, for the steps to start from again: entries
+  // stand in the order of their numbers, as they were stored, unless the
+  // table was sorted before; then a copy keeps it.
+  bool numbered = true;
+  for (int i = 0; i < n && numbered; ++i) numbered = entries[i].number == i;
+  std::vector<wlkt1_> before;
+  if (sortkeys_ && !numbered) {
+    try {
+      before.assign(entries, entries + n);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  const bool canStartAgain = sortkeys_ && (numbered || !before.empty());
+  if (!canStartAgain) {
+    steps(LLONG_MAX);
+  } else if (!steps(patience_ >= 0 ? patience_ : patienceFor(n)) && !sortIfConsistent(pool)) {
+    if (numbered) {
+      // Each entry back at the position of its number, in place.
+      for (int i = 0; i < n; ++i)
+        while (entries[i].number != i) std::swap(entries[i], entries[entries[i].number]);
+    } else {
+      std::copy(before.begin(), before.end(), entries);
+    }
+    steps(LLONG_MAX);
   }
   std::free(sortkeys_);
   sortkeys_ = nullptr;

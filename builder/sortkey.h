@@ -40,6 +40,12 @@ size_t makeSortkey(OrderCode order, const char* key, size_t length, char* out, c
 // millions of them.
 inline int compareSortkeys(OrderCode order, const SortView& a, const SortView& b);
 
+// The sort keys compared byte by byte, hyphens counting as the byte they
+// are: a total order, and where the comparisons are a consistent order on
+// a table, that order (builder/sortconsistent.cpp). Signed bytes, 0 or the
+// difference of the deciding bytes.
+inline int compareLiterally(const SortView& a, const SortView& b);
+
 // Implementation.
 
 namespace sortkey_detail {
@@ -122,4 +128,23 @@ inline int compareSortkeys(OrderCode order, const SortView& a, const SortView& b
   }
   if (nextB == 'h' && nextA != 'h') return sortkey_detail::value(nextA) - 0x68;
   return sortkey_detail::walkFrom(a, b, at);
+}
+
+inline int compareLiterally(const SortView& a, const SortView& b) {
+  int at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    at = sortkey_detail::firstDifference(a.head, b.head);
+  } else {
+    while (at < kSortHead && a.head[at] && a.head[at] == b.head[at]) ++at;
+  }
+  if (at < kSortHead) return sortkey_detail::value(a.head[at]) - sortkey_detail::value(b.head[at]);
+  // Equal heads without a NUL: both sort keys are longer than the head.
+  const char* keyA = a.key + kSortHead;
+  const char* keyB = b.key + kSortHead;
+  sortkey_detail::skipCommon(keyA, keyB);
+  while (*keyA && *keyA == *keyB) {  // where skipCommon does not run
+    ++keyA;
+    ++keyB;
+  }
+  return sortkey_detail::value(*keyA) - sortkey_detail::value(*keyB);
 }

@@ -8,6 +8,7 @@
 #include "builder/arena.h"
 #include "builder/collation.h"
 #include "builder/entry.h"
+#include "builder/sortkey.h"
 #include "builder/voids.h"
 #include "builder/workers.h"
 #include "textio/qsio.h"
@@ -80,6 +81,13 @@ class wlkt8_ : public lkt8_ {
   // Caps the threads that later work on large tables may use (0: as many
   // as the process has cores). The results never depend on it.
   void setworkers(int most) { mostWorkers_ = most; }
+  // How many comparisons the quicksort's steps may make before the sort
+  // checks whether the table is one consistent order and, when it is, sorts
+  // it another way (negative: a bound that grows as n log n). The results
+  // never depend on it.
+  void setpatience(long long comparisons) { patience_ = comparisons; }
+  // The comparisons of entries that the last sort() made, of every kind.
+  long long comparisons() const { return comparisons_; }
 
   // Writes the table as a .zd dictionary to name. The magic is the first four
   // bytes of id, zero-padded; without id it follows the order code ("dqs",
@@ -108,15 +116,30 @@ class wlkt8_ : public lkt8_ {
   std::unique_ptr<WorkerPool> pool_;
 
  private:
+  class Allowance;
   void swap(int i, int j);
-  void partition(int first, int end, int* lowest, int* highest);
-  void sortOnWorkers(WorkerPool& pool);
+  int partition(int first, int end, int* lowest, int* highest);
+  bool qsortWithin(int first, int end, Allowance& allowance);
+  bool sortOnWorkers(WorkerPool& pool, Allowance& allowance);
   char* makeSortkeys(WorkerPool* pool);
-  const char* sortkeyOf(const wlkt1_& entry) const;
+  SortView viewOf(const wlkt1_& entry) const;
   int compareInline(const wlkt1_& a, const wlkt1_& b) const;
+  bool sortIfConsistent(WorkerPool* pool);
+  void sortLiterally(WorkerPool* pool);
+  bool literalIsTheOrder();
   bool writeAll(const char* id);
 
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
   int mostWorkers_ = 0;
+  long long patience_ = -1;
+  long long comparisons_ = 0;
   const char* writeproblem_ = nullptr;
 };
+
+// A sort key that fits in the head (with its NUL) is read there: the walk
+// never reads such a key beyond its NUL, nor word-wise (that happens only
+// where both keys are past the head).
+inline SortView wlkt8_::viewOf(const wlkt1_& entry) const {
+  return {entry.sortkey == kSortkeyInHead ? entry.head : sortkeys_ + entry.sortkey, entry.head,
+          entry.opening};
+}

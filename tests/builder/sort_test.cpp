@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,11 +53,15 @@ struct Reference {
 };
 
 // The numbers after sorting keys in order on a table capped at workers.
-std::vector<int> sortedOn(const std::vector<std::string>& keys, char order, int workers) {
+// With patience, the comparisons the steps may make before the sort looks
+// for a faster way (negative: its own bound).
+std::vector<int> sortedOn(const std::vector<std::string>& keys, char order, int workers,
+                          long long patience = -1) {
   wlkt8_ table;
   for (const std::string& key : keys) EXPECT_EQ(table.store(key.c_str(), "x"), 1);
   table.setorder(order);
   table.setworkers(workers);
+  table.setpatience(patience);
   table.sort();
   std::vector<int> numbers;
   for (int i = 0; i < table.count(); ++i) numbers.push_back(table.at(i).number);
@@ -251,7 +256,7 @@ TEST(Sort, MatchesTheStepsOnTrickyTables) {
       {"one key repeated", std::vector<std::string>(700, "tai5-oan5")},
       {"a run split by a key below and one above", runAround("tai5-oan5", 300, {"a", "zz"})},
       {"a run split the other way", runAround("tai5-oan5", 300, {"zz", "a"})},
-      {"a run split by keys it is inconsistent with", runAround("tai5-oan5", 200, {"taiz", "tai"})},
+      {"a run split by keys it is inconsistent with", runAround("tai5-oan5", 200, {"taia", "tai"})},
       {"a run split by keys equal to it in the order", runAround("ka1", 250, {"ka", "ka2"})},
       {"two runs of equal keys", runAround("ka", 250, {"chha"})},
       {"duplicates of hyphenated keys", drawn(hyphens, 900)},
@@ -268,10 +273,96 @@ TEST(Sort, MatchesTheStepsOnTrickyTables) {
     for (char order : {'1', '2', '3'}) {
       const std::vector<int> expected = referenceOrder(t.keys, order);
       for (int workers : {1, 8}) {
-        SCOPED_TRACE(std::string(t.name) + ", order " + order + ", " + std::to_string(workers) +
-                     " workers");
-        EXPECT_EQ(sortedOn(t.keys, order, workers), expected);
+        for (long long patience : {-1, 0, 1000}) {
+          SCOPED_TRACE(std::string(t.name) + ", order " + order + ", " + std::to_string(workers) +
+                       " workers, patience " + std::to_string(patience));
+          EXPECT_EQ(sortedOn(t.keys, order, workers, patience), expected);
+        }
       }
+    }
+  }
+}
+
+TEST(Sort, LargeRunSplitByTwoKeysComesOutAscending) {
+  // Large enough for the workers; the keys are a consistent order, so the
+  // steps give that order: the key below, the run in entry order, the key
+  // above.
+  const int length = kWorkersFrom;
+  const std::vector<std::string> keys = runAround("tai5-oan5", length, {"a", "zz"});
+  std::vector<int> expected = {length};
+  for (int i = 0; i < length; ++i) expected.push_back(i);
+  for (int i = 0; i < length; ++i) expected.push_back(length + 2 + i);
+  expected.push_back(length + 1);
+  for (char order : {'1', '2', '3'})
+    for (int workers : {1, 3, 8}) EXPECT_EQ(sortedOn(keys, order, workers), expected) << order;
+}
+
+TEST(Sort, ACheckAtOnceMatchesTheSteps) {
+  // Small random tables, some of them a consistent order and some not: the
+  // sort that checks at once must give what the steps give, either way.
+  static const char* const kAlphabets[] = {"ab", "abc-", "-ch1ha-2b", "hz1", "ab\xa6-", "a-b.!"};
+  std::mt19937 random(19);
+  int consistent = 0, inconsistent = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::string alphabet = kAlphabets[round % (sizeof kAlphabets / sizeof *kAlphabets)];
+    const int n = 1 + static_cast<int>(random() % 120);
+    const int length = 1 + static_cast<int>(random() % 6);
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+      std::string key;
+      for (int j = 0; j < 1 + static_cast<int>(random() % length); ++j)
+        key += alphabet[random() % alphabet.size()];
+      keys.push_back(key);
+    }
+    // Now and then a single hyphen into keys that otherwise agree.
+    if (round % 7 == 0) keys[random() % keys.size()].insert(0, 1, '-');
+    for (char order : {'1', '2', '3'}) {
+      const KeyCompare cmp = keycmpFor(order);
+      bool isOrder = true;
+      for (int a = 0; a < n && isOrder; ++a)
+        for (int b = a + 1; b < n && isOrder; ++b) {
+          const int ab =
+              cmp(keys[static_cast<size_t>(a)].c_str(), keys[static_cast<size_t>(b)].c_str());
+          const int ba =
+              cmp(keys[static_cast<size_t>(b)].c_str(), keys[static_cast<size_t>(a)].c_str());
+          isOrder = (ab < 0) == (ba > 0) && (ab == 0) == (ba == 0);
+        }
+      ++(isOrder ? consistent : inconsistent);
+      ASSERT_EQ(sortedOn(keys, order, 1, 0), referenceOrder(keys, order))
+          << "round " << round << " order " << order;
+    }
+  }
+  // The mix holds both kinds (pairwise; some that pass may still not be
+  // transitive).
+  EXPECT_GT(consistent, 100);
+  EXPECT_GT(inconsistent, 100);
+}
+
+TEST(Sort, SlowShapesOfAConsistentOrderTakeFewComparisons) {
+  // Shapes on which the steps alone make about n * n / 2 comparisons.
+  std::vector<std::string> distinct;
+  for (int i = 0; i < 2000; ++i) distinct.push_back("k" + std::to_string(100000 + i));
+  std::vector<std::string> organ = distinct;
+  organ.insert(organ.end(), distinct.rbegin(), distinct.rend());
+  struct Table {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  const Table tables[] = {
+      {"a run split by a key below and one above", runAround("tai5-oan5", 2000, {"a", "zz"})},
+      {"a run of keys equal in the order, split", runAround("ka1", 2000, {"a", "zz"})},
+      {"a run split the other way", runAround("tai5-oan5", 2000, {"zz", "a"})},
+      {"up and down again", organ},
+  };
+  for (const Table& t : tables) {
+    const long long n = static_cast<long long>(t.keys.size());
+    for (char order : {'1', '2', '3'}) {
+      SCOPED_TRACE(std::string(t.name) + ", order " + order);
+      wlkt8_ table;
+      for (const std::string& key : t.keys) table.store(key.c_str(), "x");
+      table.setorder(order);
+      table.sort();
+      EXPECT_LT(table.comparisons(), 8 * n * std::bit_width(static_cast<unsigned long long>(n)));
     }
   }
 }
