@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The builder's sort on shapes that a quicksort with a middle pivot handles
+// badly, each against a random table of the same size in the same run: the
+// time as a ratio to the random table's (the best of a few runs each), and
+// the comparisons made. Every shape of a consistent order should stay
+// within 3 times the random table; the last shape is not a consistent
+// order and only shows what the quicksort's own steps cost there.
+//
+//   build/bench/sort_shapes_bench [ENTRIES...]   (default 32768 254638 1000000)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder/wlkt8.h"
+
+namespace {
+
+constexpr double kBound = 3.0;
+
+// Keys as bench/gen-table.py writes them: syllables with tone digits
+// joined by hyphens.
+std::vector<std::string> randomKeys(int n) {
+  static const char* const kOnsets[] = {"",  "p",  "ph", "b",  "m", "t",  "th",  "n", "l",
+                                        "k", "kh", "g",  "ng", "h", "ch", "chh", "j", "s"};
+  static const char* const kRimes[] = {"a",   "i",   "u",    "e",   "o",   "oo", "ai", "au",  "ia",
+                                       "iu",  "io",  "ua",   "ui",  "ue",  "an", "in", "un",  "ang",
+                                       "ing", "ong", "iong", "ian", "uan", "am", "im", "iam", "ap",
+                                       "at",  "ak",  "ip",   "it",  "ik",  "ok", "ah", "eh",  "oh"};
+  std::mt19937 random(20261222);
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) {
+    static const int kSyllables[] = {1, 2, 2, 2, 3, 3, 4};
+    const int syllables = kSyllables[random() % 7];
+    std::string key;
+    for (int s = 0; s < syllables; ++s) {
+      if (s) key += '-';
+      key += kOnsets[random() % (sizeof kOnsets / sizeof *kOnsets)];
+      key += kRimes[random() % (sizeof kRimes / sizeof *kRimes)];
+      key += static_cast<char>('1' + random() % 8);
+    }
+    keys.push_back(key.substr(0, 32));
+  }
+  return keys;
+}
+
+// A run of one key, the middle keys, the run again: n entries in all.
+std::vector<std::string> runAround(const std::string& run, int n,
+                                   const std::vector<std::string>& middle) {
+  const int half = (n - static_cast<int>(middle.size())) / 2;
+  std::vector<std::string> keys(static_cast<size_t>(half), run);
+  keys.insert(keys.end(), middle.begin(), middle.end());
+  keys.resize(static_cast<size_t>(n), run);
+  return keys;
+}
+
+std::vector<std::string> distinct(int n) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) keys.push_back("k" + std::to_string(10000000 + i));
+  return keys;
+}
+
+struct Result {
+  double seconds;
+  long long comparisons;
+};
+
+Result sortOf(const std::vector<std::string>& keys, char order) {
+  Result best{1e100, 0};
+  for (int run = 0; run < 3; ++run) {
+    wlkt8_ table;
+    for (const std::string& key : keys) table.store(key.c_str(), "\xa5\x78");
+    table.setorder(order);
+    const auto start = std::chrono::steady_clock::now();
+    table.sort();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds < best.seconds) best = {seconds, table.comparisons()};
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {32768, 254638, 1000000};
+  int over = 0;
+  for (int n : sizes) {
+    struct Shape {
+      const char* name;
+      std::vector<std::string> keys;
+      bool bounded;
+    };
+    std::vector<std::string> up = distinct(n);
+    std::vector<std::string> organ(up.begin(), up.begin() + n / 2);
+    organ.insert(organ.end(), up.rbegin() + (n - n / 2), up.rend());
+    organ.resize(static_cast<size_t>(n), up.back());
+    std::vector<std::string> down(up.rbegin(), up.rend());
+    // "taia" and "tai-oan" each sort before the other.
+    std::vector<std::string> inconsistent = runAround("tai5-oan5", n, {"a", "zz"});
+    std::fill(inconsistent.begin() + n / 2 + 1, inconsistent.end(), "taia");
+    const Shape shapes[] = {
+        {"run, a, zz, run", runAround("tai5-oan5", n, {"a", "zz"}), true},
+        {"run, zz, a, run", runAround("tai5-oan5", n, {"zz", "a"}), true},
+        {"run of ka1, ka, ka2, run", runAround("ka1", n, {"ka", "ka2"}), true},
+        {"one key", std::vector<std::string>(static_cast<size_t>(n), "tai5-oan5"), true},
+        {"ascending", up, true},
+        {"descending", down, true},
+        {"up and down", organ, true},
+        {"run, a, zz, run of taia (not an order)", inconsistent, false},
+    };
+    const std::vector<std::string> random = randomKeys(n);
+    for (char order : {'1', '2', '3'}) {
+      const Result peer = sortOf(random, order);
+      std::printf("%d entries, order %c: random table %.1f ms, %lld comparisons\n", n, order,
+                  peer.seconds * 1e3, peer.comparisons);
+      for (const Shape& shape : shapes) {
+        if (!shape.bounded && n > 40000) continue;  // minutes
+        const Result r = sortOf(shape.keys, order);
+        const double ratio = r.seconds / peer.seconds;
+        const bool bad = shape.bounded && ratio > kBound;
+        over += bad;
+        std::printf("  %-36s %9.1f ms %6.2fx %13lld comparisons%s\n", shape.name, r.seconds * 1e3,
+                    ratio, r.comparisons, bad ? "  OVER" : "");
+      }
+    }
+  }
+  std::printf("%s\n", over ? "some shapes took more than 3x the random table"
+                           : "every consistent shape within 3x the random table");
+  return over ? 1 : 0;
+}
