@@ -8,14 +8,15 @@
 // of the two bytes there is a hyphen, it decides by them, and so does the
 // literal order (compareLiterally), whichever key comes first; the qs
 // order's opening check, which reads the keys' first bytes as stored,
-// agrees with it as long as no key begins with a digit or with "h" and a
-// digit. Where one key has a hyphen and the other something else, the
-// comparison with the hyphen's key first agrees with the literal order too,
-// and the one the other way round passes over the hyphens and may not. So
-// the comparisons are a consistent order exactly when each such pair agrees
-// both ways (with the entry numbers where the keys compare equal), and that
-// order is the literal one, ties by entry number: the table is sorted
-// literally and every such pair checked.
+// agrees with it unless the table holds a key that begins with a digit and
+// one that begins with "h", or one that begins with "h" and a digit and one
+// that begins with "hh". Where one key has a hyphen and the other something
+// else, the comparison with the hyphen's key first agrees with the literal
+// order too, and the one the other way round passes over the hyphens and
+// may not. So the comparisons are a consistent order exactly when each
+// such pair agrees both ways (with the entry numbers where the keys compare
+// equal), and that order is the literal one, ties by entry number: the
+// table is sorted literally and every such pair checked.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -40,10 +41,18 @@ bool wlkt8_::sortIfConsistent(WorkerPool* pool) {
   const int n = entries_.count();
   const wlkt1_* const entries = entries_.storage();
   if (order_ != '2' && order_ != '3') {
+    // The opening check reads a digit that the walk would pass over only
+    // against a key that begins with "h" (a key that begins with a digit)
+    // or with "hh" (one that begins with "h" and a digit).
+    bool digitFirst = false, hFirst = false, hDigit = false, hh = false;
     for (int i = 0; i < n; ++i) {
       const char* opening = entries[i].opening;
-      if (isDigit(opening[0]) || (opening[0] == 'h' && isDigit(opening[1]))) return false;
+      digitFirst |= isDigit(opening[0]);
+      hFirst |= opening[0] == 'h';
+      hDigit |= opening[0] == 'h' && isDigit(opening[1]);
+      hh |= opening[0] == 'h' && opening[1] == 'h';
     }
+    if ((digitFirst && hFirst) || (hDigit && hh)) return false;
   }
   sortLiterally(pool);
   return literalIsTheOrder();
@@ -172,11 +181,16 @@ bool wlkt8_::literalIsTheOrder() {
   long long pairsLeft = kPairsPerEntry * n;
   for (int g = 0; g < groups; ++g) {
     const char* const text = key(g);
-    for (size_t k = 0; text[k]; ++k) {
+    // Once for each text up to and with a hyphen: at the first group that
+    // begins with it, where it is longer than what this group shares with
+    // the one before.
+    size_t k = 0;
+    if (g > 0) {
+      const char* const before = key(g - 1);
+      while (text[k] && text[k] == before[k]) ++k;
+    }
+    for (; text[k]; ++k) {
       if (text[k] != '-') continue;
-      // Once for each text up to and with this hyphen: at the first group
-      // that begins with it.
-      if (g > 0 && begins(g - 1, text, k + 1)) continue;
       const int hyphenEnd = endOf(g, text, k + 1);
       const int sameStart = startOf(g, text, k);
       const int sameEnd = endOf(hyphenEnd - 1, text, k);

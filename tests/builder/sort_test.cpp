@@ -300,7 +300,8 @@ TEST(Sort, LargeRunSplitByTwoKeysComesOutAscending) {
 TEST(Sort, ACheckAtOnceMatchesTheSteps) {
   // Small random tables, some of them a consistent order and some not: the
   // sort that checks at once must give what the steps give, either way.
-  static const char* const kAlphabets[] = {"ab", "abc-", "-ch1ha-2b", "hz1", "ab\xa6-", "a-b.!"};
+  static const char* const kAlphabets[] = {"ab",      "abc-",  "-ch1ha-2b", "hz1",
+                                           "ab\xa6-", "a-b.!", "az1-",      "h1-a"};
   std::mt19937 random(19);
   int consistent = 0, inconsistent = 0;
   for (int round = 0; round < 600; ++round) {
@@ -363,6 +364,60 @@ TEST(Sort, SlowShapesOfAConsistentOrderTakeFewComparisons) {
       table.setorder(order);
       table.sort();
       EXPECT_LT(table.comparisons(), 8 * n * std::bit_width(static_cast<unsigned long long>(n)));
+    }
+  }
+}
+
+TEST(Sort, LargeTablesCheckedAtOnceMatchTheSteps) {
+  // Keys longer than an entry's head, hyphens where every key has them and
+  // keys that end right before one: a consistent order; then the same with
+  // one key that is not, so that the sort must go back to the steps.
+  std::mt19937 random(23);
+  std::vector<std::string> consistent;
+  for (int i = 0; i < kWorkersFrom + 100; ++i) {
+    std::string key = "lo-ng-pre-fix-of-twenty-";
+    for (int j = 0; j < 5; ++j) key += static_cast<char>('a' + random() % 3);
+    if (random() % 4 == 0) key.resize(random() % 2 ? 24 : 11);
+    consistent.push_back(key);
+  }
+  std::vector<std::string> oneOff = consistent;
+  oneOff[random() % oneOff.size()] = "lo-ng-pre-fix-of-twentya";
+  for (const auto* keys : {&consistent, &oneOff}) {
+    for (char order : {'1', '2', '3'}) {
+      const std::vector<int> expected = referenceOrder(*keys, order);
+      for (int workers : {1, 3, 8}) {
+        SCOPED_TRACE(std::string(keys == &oneOff ? "one key off" : "consistent") + ", order " +
+                     order + ", " + std::to_string(workers) + " workers");
+        EXPECT_EQ(sortedOn(*keys, order, workers, 0), expected);
+      }
+    }
+  }
+}
+
+TEST(Sort, SortingAgainStartsFromTheOrderBefore) {
+  // The second sort of a table starts where the first one left it, with
+  // entries stored behind; when its check fails, it goes back there.
+  using Keys = std::vector<std::string>;
+  static const struct {
+    Keys first, later;
+  } cases[] = {
+      {{"ba", "a", "b-a", "c", "ab", "-"}, {"ab", "a-c", "ab"}},  // not an order
+      {{"ba", "a", "c", "ab"}, {"b", "aa", "a"}},
+  };
+  for (const auto& [first, later] : cases) {
+    for (char order : {'1', '2', '3'}) {
+      wlkt8_ table;
+      for (const std::string& key : first) table.store(key.c_str(), "x");
+      table.setorder(order);
+      table.sort();
+      for (const std::string& key : later) table.store(key.c_str(), "x");
+      Reference reference{{}, keycmpFor(order)};
+      for (int i = 0; i < table.count(); ++i) reference.e.push_back(table.at(i));
+      reference.qsort(0, table.count());
+      table.setpatience(0);
+      table.sort();
+      for (int i = 0; i < table.count(); ++i)
+        EXPECT_EQ(table.at(i).number, reference.e[static_cast<size_t>(i)].number) << order << i;
     }
   }
 }
