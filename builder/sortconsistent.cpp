@@ -55,7 +55,7 @@ bool wlkt8_::sortIfConsistent(WorkerPool* pool) {
     if ((digitFirst && hFirst) || (hDigit && hh)) return false;
   }
   sortLiterally(pool);
-  return literalIsTheOrder();
+  return literalIsTheOrder(pool);
 }
 
 // By sort key, literally, and by number: a consistent order, so that any
@@ -91,16 +91,41 @@ void wlkt8_::sortLiterally(WorkerPool* pool) {
               entries + bounds[static_cast<size_t>(r) + 1], lessCounting(count));
     made += count;
   });
+  // Each merge of two runs shared out in slices of its output, every slice
+  // starting where a search finds the elements before it.
   wlkt1_* from = entries;
   wlkt1_* to = spare.get();
   for (int width = 1; width < runs; width *= 2) {
-    pool->run(runs / (2 * width), [&](int pair) {
+    const int pairs = runs / (2 * width);
+    const int slices = std::max(1, runs / pairs);
+    pool->run(pairs * slices, [&](int task) {
+      const int pair = task / slices, slice = task % slices;
       const int first = bounds[static_cast<size_t>(2 * pair * width)];
       const int middle = bounds[static_cast<size_t>((2 * pair + 1) * width)];
       const int end = bounds[static_cast<size_t>((2 * pair + 2) * width)];
       long long count = 0;
-      std::merge(from + first, from + middle, from + middle, from + end, to + first,
-                 lessCounting(count));
+      const auto less = lessCounting(count);
+      const wlkt1_* const left = from + first;
+      const wlkt1_* const right = from + middle;
+      const int leftSize = middle - first, rightSize = end - middle;
+      // How many of the first `taken` output elements come from the left.
+      auto fromLeft = [&](int taken) {
+        int low = std::max(0, taken - rightSize), high = std::min(taken, leftSize);
+        while (low < high) {
+          const int i = low + (high - low) / 2;  // from the left, taken - i from the right
+          if (less(right[taken - i - 1], left[i]))
+            high = i;
+          else
+            low = i + 1;
+        }
+        return low;
+      };
+      const int total = end - first;
+      const int begin = static_cast<int>(static_cast<long long>(total) * slice / slices);
+      const int stop = static_cast<int>(static_cast<long long>(total) * (slice + 1) / slices);
+      const int i0 = fromLeft(begin), i1 = fromLeft(stop);
+      std::merge(left + i0, left + i1, right + (begin - i0), right + (stop - i1),
+                 to + first + begin, less);
       made += count;
     });
     std::swap(from, to);
@@ -110,103 +135,123 @@ void wlkt8_::sortLiterally(WorkerPool* pool) {
 }
 
 // Whether the comparisons, as the steps make them, agree with the literal
-// order in which the table now stands.
-bool wlkt8_::literalIsTheOrder() {
+// order in which the table now stands. In shares on the workers when there
+// are any: the shares only read the table.
+bool wlkt8_::literalIsTheOrder(WorkerPool* pool) {
   const int n = entries_.count();
   const wlkt1_* const entries = entries_.storage();
+  constexpr int kShare = 1 << 13;
+  auto forShares = [pool](int items, auto job) {
+    const int shares = (items + kShare - 1) / kShare;
+    if (pool) {
+      pool->run(shares,
+                [&](int share) { job(share * kShare, std::min(items, (share + 1) * kShare)); });
+    } else {
+      for (int share = 0; share < shares; ++share)
+        job(share * kShare, std::min(items, (share + 1) * kShare));
+    }
+  };
   // Groups of entries with the same sort key, each in number order: the
-  // comparisons cannot tell their keys apart.
+  // comparisons cannot tell their keys apart. With each entry, the bytes
+  // its sort key shares with the one before, kMaxKey + 1 when it is the same.
+  constexpr unsigned char kSame = kMaxKey + 1;
   std::vector<int> starts;
+  std::vector<unsigned char> shared;
   try {
+    shared.resize(static_cast<size_t>(n));
     starts.reserve(static_cast<size_t>(n) + 1);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  forShares(n, [&](int from, int to) {
+    for (int i = std::max(from, 1); i < to; ++i) {
+      const char* const a = viewOf(entries[i - 1]).key;
+      const char* const b = viewOf(entries[i]).key;
+      int k = 0;
+      while (a[k] && a[k] == b[k]) ++k;
+      shared[static_cast<size_t>(i)] = static_cast<unsigned char>(a[k] == b[k] ? kSame : k);
+    }
+  });
+  comparisons_ += n - 1;
+  // From here on by group: the bytes shared with the group before.
   starts.push_back(0);
   for (int i = 1; i < n; ++i)
-    if (compareLiterally(viewOf(entries[i - 1]), viewOf(entries[i])) != 0) starts.push_back(i);
-  comparisons_ += n - 1;
+    if (shared[static_cast<size_t>(i)] != kSame) {
+      shared[starts.size()] = shared[static_cast<size_t>(i)];
+      starts.push_back(i);
+    }
   const int groups = static_cast<int>(starts.size());
   starts.push_back(n);
-  auto key = [&](int group) { return viewOf(entries[starts[static_cast<size_t>(group)]]).key; };
-  // Whether every entry of group a against every entry of group b, a
-  // first, gives the sign the literal order gives.
-  auto agrees = [&](int a, int b, int sign) {
-    const wlkt1_& first = entries[starts[static_cast<size_t>(a)]];
-    const wlkt1_& second = entries[starts[static_cast<size_t>(b)]];
-    const int byKey = compareSortkeys(order_, viewOf(first), viewOf(second));
-    if (byKey != 0) return signOf(byKey) == sign;
-    // By number: the lowest and highest number of each group.
-    const int lowA = first.number, lowB = second.number;
-    const int highA = entries[starts[static_cast<size_t>(a) + 1] - 1].number;
-    const int highB = entries[starts[static_cast<size_t>(b) + 1] - 1].number;
-    return sign < 0 ? highA < lowB : lowA > highB;
-  };
-  auto pairAgrees = [&](int a, int b, int sign) {
-    comparisons_ += 2;
-    return agrees(a, b, sign) && agrees(b, a, -sign);
-  };
-  // Neighbours, both ways: where the reasoning above holds, they agree.
-  for (int g = 0; g + 1 < groups; ++g)
-    if (!pairAgrees(g, g + 1, -1)) return false;
+  shared[0] = 0;
+  // Whether group h begins with the first length bytes of group h - 1.
+  auto continues = [&](int h, size_t length) { return shared[static_cast<size_t>(h)] >= length; };
 
-  // Each key that has a hyphen where others of the same beginning have
-  // something else, against each of those. The keys that begin with a
-  // given text stand together, so each set is found by a search.
-  auto begins = [&](int group, const char* text, size_t length) {
-    return std::strncmp(key(group), text, length) == 0;
-  };
-  // The first group from 'from' on (or, searching down, the last one down
-  // to 'from') that no longer begins with text.
-  auto endOf = [&](int from, const char* text, size_t length) {
-    int step = 1;
-    while (from + step < groups && begins(from + step, text, length)) step *= 2;
-    int low = from + step / 2, high = std::min(from + step, groups);  // begins at low, not at high
-    while (high - low > 1) {
-      const int middle = low + (high - low) / 2;
-      (begins(middle, text, length) ? low : high) = middle;
-    }
-    return high;
-  };
-  auto startOf = [&](int from, const char* text, size_t length) {
-    int step = 1;
-    while (from - step >= 0 && begins(from - step, text, length)) step *= 2;
-    int high = from - step / 2, low = std::max(from - step, -1);  // begins at high, not at low
-    while (high - low > 1) {
-      const int middle = low + (high - low) / 2;
-      (begins(middle, text, length) ? high : low) = middle;
-    }
-    return high;
-  };
-  long long pairsLeft = kPairsPerEntry * n;
-  for (int g = 0; g < groups; ++g) {
-    const char* const text = key(g);
-    // Once for each text up to and with a hyphen: at the first group that
-    // begins with it, where it is longer than what this group shares with
-    // the one before.
-    size_t k = 0;
-    if (g > 0) {
-      const char* const before = key(g - 1);
-      while (text[k] && text[k] == before[k]) ++k;
-    }
-    for (; text[k]; ++k) {
-      if (text[k] != '-') continue;
-      const int hyphenEnd = endOf(g, text, k + 1);
-      const int sameStart = startOf(g, text, k);
-      const int sameEnd = endOf(hyphenEnd - 1, text, k);
-      const long long others = (g - sameStart) + (sameEnd - hyphenEnd);
-      pairsLeft -= others * (hyphenEnd - g);
-      if (pairsLeft < 0) return false;
-      for (int a = g; a < hyphenEnd; ++a) {
-        for (int b = sameStart; b < sameEnd; ++b) {
-          if (b == g) b = hyphenEnd;
-          if (b >= sameEnd) break;
-          // Literally b's byte there against the hyphen decides.
-          const int sign = signOf(static_cast<signed char>(key(b)[k]) - '-');
-          if (!pairAgrees(b, a, sign)) return false;
+  std::atomic<long long> made{0};
+  std::atomic<long long> pairsLeft{kPairsPerEntry * n};
+  std::atomic<bool> disagrees{false};
+  forShares(groups, [&](int from, int to) {
+    long long count = 0;
+    auto key = [&](int group) { return viewOf(entries[starts[static_cast<size_t>(group)]]).key; };
+    // Whether every entry of group a against every entry of group b, a
+    // first, gives the sign the literal order gives.
+    auto agrees = [&](int a, int b, int sign) {
+      const wlkt1_& first = entries[starts[static_cast<size_t>(a)]];
+      const wlkt1_& second = entries[starts[static_cast<size_t>(b)]];
+      ++count;
+      const int byKey = compareSortkeys(order_, viewOf(first), viewOf(second));
+      if (byKey != 0) return signOf(byKey) == sign;
+      // By number: the lowest and highest number of each group.
+      const int lowA = first.number, lowB = second.number;
+      const int highA = entries[starts[static_cast<size_t>(a) + 1] - 1].number;
+      const int highB = entries[starts[static_cast<size_t>(b) + 1] - 1].number;
+      return sign < 0 ? highA < lowB : lowA > highB;
+    };
+    auto pairAgrees = [&](int a, int b, int sign) {
+      return agrees(a, b, sign) && agrees(b, a, -sign);
+    };
+    auto share = [&] {
+      for (int g = from; g < to; ++g) {
+        if (disagrees.load(std::memory_order_relaxed)) return false;
+        // Neighbours, both ways: where the reasoning above holds, they agree.
+        if (g + 1 < groups && !pairAgrees(g, g + 1, -1)) return false;
+        // Each key that has a hyphen where others of the same beginning
+        // have something else, against each of those. The keys that begin
+        // with a given text stand together; each text up to and with a
+        // hyphen is taken once, at the first group that begins with it:
+        // where it is longer than what the group shares with the one
+        // before.
+        const char* const text = key(g);
+        for (size_t k = shared[static_cast<size_t>(g)]; text[k]; ++k) {
+          if (text[k] != '-') continue;
+          int hyphenEnd = g + 1;
+          while (hyphenEnd < groups && continues(hyphenEnd, k + 1)) ++hyphenEnd;
+          const bool before = g > 0 && continues(g, k);
+          const bool after = hyphenEnd < groups && continues(hyphenEnd, k);
+          if (!before && !after) continue;
+          // The groups that begin with the text before the hyphen: fewer
+          // to walk than pairs to check.
+          int sameStart = g, sameEnd = hyphenEnd;
+          while (sameStart > 0 && continues(sameStart, k)) --sameStart;
+          while (sameEnd < groups && continues(sameEnd, k)) ++sameEnd;
+          const long long others = (g - sameStart) + (sameEnd - hyphenEnd);
+          const long long pairs = others * (hyphenEnd - g);
+          if (pairsLeft.fetch_sub(pairs, std::memory_order_relaxed) < pairs) return false;
+          for (int a = g; a < hyphenEnd; ++a) {
+            for (int b = sameStart; b < sameEnd; ++b) {
+              if (b == g) b = hyphenEnd;
+              if (b >= sameEnd) break;
+              // Literally b's byte there against the hyphen decides.
+              const int sign = signOf(static_cast<signed char>(key(b)[k]) - '-');
+              if (!pairAgrees(b, a, sign)) return false;
+            }
+          }
         }
       }
-    }
-  }
-  return true;
+      return true;
+    };
+    if (!share()) disagrees = true;
+    made += count;
+  });
+  comparisons_ += made.load();
+  return !disagrees.load();
 }

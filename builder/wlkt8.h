@@ -126,7 +126,7 @@ class wlkt8_ : public lkt8_ {
   int compareInline(const wlkt1_& a, const wlkt1_& b) const;
   bool sortIfConsistent(WorkerPool* pool);
   void sortLiterally(WorkerPool* pool);
-  bool literalIsTheOrder();
+  bool literalIsTheOrder(WorkerPool* pool);
   bool writeAll(const char* id);
 
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
