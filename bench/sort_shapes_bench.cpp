@@ -63,6 +63,42 @@ std::vector<std::string> distinct(int n) {
   return keys;
 }
 
+// Distinct keys in ascending order, a letter between every two hyphens,
+// each key shorter than the one before where it runs out of letters: the
+// check of a consistent order has the most to look at.
+std::vector<std::string> hyphenated(int n) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) {
+    std::string key;
+    for (int rest = i, place = 0; place < 8; ++place, rest /= 5) {
+      key += place ? "-" : "";
+      key += static_cast<char>('a' + rest % 5);
+    }
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Keys with others put in the middle, n in all.
+std::vector<std::string> amid(std::vector<std::string> keys,
+                              const std::vector<std::string>& middle) {
+  const size_t n = keys.size();
+  keys.insert(keys.begin() + static_cast<long>((n - middle.size()) / 2), middle.begin(),
+              middle.end());
+  keys.resize(n);
+  return keys;
+}
+
+// Up to the middle, then down again.
+std::vector<std::string> upAndDown(const std::vector<std::string>& up) {
+  const size_t n = up.size();
+  std::vector<std::string> keys(up.begin(), up.begin() + static_cast<long>(n / 2));
+  keys.insert(keys.end(), keys.rbegin(), keys.rend());
+  keys.resize(n, up.back());
+  return keys;
+}
+
 struct Result {
   double seconds;
   long long comparisons;
@@ -97,9 +133,7 @@ int main(int argc, char** argv) {
       bool bounded;
     };
     std::vector<std::string> up = distinct(n);
-    std::vector<std::string> organ(up.begin(), up.begin() + n / 2);
-    organ.insert(organ.end(), up.rbegin() + (n - n / 2), up.rend());
-    organ.resize(static_cast<size_t>(n), up.back());
+    std::vector<std::string> organ = upAndDown(up);
     std::vector<std::string> down(up.rbegin(), up.rend());
     // "taia" and "tai-oan" each sort before the other.
     std::vector<std::string> inconsistent = runAround("tai5-oan5", n, {"a", "zz"});
@@ -112,6 +146,8 @@ int main(int argc, char** argv) {
         {"ascending", up, true},
         {"descending", down, true},
         {"up and down", organ, true},
+        {"up and down, hyphen after hyphen", upAndDown(hyphenated(n)), true},
+        {"ascending, hyphen after hyphen, a and zz amid", amid(hyphenated(n), {"a", "zz"}), true},
         {"run, a, zz, run of taia (not an order)", inconsistent, false},
     };
     const std::vector<std::string> random = randomKeys(n);
