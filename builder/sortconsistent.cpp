@@ -31,9 +31,9 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int signOf(int value) { return (value > 0) - (value < 0); }
 
-// Pairs of keys that one hyphen sets apart the check may look at, per entry:
-// past that it is left to the quicksort's steps.
-constexpr long long kPairsPerEntry = 16;
+// Pairs of keys that one hyphen sets apart and that the check compares in
+// full, per entry: past that it is left to the quicksort's steps.
+constexpr long long kPairsPerEntry = 2;
 
 }  // namespace
 
@@ -209,6 +209,7 @@ bool wlkt8_::literalIsTheOrder(WorkerPool* pool) {
     auto pairAgrees = [&](int a, int b, int sign) {
       return agrees(a, b, sign) && agrees(b, a, -sign);
     };
+    std::vector<std::pair<int, int>> next;  // byte behind the hyphens, group
     auto share = [&] {
       for (int g = from; g < to; ++g) {
         if (disagrees.load(std::memory_order_relaxed)) return false;
@@ -233,17 +234,37 @@ bool wlkt8_::literalIsTheOrder(WorkerPool* pool) {
           int sameStart = g, sameEnd = hyphenEnd;
           while (sameStart > 0 && continues(sameStart, k)) --sameStart;
           while (sameEnd < groups && continues(sameEnd, k)) ++sameEnd;
-          const long long others = (g - sameStart) + (sameEnd - hyphenEnd);
-          const long long pairs = others * (hyphenEnd - g);
-          if (pairsLeft.fetch_sub(pairs, std::memory_order_relaxed) < pairs) return false;
+          // Against a key b without the hyphen, the hyphen's key a first
+          // gives the literal order; b first passes over a's hyphens there
+          // and meets the byte behind them, which decides unless it is
+          // b's own byte. So only those pairs are compared in full. (Not
+          // at the first byte, where the qs order's opening check may
+          // decide instead.)
+          next.clear();
           for (int a = g; a < hyphenEnd; ++a) {
-            for (int b = sameStart; b < sameEnd; ++b) {
-              if (b == g) b = hyphenEnd;
-              if (b >= sameEnd) break;
-              // Literally b's byte there against the hyphen decides.
-              const int sign = signOf(static_cast<signed char>(key(b)[k]) - '-');
-              if (!pairAgrees(b, a, sign)) return false;
+            const char* behind = key(a) + k;
+            while (*behind == '-') ++behind;
+            next.push_back({k > 0 ? static_cast<signed char>(*behind) : 0, a});
+          }
+          std::sort(next.begin(), next.end());
+          const int lowest = next.front().first, highest = next.back().first;
+          for (int b = sameStart; b < sameEnd; ++b) {
+            if (b == g) b = hyphenEnd;
+            if (b >= sameEnd) break;
+            // Literally b's byte there against the hyphen decides.
+            const int byte = static_cast<signed char>(key(b)[k]);
+            const int sign = signOf(byte - '-');
+            auto from = next.begin(), to = next.end();
+            if (k > 0) {
+              if (sign > 0 ? highest > byte : lowest < byte) return false;
+              if (sign > 0 ? highest < byte : lowest > byte) continue;
+              from = std::lower_bound(next.begin(), next.end(), std::pair<int, int>{byte, -1});
+              to = std::lower_bound(from, next.end(), std::pair<int, int>{byte + 1, -1});
             }
+            const long long pairs = to - from;
+            if (pairsLeft.fetch_sub(pairs, std::memory_order_relaxed) < pairs) return false;
+            for (auto a = from; a != to; ++a)
+              if (!pairAgrees(b, a->second, sign)) return false;
           }
         }
       }

@@ -243,6 +243,12 @@ TEST(Sort, MatchesTheStepsOnTrickyTables) {
                                           "ca",  "chha", "hu-jik", "hujik"};
   const std::vector<std::string> big5 = {"ab", "ab\xa6\x72", "a\xa6\x63", "a\xa6\x68",
                                          "ac", "a\xa6\x63h", "tai-oan",   "tai\xa6\x72"};
+  // A key with a hyphen against keys with another byte there, before and
+  // behind the byte after the hyphen; first all a consistent order.
+  const std::vector<std::string> behindHyphen = {"a-a", "a-aa", "ab", "abb", "a", "a--a", "b"};
+  const std::vector<std::string> behindHyphenMixed = {"a-c", "ab", "a-a",        "a-b",  "a,",
+                                                      "a-",  "a",  "a-\xa6\x72", "a--b", "ab-",
+                                                      "-a",  "h",  "-h",         "b"};
   std::vector<std::string> distinct, reversed, organ;
   for (int i = 0; i < 600; ++i) distinct.push_back("k" + std::to_string(100000 + 7 * i));
   reversed.assign(distinct.rbegin(), distinct.rend());
@@ -263,6 +269,10 @@ TEST(Sort, MatchesTheStepsOnTrickyTables) {
       {"duplicates of leading h and digits", drawn(openings, 900)},
       {"duplicates of tones, c and ch", drawn(tones, 900)},
       {"Big5 bytes", drawn(big5, 900)},
+      {"a hyphen against what is behind it", drawn(behindHyphen, 900)},
+      {"a hyphen against what is behind it, mixed", drawn(behindHyphenMixed, 900)},
+      {"a hyphen against the same byte, in number order", {"a-b", "a-b", "ab", "ab"}},
+      {"a hyphen against the same byte, the other way", {"ab", "ab", "a-b", "a-b"}},
       {"duplicates of hyphenated keys, for the workers", drawn(hyphens, kWorkersFrom + 5)},
       {"duplicates of leading h and digits, for the workers", drawn(openings, kWorkersFrom + 5)},
       {"distinct, ascending", distinct},
