@@ -90,6 +90,21 @@ std::vector<std::string> amid(std::vector<std::string> keys,
   return keys;
 }
 
+// Eight keys with a hyphen after their "a" and all others with a "b"
+// there, ascending: each of the eight against each of the others is a pair
+// the check must settle.
+std::vector<std::string> hyphenAgainstAll(int n) {
+  std::vector<std::string> keys = {"a-a", "a-aa", "a-ab", "a-ac", "a-ad", "a-ae", "a-af", "a-ag"};
+  for (int i = 0; keys.size() < static_cast<size_t>(n); ++i) {
+    std::string key = "ab";
+    for (int rest = i, place = 0; place < 9; ++place, rest /= 5)
+      key += static_cast<char>('a' + rest % 5);
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 // Up to the middle, then down again.
 std::vector<std::string> upAndDown(const std::vector<std::string>& up) {
   const size_t n = up.size();
@@ -148,6 +163,8 @@ int main(int argc, char** argv) {
         {"up and down", organ, true},
         {"up and down, hyphen after hyphen", upAndDown(hyphenated(n)), true},
         {"ascending, hyphen after hyphen, a and zz amid", amid(hyphenated(n), {"a", "zz"}), true},
+        {"ascending, 8 hyphens against all, a and zz amid", amid(hyphenAgainstAll(n), {"a", "zz"}),
+         true},
         {"run, a, zz, run of taia (not an order)", inconsistent, false},
     };
     const std::vector<std::string> random = randomKeys(n);
