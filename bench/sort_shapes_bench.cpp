@@ -3,8 +3,9 @@
 // badly, each against a random table of the same size in the same run: the
 // time as a ratio to the random table's (the best of a few runs each), and
 // the comparisons made. Every shape of a consistent order should stay
-// within 3 times the random table; the last shape is not a consistent
-// order and only shows what the quicksort's own steps cost there.
+// within 3 times the random table; the last shape is no consistent order
+// in the qs and py orders, where only the quicksort's own steps give its
+// result, and it shows what they cost.
 //
 //   build/bench/sort_shapes_bench [ENTRIES...]   (default 32768 254638 1000000)
 #include <algorithm>
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
         {"ascending, hyphen after hyphen, a and zz amid", amid(hyphenated(n), {"a", "zz"}), true},
         {"ascending, 8 hyphens against all, a and zz amid", amid(hyphenAgainstAll(n), {"a", "zz"}),
          true},
-        {"run, a, zz, run of taia (not an order)", inconsistent, false},
+        {"run, a, zz, run of taia (qs, py: no order)", inconsistent, false},
     };
     const std::vector<std::string> random = randomKeys(n);
     for (char order : {'1', '2', '3'}) {

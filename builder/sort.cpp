@@ -194,7 +194,6 @@ class wlkt8_::Allowance {
   bool spend(long long made) {
     return left_.fetch_sub(made, std::memory_order_relaxed) - made >= 0;
   }
-  bool spent() const { return left_.load(std::memory_order_relaxed) < 0; }
   long long made() const { return total_ - left_.load(std::memory_order_relaxed); }
 
  private:
@@ -263,7 +262,7 @@ bool wlkt8_::qsortWithin(int first, int end, Allowance& allowance) {
   int depth = 0;
   pending[depth++] = {first, end};
   wlkt1_* const entries = entries_.storage();
-  int made = 0;  // not yet taken from the allowance
+  long long made = 0;  // not yet taken from the allowance
   while (depth > 0) {
     if (made >= kBatch) {
       if (!allowance.spend(made)) return false;
