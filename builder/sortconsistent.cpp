@@ -270,7 +270,11 @@ bool wlkt8_::literalIsTheOrder(WorkerPool* pool) {
       }
       return true;
     };
-    if (!share()) disagrees = true;
+    try {
+      if (!share()) disagrees = true;
+    } catch (const std::bad_alloc&) {
+      disagrees = true;  // not shown to be an order: the steps sort
+    }
     made += count;
   });
   comparisons_ += made.load();
