@@ -8,6 +8,7 @@
 #include "editor/core/texts.h"
 #include "editor/win32/big5w.h"
 #include "editor/win32/forms.h"
+#include "layout/layout.h"
 #include "layout/slotnames.h"
 
 namespace {
@@ -65,6 +66,10 @@ TForm1::TForm1()
       memoFont_(fontNamed(L"MS Sans Serif", 16)),
       nameFont_(fontNamed(L"MS Sans Serif", 13)) {
   start();
+  // Relative include lines name files of the install directory, however
+  // the editor was started (a shortcut, the command line, Explorer); when
+  // it is missing they stay relative to the folder of the start.
+  SetCurrentDirectoryW(wideOfBig5(installDirectory(drive).text()).c_str());
   create();
 }
 

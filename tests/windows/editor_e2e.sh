@@ -44,6 +44,10 @@ rm -rf "$qisong" && mkdir -p "$qisong"
 printf 'f=1\r\ns=3\r\n' >"$qisong/lktv4.ini"
 printf 'ka1 ka\r\n' >"$qisong/lkt-qs1.txt"
 printf 'second\r\n' >"$qisong/lkt-qs2.txt"
+# A relative include names a file of the install directory, though the
+# editor starts in another folder.
+printf '#include <own-words.txt>\r\n' >"$qisong/lkt-qs3.txt"
+printf 'kb2 kb\r\nkc3 kc\r\n' >"$qisong/own-words.txt"
 
 # The display of the Wine run (scripts/test-windows.sh), else one of ours:
 # Wine's desktop process shows windows on the display it started with.
@@ -236,6 +240,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 xdotool search --onlyvisible --name '^lktv410\.exe$' >/dev/null 2>&1 && fail "the About box stays"
+
+# Slot 3's relative include, read from the install directory.
+click 1003
+sleep 0.5
+xdotool key F3
+timeout 15 xdotool search --sync --onlyvisible --limit 1 --name '^lktv410\.exe$' >/dev/null 2>&1 ||
+  fail "no report of slot 3"
+sleep 0.5
+report=$(tool texts "lktv410.exe" | tr -d '\r')
+grep -q "總共有 2 個詞條" <<<"$report" || fail "the relative include: $report"
+xdotool key Return
+sleep 0.5
 
 # The sort, with the locale's comparison ignoring case: of lines that
 # compare equal the later comes first.
