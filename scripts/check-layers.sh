@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 declare -A allowed=(
   [platform]=""
-  [big5]=""
+  [big5]="platform"
   [textio]="platform"
   [layout]="textio"
   [fcitx5ini]=""

@@ -33,7 +33,7 @@ fi
 installed=$SECONDS
 
 cmake -S . -B "$build/linux-tools" -G Ninja -DQISONG_TESTS=OFF -DQISONG_BENCH=OFF >/dev/null
-cmake --build "$build/linux-tools" --target zdbuild zddump big5pairs
+cmake --build "$build/linux-tools" --target zdbuild zddump zdlookup big5pairs
 "$build/linux-tools/big5/big5pairs" >"$build/linux-tools/tools/big5pairs.txt"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQISONG_LINUX_TOOLS="$build/linux-tools/tools" "$@" >/dev/null

@@ -6,40 +6,10 @@
 #include <climits>
 #include <cstdint>
 #include <set>
-#include <vector>
 
 #include "big5/big5.h"
 
 namespace {
-
-struct Tables {
-  std::vector<wchar_t> decode = std::vector<wchar_t>(65536, 0);    // pair -> character
-  std::vector<uint16_t> encode = std::vector<uint16_t>(65536, 0);  // character -> pair
-};
-
-const Tables& tables() {
-  static const Tables built = [] {
-    Tables t;
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (!isBig5Trail(static_cast<unsigned char>(trail))) continue;
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        wchar_t wide[2];
-        if (MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, pair, 2, wide, 2) != 1) continue;
-        char back[4];
-        BOOL defaulted = FALSE;
-        if (WideCharToMultiByte(950, WC_NO_BEST_FIT_CHARS, wide, 1, back, sizeof back, nullptr,
-                                &defaulted) != 2 ||
-            defaulted || back[0] != pair[0] || back[1] != pair[1])
-          continue;
-        t.decode[lead << 8 | trail] = wide[0];
-        t.encode[static_cast<uint16_t>(wide[0])] = static_cast<uint16_t>(lead << 8 | trail);
-      }
-    }
-    return t;
-  }();
-  return built;
-}
 
 // Control bytes that an edit control would change or drop; kept raw.
 bool isRawControl(unsigned char c) {
@@ -66,17 +36,16 @@ Width widthAt(std::wstring_view text, size_t at) {
       text[at + 1] <= 0xDFFF) {
     return {1, 2};  // a raw byte, or a character written as "?"
   }
-  return {tables().encode[static_cast<uint16_t>(c)] ? 2 : 1, 1};
+  return {big5Encode(c) ? 2 : 1, 1};
 }
 
 }  // namespace
 
 wchar_t big5Pair(unsigned char lead, unsigned char trail) {
-  return tables().decode[lead << 8 | trail];
+  return static_cast<wchar_t>(big5Decode(lead, trail));
 }
 
 std::wstring wideOfBig5(std::string_view bytes) {
-  const Tables& t = tables();
   std::wstring text;
   text.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -90,7 +59,7 @@ std::wstring wideOfBig5(std::string_view bytes) {
     }
     if (i + 1 < bytes.size()) {
       const auto trail = static_cast<unsigned char>(bytes[i + 1]);
-      const wchar_t point = t.decode[c << 8 | trail];
+      const wchar_t point = big5Pair(c, trail);
       if (point) {
         text += point;
         ++i;
@@ -103,7 +72,6 @@ std::wstring wideOfBig5(std::string_view bytes) {
 }
 
 std::string big5OfWide(std::wstring_view text, std::string* unencodable) {
-  const Tables& t = tables();
   std::set<char32_t> replaced;
   std::string bytes;
   bytes.reserve(text.size() * 2);
@@ -121,7 +89,7 @@ std::string big5OfWide(std::wstring_view text, std::string* unencodable) {
         bytes += static_cast<char>(point - kRawBytePlane);
         continue;
       }
-    } else if (const uint16_t pair = t.encode[static_cast<uint16_t>(point)]) {
+    } else if (const uint16_t pair = big5Encode(point)) {
       bytes += static_cast<char>(pair >> 8);
       bytes += static_cast<char>(pair & 0xFF);
       continue;

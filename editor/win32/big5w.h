@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Big5 bytes against the memo's UTF-16 text on Windows, through the
-// system's code page 950.
+// system's code page 950 as big5/ reads it (the table file names cross by).
 //
 // The controls are the W ones, so the text shows on any Windows locale and
 // the user's input method types Unicode into it; code page 950 is only

@@ -89,6 +89,22 @@ bool fileIdentity(int file, unsigned long long* volume, unsigned long long* inde
   return true;
 }
 
+bool fileStamp(int file, unsigned long long* volume, unsigned long long* index,
+               unsigned long long* size, long long* written) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(asHandle(file), &info)) {
+    setErrnoFromLastError();
+    return false;
+  }
+  *volume = info.dwVolumeSerialNumber;
+  *index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  *size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  *written = static_cast<long long>(
+      (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 bool moveFile(const char* from, const char* to, unsigned flags) {
   if (MoveFileExA(from, to, flags)) return true;
   setErrnoFromLastError();

@@ -24,6 +24,9 @@ int lclose(int file);
 bool isDiskFile(int file);
 bool flush(int file);
 bool fileIdentity(int file, unsigned long long* volume, unsigned long long* index);
+// The volume, index, size and last write time (100 ns units) of an open file.
+bool fileStamp(int file, unsigned long long* volume, unsigned long long* index,
+               unsigned long long* size, long long* written);
 
 bool moveFile(const char* from, const char* to, unsigned flags);
 bool deleteFile(const char* path);

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The Windows programs that read dictionaries (zdlookup) are short-lived:
+// the memory goes back when they end, and their threads are the only work.
+#include "platform/memory.h"
+
+void returnFreeMemory() {}
+
+void lowerThreadPriority() {}
