@@ -3,8 +3,9 @@
 # library its version resource (VERSIONINFO), which Explorer's properties
 # and the programs list show: the project's version, the product name, the
 # licence and what the file is. Does nothing outside the Windows build.
-set(QISONG_PRODUCT_NAME "qisong 青松")
-set(QISONG_LICENCE "LGPL-2.1-or-later: GNU LGPL version 2.1 or later")
+# Cached, so that the release script reads them as the build has them.
+set(QISONG_PRODUCT_NAME "qisong 青松" CACHE INTERNAL "The product name of the version resources")
+set(QISONG_LICENCE "LGPL-2.1-or-later: GNU LGPL version 2.1 or later" CACHE INTERNAL "The licence")
 if(WIN32)
   enable_language(RC)
   # The resource scripts are UTF-8; the strings go in as UTF-16.

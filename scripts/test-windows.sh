@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # The Windows programs: installs MinGW-w64 and Wine when missing (Debian 12),
-# cross-builds qs32zd.dll, qsinst.exe, qsreg.exe, lktv410.exe, zdbuild.exe
-# and zddump.exe into build-windows/, builds the Linux zdbuild, zddump and
-# Big5 table beside them for the byte comparisons, and runs the tests under
+# cross-builds qs32zd.dll, qsinst.exe, qsreg.exe, lktv410.exe, zdbuild.exe,
+# zddump.exe and zdlookup.exe into build-windows/, builds the Linux zdbuild,
+# zddump, zdlookup and Big5 table beside them for the comparisons, makes the
+# release (scripts/windows-release.sh: dist/), and runs the tests under
 # Wine with CTest, in a Wine prefix of their own (build-windows/wine); the
 # editor's end-to-end test runs under Xvfb with xdotool. Extra arguments go
 # to the Windows build's configure step.
@@ -20,7 +21,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 packages=(g++ cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386
-  libicu-dev python3 locales fonts-arphic-uming xvfb xdotool x11-apps netpbm)
+  libicu-dev python3 locales fonts-arphic-uming xvfb xdotool x11-apps netpbm unzip)
 source scripts/packages.sh
 install_missing "${packages[@]}"
 # Wine takes the code page and the Chinese fonts of the locale: the editor
@@ -36,8 +37,10 @@ cmake -S . -B "$build/linux-tools" -G Ninja -DQISONG_TESTS=OFF -DQISONG_BENCH=OF
 cmake --build "$build/linux-tools" --target zdbuild zddump zdlookup big5pairs
 "$build/linux-tools/big5/big5pairs" >"$build/linux-tools/tools/big5pairs.txt"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DQISONG_LINUX_TOOLS="$build/linux-tools/tools" "$@" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DQISONG_LINUX_TOOLS="$build/linux-tools/tools" \
+  -DQISONG_RELEASE_DIR="$root/dist" "$@" >/dev/null
 cmake --build "$build"
+scripts/windows-release.sh
 built=$SECONDS
 
 # A 32-bit prefix of our own, made fresh, headless, without the Mono and
