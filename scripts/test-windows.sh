@@ -25,12 +25,15 @@ packages=(g++ cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posi
 source scripts/packages.sh
 install_missing "${packages[@]}"
 # Wine takes the code page and the Chinese fonts of the locale: the editor
-# runs as on a Taiwanese Windows (code page 950).
-if ! locale -a 2>/dev/null | grep -qix 'zh_TW.utf8'; then
-  grep -qx 'zh_TW.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
-    echo 'zh_TW.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-  $sudo locale-gen >/dev/null
-fi
+# runs as on a Taiwanese Windows (code page 950), and the Big5 names are
+# tried on an American one (code page 1252) too.
+for wanted in zh_TW en_US; do
+  if ! locale -a 2>/dev/null | grep -qix "$wanted.utf8"; then
+    grep -qx "$wanted.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null ||
+      echo "$wanted.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+  fi
+done
 installed=$SECONDS
 
 cmake -S . -B "$build/linux-tools" -G Ninja -DQISONG_TESTS=OFF -DQISONG_BENCH=OFF >/dev/null

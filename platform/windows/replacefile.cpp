@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "platform/windows/big5names.h"
 #include "platform/windows/win32.h"
 
 namespace {
@@ -45,13 +46,24 @@ PathParts split(const std::string& path) {
   return {"", path};
 }
 
+// How much of a Big5 name fits in limit bytes without cutting a pair.
+size_t fittingLength(const std::string& name, size_t limit) {
+  size_t at = 0;
+  while (at < name.size()) {
+    const size_t step = static_cast<unsigned char>(name[at]) >= 0x81 ? 2 : 1;
+    if (at + step > limit) break;
+    at += step;
+  }
+  return at < name.size() ? at : name.size();
+}
+
 // Temporary names: "." plus as much of the target's name as fits, ".~" and
 // random letters, so that stale ones of a target can be told apart.
 class TemporaryNames {
  public:
   explicit TemporaryNames(const PathParts& target) : folder_(target.folder) {
     prefix_ = ".";
-    prefix_.append(target.name, 0, kMaxNameLength - 3 - kRandomLetters);
+    prefix_.append(target.name, 0, fittingLength(target.name, kMaxNameLength - 3 - kRandomLetters));
     prefix_ += ".~";
   }
 
@@ -69,21 +81,23 @@ class TemporaryNames {
   // more: a writer keeps its file open, shared with nobody, until the
   // rename, and the system closes the files of a killed one.
   void removeStale() const {
-    WIN32_FIND_DATAA found;
-    const std::string pattern = folder_ + prefix_ + "*";
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    std::wstring pattern;
+    if (!win32::wideName((folder_ + prefix_ + "*").c_str(), &pattern)) return;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      const std::string name = found.cFileName;
-      if (name.size() != prefix_.size() + kRandomLetters ||
+      std::string name;
+      if (!win32::big5Name(found.cFileName, wcslen(found.cFileName), &name) ||
+          name.size() != prefix_.size() + kRandomLetters ||
           name.compare(0, prefix_.size(), prefix_))
         continue;
       if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         continue;
-      HANDLE stale = CreateFileA((folder_ + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      HANDLE stale = win32::createFile((folder_ + name).c_str(), DELETE, 0, OPEN_EXISTING,
+                                       FILE_FLAG_DELETE_ON_CLOSE);
       if (stale != INVALID_HANDLE_VALUE) CloseHandle(stale);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
   }
 
@@ -98,9 +112,9 @@ bool identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
 
 // Whether path names the file that handle holds.
 bool sameFile(HANDLE handle, const std::string& path) {
-  HANDLE named = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE named = win32::createFile(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION held, seen;
   const bool same = identity(handle, &held) && identity(named, &seen) &&
@@ -114,25 +128,24 @@ bool sameFile(HANDLE handle, const std::string& path) {
 // The file a symbolic link or junction finally names.
 bool resolveLink(std::string* target) {
   HANDLE file =
-      CreateFileA(target->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      win32::createFile(target->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return failed();
-  char buffer[MAX_PATH * 4];
-  const DWORD length = GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  wchar_t buffer[MAX_PATH * 4];
+  const DWORD length = GetFinalPathNameByHandleW(file, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED);
   const DWORD error = GetLastError();
   CloseHandle(file);
-  if (length == 0 || length >= sizeof buffer) {
+  if (length == 0 || length >= MAX_PATH * 4) {
     errno = length ? ENAMETOOLONG : win32::errnoForError(error);
     return false;
   }
-  *target = buffer;
-  return true;
+  return win32::big5Name(buffer, length, target) || failed();
 }
 
 // Copies the staged content into the target's own file.
 bool copyInPlace(HANDLE staged, const std::string& target) {
-  HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = win32::createFile(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return failed();
   bool ok = SetFilePointer(staged, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
   char buffer[1 << 16];
@@ -156,7 +169,7 @@ bool copyInPlace(HANDLE staged, const std::string& target) {
 bool resolveTarget(const char* path, bool followLinks, std::string* target, DWORD* attributes,
                    bool* exists) {
   *target = path;
-  *attributes = GetFileAttributesA(target->c_str());
+  *attributes = win32::fileAttributes(target->c_str());
   *exists = *attributes != INVALID_FILE_ATTRIBUTES;
   if (!*exists && GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
   if (!*exists || !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
@@ -165,7 +178,7 @@ bool resolveTarget(const char* path, bool followLinks, std::string* target, DWOR
     return false;
   }
   if (!resolveLink(target)) return false;
-  *attributes = GetFileAttributesA(target->c_str());
+  *attributes = win32::fileAttributes(target->c_str());
   *exists = *attributes != INVALID_FILE_ATTRIBUTES;
   return *exists || GetLastError() == ERROR_FILE_NOT_FOUND || failed();
 }
@@ -182,9 +195,9 @@ bool mayReplace(const std::string& target, DWORD attributes, const ReplaceOption
     errno = EACCES;
     return false;
   }
-  HANDLE existing = CreateFileA(target.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE existing = win32::createFile(target.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   const bool readable = existing != INVALID_HANDLE_VALUE;
   // Consoles, pipes and devices are no files to replace.
   if (readable && GetFileType(existing) != FILE_TYPE_DISK) {
@@ -213,8 +226,8 @@ bool mayReplace(const std::string& target, DWORD attributes, const ReplaceOption
 HANDLE createTemporary(TemporaryNames& names, std::string* temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temporary = names.next();
-    HANDLE file = CreateFileA(temporary->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = win32::createFile(temporary->c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (file != INVALID_HANDLE_VALUE) return file;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
@@ -235,8 +248,8 @@ bool moveOver(HANDLE file, const std::string& temporary, const std::string& targ
     errno = EBUSY;
     return false;
   }
-  *renamed = MoveFileExA(temporary.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  *renamed = win32::moveFile(temporary.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (*renamed) return true;
   const DWORD error = GetLastError();
   if (exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED))
@@ -287,7 +300,7 @@ bool replaceFile(const char* path, const std::function<bool(int fd)>& write,
   bool renamed = false;
   const bool ok = write(handleValue(file)) && moveOver(file, temporary, target, exists, &renamed);
   const int reason = errno;
-  if (!renamed && sameFile(file, temporary)) DeleteFileA(temporary.c_str());
+  if (!renamed && sameFile(file, temporary)) win32::deleteFile(temporary.c_str());
   CloseHandle(file);
   errno = reason;
   return ok;

@@ -6,7 +6,10 @@
 #include <imm.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
+
+#include "platform/windows/big5names.h"
 
 namespace win32 {
 
@@ -18,6 +21,21 @@ HANDLE asHandle(int file) { return reinterpret_cast<HANDLE>(static_cast<intptr_t
 int checked(HFILE result) {
   if (result == HFILE_ERROR) setErrnoFromLastError();
   return result;
+}
+
+// A handle of the _lopen family, or HFILE_ERROR with errno set.
+int handleOf(HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE) {
+    setErrnoFromLastError();
+    return HFILE_ERROR;
+  }
+  return static_cast<int>(reinterpret_cast<intptr_t>(file));
+}
+
+// Fails with errno set from the system's last error.
+bool failed() {
+  setErrnoFromLastError();
+  return false;
 }
 
 }  // namespace
@@ -55,9 +73,30 @@ int errnoForError(unsigned long code) {
 
 void setErrnoFromLastError() { errno = errnoForError(GetLastError()); }
 
-int lopen(const char* path, int mode) { return checked(_lopen(path, mode)); }
+// _lopen and _lcreat as the system has them, over CreateFileW: the access
+// and sharing of the mode, the attributes _lcreat lets through.
+int lopen(const char* path, int mode) {
+  DWORD access = 0;
+  switch (mode & 3) {
+    case OF_READ: access = GENERIC_READ; break;
+    case OF_WRITE: access = GENERIC_WRITE; break;
+    case OF_READWRITE: access = GENERIC_READ | GENERIC_WRITE; break;
+  }
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  switch (mode & 0x70) {
+    case OF_SHARE_EXCLUSIVE: sharing = 0; break;
+    case OF_SHARE_DENY_WRITE: sharing = FILE_SHARE_READ; break;
+    case OF_SHARE_DENY_READ: sharing = FILE_SHARE_WRITE; break;
+  }
+  return handleOf(createFile(path, access, sharing, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+}
 
-int lcreat(const char* path, int attributes) { return checked(_lcreat(path, attributes)); }
+int lcreat(const char* path, int attributes) {
+  const DWORD kept = static_cast<DWORD>(attributes) &
+                     (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  return handleOf(createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             CREATE_ALWAYS, kept ? kept : FILE_ATTRIBUTE_NORMAL));
+}
 
 int lread(int file, void* buffer, unsigned count) {
   return static_cast<int>(checked(static_cast<HFILE>(_lread(file, buffer, count))));
@@ -106,27 +145,42 @@ bool fileStamp(int file, unsigned long long* volume, unsigned long long* index,
 }
 
 bool moveFile(const char* from, const char* to, unsigned flags) {
-  if (MoveFileExA(from, to, flags)) return true;
-  setErrnoFromLastError();
-  return false;
+  std::wstring source, target;
+  if (!wideName(from, &source) || !wideName(to, &target)) return failed();
+  return MoveFileExW(source.c_str(), target.c_str(), flags) || failed();
 }
 
 bool deleteFile(const char* path) {
-  if (DeleteFileA(path)) return true;
-  setErrnoFromLastError();
-  return false;
+  std::wstring name;
+  if (!wideName(path, &name)) return failed();
+  return DeleteFileW(name.c_str()) || failed();
 }
 
 bool copyFile(const char* from, const char* to, bool failIfExists) {
-  if (CopyFileA(from, to, failIfExists ? TRUE : FALSE)) return true;
-  setErrnoFromLastError();
-  return false;
+  std::wstring source, target;
+  if (!wideName(from, &source) || !wideName(to, &target)) return failed();
+  return CopyFileW(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE) || failed();
 }
 
-unsigned systemDirectory(char* buffer, unsigned size) { return GetSystemDirectoryA(buffer, size); }
+// GetSystemDirectoryA's contract, in Big5: the length, the size it needs
+// (with the terminating zero) when the buffer is too small, 0 on failure.
+unsigned systemDirectory(char* buffer, unsigned size) {
+  wchar_t wide[MAX_PATH + 1];
+  const UINT length = GetSystemDirectoryW(wide, MAX_PATH + 1);
+  std::string name;
+  if (length == 0 || length > MAX_PATH || !big5Name(wide, length, &name)) return 0;
+  if (name.size() + 1 > size) return static_cast<unsigned>(name.size() + 1);
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return static_cast<unsigned>(name.size());
+}
 
 void* loadLibrary(const char* name) {
-  HMODULE module = LoadLibraryA(name);
+  std::wstring wide;
+  if (!wideName(name, &wide)) {
+    setErrnoFromLastError();
+    return nullptr;
+  }
+  HMODULE module = LoadLibraryW(wide.c_str());
   if (!module) setErrnoFromLastError();
   return module;
 }
@@ -138,29 +192,45 @@ Procedure procAddress(void* module, const char* name) {
 bool freeLibrary(void* module) { return FreeLibrary(static_cast<HMODULE>(module)) != 0; }
 
 uint32_t installIme(const char* imeFileName, const char* layoutText) {
+  std::wstring file, text;
+  if (!wideName(imeFileName, &file) || !wideName(layoutText, &text)) return 0;
   // The keyboard-layout handle is a 32-bit value in a pointer's clothes.
   return static_cast<uint32_t>(
-      reinterpret_cast<uintptr_t>(ImmInstallIMEA(imeFileName, layoutText)));
+      reinterpret_cast<uintptr_t>(ImmInstallIMEW(file.c_str(), text.c_str())));
 }
 
 unsigned programPath(char* buffer, unsigned size) {
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, size);
-  return n > 0 && n < size ? n : 0;
+  std::wstring wide(MAX_PATH, L'\0');
+  DWORD n = 0;
+  while ((n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()))) ==
+             wide.size() &&
+         wide.size() < 32768)
+    wide.resize(wide.size() * 2);
+  std::string name;
+  if (n == 0 || n >= wide.size() || !big5Name(wide.data(), n, &name) || name.size() >= size)
+    return 0;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return static_cast<unsigned>(name.size());
 }
 
 int runWaiting(const char* program, const char* argument, unsigned milliseconds) {
+  std::wstring name, operand;
+  if (!wideName(program, &name) || !wideName(argument, &operand)) {
+    setErrnoFromLastError();
+    return -1;
+  }
   // No file name holds a quote, so quoting both is enough.
-  std::string command = std::string("\"") + program + "\" \"" + argument + "\"";
+  std::wstring command = L"\"" + name + L"\" \"" + operand + L"\"";
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   if (!job) return -1;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;  // null handles: the streams go nowhere
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program, command.data(), nullptr, nullptr, FALSE,
+  if (!CreateProcessW(name.c_str(), command.data(), nullptr, nullptr, FALSE,
                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
     setErrnoFromLastError();
     CloseHandle(job);

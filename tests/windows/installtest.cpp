@@ -18,7 +18,9 @@
 
 namespace {
 
-const char kLayoutText[] = "\xab\x43\xaa\x51";  // 青松 in Big5
+// 青松, as the registry holds it on any locale: the Big5 layout text goes
+// to the system through code page 950, not the system's code page.
+const wchar_t kLayoutText[] = L"\x9752\x677e";
 const char kLayouts[] = "System\\CurrentControlSet\\Control\\Keyboard Layouts";
 
 std::string systemDirectory() {
@@ -39,9 +41,21 @@ std::string stringValue(HKEY key, const char* name) {
   return value;
 }
 
+std::wstring wideValue(HKEY key, const wchar_t* name) {
+  wchar_t value[256];
+  DWORD size = sizeof value - sizeof value[0];
+  DWORD type = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ)
+    return L"<none>";
+  value[size / sizeof value[0]] = L'\0';
+  return value;
+}
+
 struct Registration {
   std::string imeFile = "<none>";
-  std::string layoutText = "<none>";
+  std::wstring layoutText = L"<none>";
 };
 
 // The values under the key that a keyboard-layout handle names.
@@ -54,7 +68,7 @@ Registration registrationOf(DWORD handle) {
                     &key) != ERROR_SUCCESS)
     return found;
   found.imeFile = stringValue(key, "Ime File");
-  found.layoutText = stringValue(key, "Layout Text");
+  found.layoutText = wideValue(key, L"Layout Text");
   RegCloseKey(key);
   return found;
 }
