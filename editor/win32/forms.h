@@ -124,6 +124,7 @@ class TForm1 : private FrontEnd, public EditorCore {
 };
 
 struct Forms {
+  HWND application = nullptr;  // the owner of the main window (application.h)
   TForm1* Form1 = nullptr;
   TSCCheh1* SCCheh1 = nullptr;
   Taboutbox1* aboutbox1 = nullptr;

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // lktv410.exe: the table editor on Windows. The builder exists before any
-// window (a static object of the builder library); then the five windows
-// in their order, and the message loop until the main window has closed.
+// window (a static object of the builder library); then the application
+// window, the five windows in their order, and the message loop until the
+// main window has closed.
 #include <windows.h>
 
+#include "editor/win32/application.h"
 #include "editor/win32/forms.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   Forms& f = forms();
+  f.application = createApplicationWindow();
   f.Form1 = new TForm1;
+  setApplicationMainWindow(f.Form1->hwnd);
   f.SCCheh1 = new TSCCheh1;
   f.aboutbox1 = new Taboutbox1;
   f.mmDirtyWarning1 = new TmmDirtyWarning1;

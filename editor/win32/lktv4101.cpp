@@ -80,8 +80,8 @@ void TForm1::create() {
   registerFormClass(L"TForm1", procedure);
   buildMenu();
   hwnd = CreateWindowExW(0, L"TForm1", wideOfUtf8(kTitle).c_str(),
-                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 6, 9, 572, 450, nullptr, MainMenu1,
-                         GetModuleHandleW(nullptr), this);
+                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 6, 9, 572, 450, forms().application,
+                         MainMenu1, GetModuleHandleW(nullptr), this);
 
   const DWORD right = SS_RIGHT | SS_NOPREFIX;
   Label3 = control(hwnd, L"STATIC", wideOfUtf8("青松順序").c_str(), right, -1, 0, 8, 84, 17, font_);
@@ -371,6 +371,14 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_APP: FormActivate(); return 0;
+    case WM_SYSCOMMAND:
+      // Minimized with the application window, which keeps the taskbar
+      // button; its owned windows go with it.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && forms().application) {
+        ShowWindow(forms().application, SW_MINIMIZE);
+        return 0;
+      }
+      break;
     case WM_SETFOCUS: SetFocus(mm4indata1); return 0;
     case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;

@@ -9,6 +9,8 @@
 # a report; closing writes lktv4.ini's bytes; a second Windows process that
 # holds qs32zd.dll sees the flag raised. The main window's controls are
 # compared with the places the form gives them, and a screenshot is kept.
+# The editor is started outside the install directory, which it makes its
+# current folder, and its taskbar button carries the application's title.
 #
 #   editor_e2e.sh LKTV410_EXE QS32ZD_DLL WINTOOL_EXE LINUX_ZDBUILD WORK
 set -euo pipefail
@@ -79,6 +81,11 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --limit 1 --name "^lktv4
 [ -n "$window" ] || fail "no editor window"
 echo "first window after $((($(date +%s%N) - started) / 1000000)) ms"
 sleep 1
+
+# The application's title where Windows shows it: the taskbar button is the
+# application window's, which owns the main window (which has none).
+[ "$(tool owner "$title" | tr -d '\r')" = "對照表 製作程式	1	0" ] ||
+  fail "the application window: $(tool owner "$title")"
 
 field() { tool texts "$title" | awk -F'\t' -v id="$1" '$1 == id { print $2 }'; }
 checked() { tool checked "$title" "$((1000 + $1))" | tr -d '\r'; }

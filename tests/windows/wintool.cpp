@@ -8,6 +8,9 @@
 //   wintool centre TITLE ID    the control's centre on the screen: "x y"
 //   wintool checked TITLE ID   1 when the button is down, else 0
 //   wintool count TITLE        how many visible top-level windows have it
+//   wintool owner TITLE        "caption<TAB>button<TAB>button" of the
+//                              window's owner, then whether the owner and
+//                              the window itself get a taskbar button (1/0)
 //   wintool hold DLL STOP      loads DLL, waits until the file STOP is
 //                              there, then prints the flag (ordinal 1)
 // Exits 1 when the window or control is not there.
@@ -89,6 +92,14 @@ BOOL CALLBACK printRect(HWND child, LPARAM parent) {
 
 using IsChanged = int(WINAPI*)();
 
+// The taskbar's rule: a visible window gets a button when it is unowned
+// and no tool window, or when it asks for one.
+bool hasButton(HWND window) {
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  if (!IsWindowVisible(window) || (style & WS_EX_TOOLWINDOW)) return false;
+  return (style & WS_EX_APPWINDOW) || !GetWindow(window, GW_OWNER);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -115,6 +126,13 @@ int wmain(int argc, wchar_t** argv) {
   if (!window) return 1;
   if (command == L"texts") {
     EnumChildWindows(window, printText, 0);
+    return 0;
+  }
+  if (command == L"owner") {
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (!owner) return 1;
+    std::printf("%s\t%d\t%d\n", utf8(textOf(owner)).c_str(), hasButton(owner) ? 1 : 0,
+                hasButton(window) ? 1 : 0);
     return 0;
   }
   if (command == L"rects") {
