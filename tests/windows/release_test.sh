@@ -9,9 +9,9 @@
 # programs run from there; the uninstaller, silent, takes out what was
 # installed and leaves the user's tables, dictionaries and lktv4.ini.
 #
-#   release_test.sh VERSION ZIP SETUP_EXE RELEASEPROBE_EXE WORK
+#   release_test.sh VERSION ZIP SETUP_EXE RELEASEPROBE_EXE WINTOOL_EXE WORK
 set -euo pipefail
-version=$1 zipfile=$2 setup=$3 probe=$4 work=$5
+version=$1 zipfile=$2 setup=$3 probe=$4 wintool=$5 work=$6
 wine=${QISONG_WINE-wine}
 [ -n "${WINEPREFIX:-}" ] || { echo "FAIL: no Wine prefix of the tests"; exit 1; }
 qisong=$WINEPREFIX/drive_c/qisong
@@ -105,6 +105,25 @@ run zdbuild.exe --slot=1 || fail "installed: zdbuild --slot=1: $(cat "$work/err"
 run zdbuild.exe --slot=10 || fail "installed: zdbuild --slot=10: $(cat "$work/err")"
 run zdlookup.exe --slots ka1 || fail "installed: zdlookup: exit $?: $(cat "$work/err")"
 grep -q "^ka1	ka	lkt-qs1" "$work/out" || fail "installed: zdlookup: $(cat "$work/out" "$work/err")"
+
+# The installed editor, started from another folder as a shortcut would
+# not: its window, the slot of lktv4.ini, the application's title; closed,
+# it writes lktv4.ini.
+title="lktv410  青松輸入法 對照表輸入 資料/詞典 製作 程式"
+tool() { ${wine:+"$wine"} "$wintool" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+(cd "$work" && exec ${wine:+"$wine"} 'C:\qisong\lktv410.exe') </dev/null >"$work/editor.out" 2>&1 &
+editor=$!
+[ "$(tool owner "$title")" = "對照表 製作程式	1	0" ] || fail "installed editor: no window"
+tool texts "$title" | grep -qx '2006	C:\\qisong\\lkt-qs1.txt' ||
+  fail "installed editor: $(tool texts "$title" | grep '^200[56]')"
+tool close "$title" || fail "installed editor: cannot close"
+for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$editor" 2>/dev/null; then
+  kill "$editor"
+  fail "installed editor: did not close"
+fi
+grep -q '^f=1' "$qisong/lktv4.ini" || fail "installed editor: lktv4.ini: $(cat "$qisong/lktv4.ini")"
+cp "$qisong/lktv4.ini" "$work/"
 
 # Uninstalled silently: it runs a copy of itself and returns at once.
 ${wine:+"$wine"} "C:\\qisong\\uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 ||

@@ -11,6 +11,7 @@
 //   wintool owner TITLE        "caption<TAB>button<TAB>button" of the
 //                              window's owner, then whether the owner and
 //                              the window itself get a taskbar button (1/0)
+//   wintool close TITLE        asks the window to close (WM_CLOSE)
 //   wintool hold DLL STOP      loads DLL, waits until the file STOP is
 //                              there, then prints the flag (ordinal 1)
 // Exits 1 when the window or control is not there.
@@ -128,6 +129,7 @@ int wmain(int argc, wchar_t** argv) {
     EnumChildWindows(window, printText, 0);
     return 0;
   }
+  if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
   if (command == L"owner") {
     HWND owner = GetWindow(window, GW_OWNER);
     if (!owner) return 1;
