@@ -132,7 +132,13 @@ std::string SlotSet::slotPath(const std::string& dir, int slot) {
   const chars name = ofn4slot(slot, 'c');
   const char* text = name.text();
   const char* base = std::strrchr(text, '\\');
+#if defined(_WIN32)
+  // The install directory is a Windows path there, and so are the names
+  // the messages show.
+  return dir + "\\" + (base ? base + 1 : text);
+#else
   return dir + "/" + (base ? base + 1 : text);
+#endif
 }
 
 std::string SlotSet::packDictionary() {

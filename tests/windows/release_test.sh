@@ -66,6 +66,13 @@ rm -rf "$qisong" && cp -r "$work/zip/qisong" "$qisong" && cp "$qisong"/samples/*
 run zdbuild.exe --slot=10 || fail "zip: zdbuild --slot=10: $(cat "$work/err")"
 run zdlookup.exe --slots chhu3-pinn1-thau5-boe2 || true
 grep -q "厝邊頭尾" "$work/out" || fail "zip: the phrase pack's word: $(cat "$work/out" "$work/err")"
+# A damaged slot dictionary is named as a Windows path.
+printf 'damaged' >"$qisong/lkt-py1.zd"
+status_of_lookup=0
+run zdlookup.exe --slots ka1 || status_of_lookup=$?
+[ "$status_of_lookup" = 3 ] && grep -q 'C:\\qisong\\lkt-py1.zd: ' "$work/err" ||
+  fail "zip: zdlookup of a damaged slot: $status_of_lookup $(cat "$work/err")"
+rm "$qisong/lkt-py1.zd"
 run zdbuild.exe --version || true
 grep -q "^zdbuild (qisong) $version" "$work/out" || fail "zip: zdbuild --version: $(cat "$work/out")"
 # A dictionary of the user's for the installer's part.
