@@ -21,7 +21,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 packages=(g++ cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386
-  libicu-dev python3 locales fonts-arphic-uming xvfb xdotool x11-apps netpbm unzip)
+  libicu-dev python3 locales fonts-arphic-uming fonts-dejavu-core xvfb xdotool x11-apps netpbm unzip)
 source scripts/packages.sh
 install_missing "${packages[@]}"
 # Wine takes the code page and the Chinese fonts of the locale: the editor

@@ -71,8 +71,8 @@ HWND Tokmes1::FormCreate() {
   Bevel1 = control(self, L"STATIC", L"", kFrame, -1, 8, 8, 321, 161, nullptr);
   Memo1 = control(self, L"EDIT", withCrLfWide(text_).c_str(),
                   ES_MULTILINE | ES_CENTER | ES_READONLY, -1, 16, 24, 305, 129, font_);
-  OKBtn =
-      control(self, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 135, 180, 75, 25, font_);
+  OKBtn = control(self, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 135, 180, 75, 25,
+                  asciiFont(12));
   SendMessageW(self, DM_SETDEFID, IDOK, 0);
   return OKBtn;
 }
@@ -110,8 +110,8 @@ HWND Taboutbox1::FormCreate() {
                    [](std::string_view big5) { return utf8OfWide(wideOfBig5(big5)); });
   for (int i = 0; i < 4; ++i)
     Label[i] = label(self, lines[i].c_str(), SS_LEFT, 96, 88 + 18 * i, 265, 17, font_);
-  OKButton =
-      control(self, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 152, 178, 75, 25, font_);
+  OKButton = control(self, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 152, 178, 75, 25,
+                     asciiFont(12));
   SendMessageW(self, DM_SETDEFID, IDOK, 0);
   return OKButton;
 }

@@ -118,7 +118,7 @@ class TForm1 : private FrontEnd, public EditorCore {
   std::string utf8Of(std::string_view big5) override;
   std::unique_ptr<LineCollation> collation() override;
 
-  HFONT font_, memoFont_, nameFont_;
+  HFONT font_, memoFont_, nameFont_, digitFont_;
   ULONGLONG drawn_ = 0;   // when the progress bar was last drawn
   std::string shown_[4];  // the status bar's panels as drawn
 };

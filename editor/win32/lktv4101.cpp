@@ -64,7 +64,8 @@ TForm1::TForm1()
     : EditorCore(static_cast<FrontEnd&>(*this)),
       font_(fontNamed(L"MS Sans Serif", 11)),
       memoFont_(fontNamed(L"MS Sans Serif", 16)),
-      nameFont_(fontNamed(L"MS Sans Serif", 13)) {
+      nameFont_(fontNamed(L"MS Sans Serif", 13)),
+      digitFont_(asciiFont(11)) {
   start();
   // Relative include lines name files of the install directory, however
   // the editor was started (a shortcut, the command line, Explorer); when
@@ -92,9 +93,9 @@ void TForm1::create() {
   static const int kTops[3] = {8, 32, 56};
   for (int n = 1; n <= kSlotCount; ++n) {
     const wchar_t caption[2] = {static_cast<wchar_t>("0123456789"[n % 10]), 0};
-    SpeedButton[n] =
-        control(hwnd, L"BUTTON", caption, BS_RADIOBUTTON | BS_PUSHLIKE | (n == 1 ? WS_GROUP : 0),
-                kSpeedButton + n, 88 + 16 * ((n - 1) % 10), kTops[(n - 1) / 10], 17, 17, font_);
+    SpeedButton[n] = control(
+        hwnd, L"BUTTON", caption, BS_RADIOBUTTON | BS_PUSHLIKE | (n == 1 ? WS_GROUP : 0),
+        kSpeedButton + n, 88 + 16 * ((n - 1) % 10), kTops[(n - 1) / 10], 17, 17, digitFont_);
   }
   pressSlotButton(1);
   const DWORD push = BS_PUSHBUTTON | WS_GROUP;  // no tab stops

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "editor/win32/looks.h"
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -31,12 +32,31 @@ const wchar_t* mingFace() {
   return face;
 }
 
-}  // namespace
+const wchar_t* asciiFace() {
+  static const wchar_t* face = [] {
+    for (const wchar_t* name :
+         {L"Tahoma", L"Microsoft Sans Serif", L"MS Sans Serif", L"Arial", L"DejaVu Sans"})
+      if (installed(name)) return name;
+    return mingFace();
+  }();
+  return face;
+}
 
-HFONT fontNamed(const wchar_t*, int pixels) {
+HFONT fontOfFace(const wchar_t* face, int pixels) {
   return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, mingFace());
+                     DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+}  // namespace
+
+HFONT fontNamed(const wchar_t*, int pixels) { return fontOfFace(mingFace(), pixels); }
+
+HFONT asciiFont(int pixels) {
+  static std::map<int, HFONT> made;
+  HFONT& font = made[pixels];
+  if (!font) font = fontOfFace(asciiFace(), pixels);
+  return font;
 }
 
 HWND control(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id,

@@ -12,6 +12,12 @@
 // both stand for the installed Ming face that holds Big5's characters and
 // ASCII (PMingLiU, MingLiU, AR PL UMing TW), so that every caption draws.
 HFONT fontNamed(const wchar_t* face, int pixels);
+// A font by pixel height for captions of ASCII alone (the slot digits,
+// "OK"), which the Ming face draws thin and faint: a face that draws ASCII
+// clearly where the system has one (Tahoma, Microsoft Sans Serif, MS Sans
+// Serif, Arial; DejaVu Sans, which Wine finds on Linux), else the Ming
+// face. Made once per height.
+HFONT asciiFont(int pixels);
 
 // A child control at a place in pixels, with a font.
 HWND control(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id,
