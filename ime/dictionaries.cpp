@@ -169,6 +169,9 @@ void Dictionaries::loader() {
     }
     // Nothing changes; the next look tries again.
     if (failure) updates.clear();
+    // The load's scratch memory, on every thread that read, goes back now:
+    // the daemon keeps running long after its first load.
+    returnFreeMemory();
     lock.lock();
     updates_ = std::move(updates);
     failed_ = failure != nullptr;
