@@ -22,7 +22,8 @@
 //   BM_FirstLoadAlone      the peer: the thirty read one after another on
 //                          the calling thread, as before;
 //   BM_MemoryHeld          counters: memory the thirty hold per byte of
-//                          their files, and the resident memory given back
+//                          their files, the process's resident growth over
+//                          their first load, and the resident memory given back
 //                          when small dictionaries replace them.
 // Targets: a key at most twice the lookup and under 1 ms; a reload at most
 // one load plus the stats; the first load never blocking more than 20 ms
@@ -271,9 +272,14 @@ void BM_MemoryHeld(benchmark::State& state) {
     files += static_cast<double>(std::filesystem::file_size(slotPath(n)));
   }
   for (auto _ : state) {
+    const double empty = residentBytes();
     Dictionaries dictionaries(dir, Dictionaries::Loading::InBackground);
     dictionaries.settle();
+    // What the process keeps of a first load, as a user's fcitx5 keeps it:
+    // resident growth half a second after the thirty came in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double before = residentBytes();
+    state.counters["resident_growth_per_file_byte"] = (before - empty) / files;
     state.counters["held_per_file_byte"] =
         static_cast<double>(dictionaries.slots().memoryBytes()) / files;
     const std::string small = zdFileOf();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "builder/zdformat.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -45,6 +46,8 @@ std::string parseZd(const unsigned char* bytes, size_t size, ZdFileView* view) {
   view->count = static_cast<int>(count);
   view->areaSize = static_cast<int>(area);
   view->entries.clear();
+  // Every entry takes at least four bytes of the area.
+  view->entries.reserve(std::min<size_t>(count, area / 4));
   size_t offset = kAreaStart;
   for (uint32_t i = 0; i < count; ++i) {
     if (offset >= end) return at("entry " + std::to_string(i) + " truncated", offset);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
+
 struct ZdEntryView {
   const unsigned char* key;
   size_t keyLength;
@@ -18,7 +20,8 @@ struct ZdFileView {
   unsigned char magic[4];
   int count;
   int areaSize;
-  std::vector<ZdEntryView> entries;
+  // Scratch of a size with the file's, kept out of the heap (memory.h).
+  std::vector<ZdEntryView, PageAllocator<ZdEntryView>> entries;
 };
 
 // Checks every size word, length and byte of a whole .zd file. Returns an

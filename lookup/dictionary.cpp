@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "builder/zdformat.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
     return false;
   }
   const size_t count = view.entries.size();
-  std::vector<uint32_t> entries(count);
+  std::vector<uint32_t, PageAllocator<uint32_t>> entries(count);
   for (size_t i = 0; i < count; ++i) {
     const ZdEntryView& entry = view.entries[i];
     if (std::memchr(entry.key, 0, entry.keyLength)) {
@@ -185,13 +186,13 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
   // are kept only while sorting, and their first eight bytes as a number
   // beside each entry, so that most comparisons are one of two numbers.
   constexpr size_t kWidth = kMaxNormal + 1;
-  std::vector<char> normals(count * kWidth);
-  std::vector<uint8_t> lengths(count);
+  std::vector<char, PageAllocator<char>> normals(count * kWidth);
+  std::vector<uint8_t, PageAllocator<uint8_t>> lengths(count);
   struct Sorted {
     uint64_t head;
     uint32_t entry;
   };
-  std::vector<Sorted> sorted(count);
+  std::vector<Sorted, PageAllocator<Sorted>> sorted(count);
   for (size_t i = 0; i < count; ++i) {
     char* normal = &normals[i * kWidth];
     // A form longer than any typed key can match is cut: its entries match nothing.
@@ -247,7 +248,8 @@ bool Dictionary::loadBytes(std::vector<unsigned char> bytes, OrderCode order, st
   order_ = order;
   count_ = static_cast<uint32_t>(count);
   bytes_ = std::move(bytes);
-  bytes_.shrink_to_fit();
+  // The byte or so a read leaves spare stays: shrinking would copy the file.
+  if (bytes_.capacity() - bytes_.size() > bytes_.size() / 16) bytes_.shrink_to_fit();
   index_ = std::move(index);
   anchors_ = std::move(anchors);
   samples_ = std::move(samples);

@@ -130,11 +130,11 @@ class Dictionary {
   // The offset of every kAnchorStride-th entry in file order: an entry's
   // place is found from the one before it by stepping over the entries
   // between.
-  static constexpr uint32_t kAnchorStride = 16;
+  static constexpr uint32_t kAnchorStride = 64;
   std::vector<uint32_t> anchors_;
   // The first eight bytes of the normal form of every kSampleStride-th
   // entry of index_, so that a range search reads few keys.
-  static constexpr size_t kSampleStride = 32;
+  static constexpr size_t kSampleStride = 64;
   std::vector<uint64_t> samples_;
   // Where the samples of each pair of leading bytes begin (bytes counted
   // as below 'a', each letter, above 'z'), so that a search of the samples

@@ -3,9 +3,10 @@
 
 namespace {
 
-// Eight bits of a 512-bit block per form: about 2% false "maybe".
-constexpr size_t kBitsPerForm = 8;
-constexpr int kProbes = 5;
+// Six bits of a 512-bit block per form: about 6% false "maybe", for
+// three quarters of a byte per form.
+constexpr size_t kBitsPerForm = 6;
+constexpr int kProbes = 4;
 
 // FNV-1a, then a final mix so that every bit depends on every byte.
 uint64_t hashOf(const char* form, size_t length) {

@@ -3,8 +3,8 @@
 // one cache line. Most of the thirty slots hold no entry of a typed key;
 // this lets a lookup pass them by without searching their index.
 //
-// A blocked Bloom filter of about a byte per form: never a false "no",
-// a false "maybe" for about one typed key in twenty.
+// A blocked Bloom filter of six bits per form: never a false "no", a
+// false "maybe" for about one typed key in sixteen.
 #pragma once
 
 #include <cstddef>

@@ -6,3 +6,7 @@
 void returnFreeMemory() {}
 
 void lowerThreadPriority() {}
+
+void* allocatePages(std::size_t bytes) { return ::operator new(bytes); }
+
+void freePages(void* block, std::size_t) noexcept { ::operator delete(block); }
