@@ -11,7 +11,6 @@
 namespace {
 
 bool isLower(int c) { return c >= 'a' && c <= 'z'; }
-bool isUpper(int c) { return c >= 'A' && c <= 'Z'; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // With the "most recently chosen" order, the recent ones are looked for
@@ -54,12 +53,22 @@ std::string Composer::notice() const {
   return text;
 }
 
+void Composer::setSecretField(bool secret) {
+  if (secret && !secret_) reset();
+  secret_ = secret;
+}
+
 Composer::Outcome Composer::key(Key key, int value, unsigned modifiers) {
+  if (secret_) return {};
   if (key == Key::ShiftPress || key == Key::ShiftRelease) return shift(key, value);
   shiftDown_ = 0;
   if (latin_ || key == Key::Modifier) return {};
   const unsigned held = modifiers & (kControl | kAlt | kSuper);
-  if (key == Key::Byte) {
+  if (key == Key::KeypadDigit && !held) {
+    if (!composing()) return {};
+    return commitHighlighted(std::string(1, static_cast<char>(value)));
+  }
+  if (key == Key::Byte || key == Key::KeypadDigit) {
     const unsigned chord = settings_.chooser == ImeSettings::Chooser::Control ? kControl : kAlt;
     if (held == chord && value >= '1' && value <= '9') {
       if (!composing()) return {};
@@ -85,18 +94,17 @@ Composer::Outcome Composer::key(Key key, int value, unsigned modifiers) {
   taken.taken = true;
   switch (key) {
     case Key::Space:
-      if (cursor_ < candidates_.size()) return commitCandidate(cursor_);
+      if (takesHighlighted()) return commitCandidate(cursor_);
       return commit(typed_ + ' ');
-    case Key::Enter: return commit(typed_);
+    case Key::Tab: return commitHighlighted({}, true);
+    case Key::Enter: return number() ? passOn() : commit(typed_);
     case Key::Escape: reset(); return taken;
     case Key::Backspace:
-      refused_ = 0;
-      typed_.pop_back();
-      if (composing())
-        search();
-      else
-        reset();
-      return taken;
+    case Key::Delete:
+    case Key::Left:
+    case Key::Right:
+    case Key::Home:
+    case Key::End: return edit(key);
     case Key::Prev:
       if (cursor_ > 0) moveTo(cursor_ - 1);
       return taken;
@@ -127,7 +135,8 @@ Composer::Outcome Composer::byte(int value) {
   else if (isDigit(value))
     extends = true;
   else  // no key is longer than kMaxKey: a full key goes on with none
-    extends = typed_.size() < kMaxKey && dictionaries_.someKeyBeginsWith(typed_ + c);
+    extends = typed_.size() < kMaxKey &&
+              dictionaries_.someKeyBeginsWith(std::string(typed_).insert(caret_, 1, c));
   if (extends) {
     Outcome taken;
     taken.taken = true;
@@ -144,9 +153,50 @@ Composer::Outcome Composer::byte(int value) {
     if (!wide) return {};
     return commit(wide);
   }
-  const std::string after = wide ? std::string(wide) : std::string(1, c);
-  if (isUpper(value) || cursor_ >= candidates_.size()) return commit(typed_ + after);
-  return commitCandidate(cursor_, after);
+  return commitHighlighted(wide ? std::string(wide) : std::string(1, c));
+}
+
+Composer::Outcome Composer::edit(Key key) {
+  Outcome taken;
+  taken.taken = true;
+  switch (key) {
+    case Key::Left:
+      if (caret_ > 0) --caret_;
+      break;
+    case Key::Right:
+      if (caret_ < typed_.size()) ++caret_;
+      break;
+    case Key::Home: caret_ = 0; break;
+    case Key::End: caret_ = typed_.size(); break;
+    default: {
+      // Backspace takes the byte before the caret, Delete the one after it.
+      const bool before = key == Key::Backspace;
+      if (before ? caret_ == 0 : caret_ == typed_.size()) return taken;
+      if (before) --caret_;
+      typed_.erase(caret_, 1);
+      refused_ = 0;
+      if (composing())
+        search();
+      else
+        reset();
+      return taken;
+    }
+  }
+  caretMoved_ = true;
+  return taken;
+}
+
+bool Composer::number() const { return std::all_of(typed_.begin(), typed_.end(), isDigit); }
+
+bool Composer::takesHighlighted() const {
+  if (cursor_ >= candidates_.size()) return false;
+  return picked_ || !number() || !candidates_[cursor_].completion;
+}
+
+Composer::Outcome Composer::commitHighlighted(const std::string& after, bool passes) {
+  if (takesHighlighted()) return commitCandidate(cursor_, after);
+  if (passes && number()) return passOn();
+  return commit(typed_ + after);
 }
 
 Composer::Outcome Composer::shift(Key key, int side) {
@@ -170,7 +220,8 @@ Composer::Outcome Composer::shift(Key key, int side) {
 }
 
 void Composer::extend(char c) {
-  typed_ += c;
+  typed_.insert(caret_, 1, c);
+  ++caret_;
   search();
 }
 
@@ -184,9 +235,7 @@ Composer::Outcome Composer::leave() {
   if (!composing()) return outcome;
   switch (settings_.onLeave) {
     case ImeSettings::OnLeave::Typed: outcome = commit(typed_); break;
-    case ImeSettings::OnLeave::Highlighted:
-      outcome = cursor_ < candidates_.size() ? commitCandidate(cursor_) : commit(typed_);
-      break;
+    case ImeSettings::OnLeave::Highlighted: outcome = commitHighlighted({}); break;
     case ImeSettings::OnLeave::Nothing: reset(); break;
   }
   outcome.taken = false;
@@ -198,11 +247,15 @@ void Composer::reset() {
   candidates_.clear();
   more_ = false;
   cursor_ = 0;
+  picked_ = false;
+  caret_ = 0;
+  caretMoved_ = false;
   refused_ = 0;
 }
 
 void Composer::search() {
   cursor_ = 0;
+  picked_ = false;
   lookup(pageSize());
 }
 
@@ -237,6 +290,7 @@ void Composer::lookup(size_t count) {
 void Composer::moveTo(size_t index) {
   fetch(index / pageSize() * pageSize() + pageSize());
   if (index < candidates_.size()) cursor_ = index;
+  picked_ = true;
 }
 
 Composer::Outcome Composer::commit(std::string text) {

@@ -7,23 +7,32 @@
 // carries; every rule of typing lives here.
 //
 // Keys: the printable ASCII bytes (0x21 to 0x7E) build the typed key, at
-// most kMaxKey bytes (bytes past it are refused and counted, refused()).
-// A lower-case letter always starts one or goes on with it, a digit (a tone
-// digit) goes on with one; any other byte starts one or goes on with it only
-// when some loaded dictionary has a key beginning with the result. Else an
-// upper-case letter commits the typed text and itself (Shift+letter types
-// the capital), and punctuation commits the highlighted candidate (the
-// typed text when there is none) and then itself, full-width while that
-// mode is on (Control+period switches it). Space commits the highlighted
-// candidate, or the typed text and a space when there is none; Enter
-// commits the typed text as it is, Escape drops it, Backspace takes back
-// its last byte. Prev/Next move the highlight and go over page ends;
-// PrevPage/NextPage turn the page; the chooser chord (Alt by default) with
-// 1 .. 9, or Select n, commits the n-th candidate of the page. A key with
-// Control, Alt or Super (other than those), and Other (function and editing
-// keys), commit the typed text and go on to the program. Shift pressed and
-// released with no key between switches to Latin typing, where every key
-// is the program's, and back.
+// most kMaxKey bytes (bytes past it are refused and counted, refused()),
+// each put in at the caret. A lower-case letter always starts one or goes
+// on with it, a digit (a tone digit) goes on with one; any other byte starts
+// one or goes on with it only when some loaded dictionary has a key
+// beginning with the result. Else a capital (Shift+letter), punctuation, a
+// keypad digit and Tab commit the highlighted candidate (the typed text
+// when there is none) and then the capital, the punctuation (full-width
+// while that mode is on; Control+period switches it), the digit or
+// nothing. Space commits the highlighted candidate, or the typed text and
+// a space when there is none; Enter commits the typed text as it is, and
+// Escape drops it. A typed key of digits alone is a number, typed as if
+// there were no input method unless the user takes one of its candidates:
+// commit keys commit it as typed unless a candidate's key equals it or the
+// user moved the highlight, and Enter and Tab then go on to the program.
+// Left, Right, Home and End move the caret inside the typed key, Backspace
+// and Delete take back the byte before or after it, and the candidates
+// follow the key so edited. Prev/Next (Up/Down) move the highlight and go
+// over page ends; PrevPage/NextPage turn the page; the chooser chord (Alt
+// by default) with 1 .. 9, or Select n, commits the n-th candidate of the
+// page. A key with Control, Alt or Super (other than those), and Other
+// (function keys and the like), commit the typed text and go on to the
+// program; a modifier or lock key pressed alone (Control, Num Lock) changes
+// nothing. Shift pressed and released with no key between switches to
+// Latin typing, where every key is the program's, and back. In a field the
+// program marks as secret (a password, a PIN) every key is the program's,
+// as the keyboard layout types it, and nothing is composed or recorded.
 #pragma once
 
 #include <cstddef>
@@ -42,11 +51,20 @@ class Composer {
 
   enum class Key {
     Byte,
+    KeypadDigit,  // value '0' .. '9'
+
     Space,
     Enter,
     Escape,
     Backspace,
-    Prev,
+    Delete,
+    Left,  // the caret, inside the typed key
+    Right,
+    Home,
+    End,
+    Tab,
+    Prev,  // the highlight
+
     Next,
     PrevPage,
     NextPage,
@@ -54,7 +72,7 @@ class Composer {
     Other,
     ShiftPress,    // value 1 for the left Shift, 2 for the right one
     ShiftRelease,  // the same
-    Modifier,      // another modifier pressed: Control, Alt, Super
+    Modifier,      // another modifier or lock key pressed: Control, Alt, Num Lock
   };
   // Modifiers held with a key, or'ed.
   enum Modifier : unsigned { kShift = 1, kControl = 2, kAlt = 4, kSuper = 8 };
@@ -80,13 +98,20 @@ class Composer {
   Outcome leave();
   // Drops the composition.
   void reset();
+  // Whether the focused field is one the program marks as secret; entering
+  // one drops the composition.
+  void setSecretField(bool secret);
+  bool secretField() const { return secret_; }
 
   bool composing() const { return !typed_.empty(); }
   const std::string& typed() const { return typed_; }
   // The preedit to show and the place of its cursor: at its start, so that
-  // a client's candidate window stays where the composition began.
+  // a client's candidate window stays where the composition began, until
+  // the user moves the caret; then at the caret, where an edit goes.
   const std::string& preedit() const { return typed_; }
-  size_t preeditCursor() const { return 0; }
+  size_t preeditCursor() const { return caretMoved_ ? caret_ : 0; }
+  // Where the next byte goes in the typed key, 0 .. typed().size().
+  size_t caret() const { return caret_; }
   // Bytes refused since the key filled up (Backspace forgets them).
   size_t refused() const { return refused_; }
   // A line for the frontend to show beside the candidates, UTF-8; "" when
@@ -113,7 +138,16 @@ class Composer {
  private:
   Outcome byte(int value);
   Outcome shift(Key key, int side);
+  Outcome edit(Key key);
   void extend(char c);
+  // Whether the highlighted candidate is what a commit key takes: for a
+  // number only one whose key it equals, or one the user moved to.
+  bool takesHighlighted() const;
+  // Whether the typed key is digits alone.
+  bool number() const;
+  // The highlighted candidate, or the typed text when it is not taken,
+  // with after. A number's key goes on to the program when passes.
+  Outcome commitHighlighted(const std::string& after, bool passes = false);
   void search();
   // Makes sure candidates up to count are fetched when there are so many.
   void fetch(size_t count);
@@ -131,7 +165,11 @@ class Composer {
   std::vector<Candidate> candidates_;
   bool more_ = false;  // the last lookup was full: there may be more
   size_t cursor_ = 0;
+  bool picked_ = false;  // the user moved the highlight
+  size_t caret_ = 0;
+  bool caretMoved_ = false;
   size_t refused_ = 0;
+  bool secret_ = false;
   bool latin_ = false;
   bool widthSwitched_ = false;  // Control+period pressed an odd number of times
   int shiftDown_ = 0;           // the Shift pressed with no key since, 0 for none

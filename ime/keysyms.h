@@ -14,10 +14,15 @@ struct ComposerKey {
 };
 
 // The key keysym, with the modifiers held (Composer::kShift, kControl, kAlt,
-// kSuper), as the composer takes it: printable ASCII and the keypad's digits
-// as bytes, the keys the composer uses by name, every other key as Other.
+// kSuper), as the composer takes it: printable ASCII as bytes, the keypad's
+// digits as such, the keys the composer uses by name, the modifier and lock keys
+// as Modifier, every other key as Other.
 // Only the mapping; what a key does is the composer's.
 ComposerKey composerKeyOf(uint32_t keysym, unsigned held);
+
+// Whether keysym is a modifier or lock key (Shift, Control, Caps Lock, Num
+// Lock, the ISO level keys ...), which alone types nothing.
+bool isModifierKey(uint32_t keysym);
 
 // 1 for the left Shift, 2 for the right one, 0 for another key.
 int shiftSideOf(uint32_t keysym);

@@ -162,9 +162,9 @@ printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n\xa5\x78\xc6\x57\r\n\xab\x43\xaa\x51' >"$w
 waitfor 10 holds "$work/step5" "$qisong/lkt-qs1.txt" || fail "slot 1 holds: $(od -c "$qisong/lkt-qs1.txt")"
 
 # 6. The same typing cases in each program; the last key is the program's
-# own (F2 saves in the editor, End moves the caret in GTK), pressed while
+# own (F2 saves in the editor, Ctrl+End moves the caret in GTK), pressed while
 # composing.
-typed="台灣，hi yo taiTtaioanok tai"
+typed="台灣，hi yo 台灣Ttaioanok tai"
 type_cases() {
   xdotool type --delay 40 taioan
   xdotool key comma
@@ -201,7 +201,7 @@ if [ -n "$gtkclient" ]; then
   sleep 1
   current qisong || xdotool key ctrl+space
   waitfor 5 current qisong || fail "the input method is not on in the GTK client"
-  type_cases End
+  type_cases ctrl+End
   printf '%s' "$typed" >"$work/gtk.expected"
   waitfor 10 holds "$work/gtk.expected" "$work/gtk.txt" ||
     fail "the GTK text view holds: $(cat "$work/gtk.txt" 2>&1)"

@@ -249,6 +249,14 @@ std::vector<Step> step(K key, int value = 0, unsigned modifiers = 0) {
   return {{key, value, modifiers}};
 }
 std::vector<Step> chord(unsigned modifiers, char c) { return step(K::Byte, c, modifiers); }
+std::vector<Step> keypad(char digit, unsigned modifiers = 0) {
+  return step(K::KeypadDigit, digit, modifiers);
+}
+std::vector<Step> times(int n, K key) {
+  std::vector<Step> steps;
+  for (int i = 0; i < n; ++i) steps.push_back({key});
+  return steps;
+}
 std::vector<Step> shiftTap(int side = 1) {
   return step(K::ShiftPress, side) + step(K::ShiftRelease, side);
 }
@@ -262,7 +270,7 @@ std::string typeInto(Composer& composer, const std::vector<Step>& steps) {
     if (outcome.commit) document += outcome.text;
     if (outcome.taken || s.key == K::ShiftPress || s.key == K::ShiftRelease || s.key == K::Modifier)
       continue;
-    if (s.key == K::Byte && !(s.modifiers & ~Composer::kShift))
+    if ((s.key == K::Byte || s.key == K::KeypadDigit) && !(s.modifiers & ~Composer::kShift))
       document += static_cast<char>(s.value);
     else if (s.key == K::Byte)
       document += std::string("<") + ((s.modifiers & Composer::kControl) ? "C-" : "A-") +
@@ -286,7 +294,11 @@ class Typing : public ImeCore {
     ImeCore::SetUp();
     build("lkt-qs1.zd", {{"tai5-oan5", kTaiwan}, {"tai5-gi2", "\xa5\x78\xbb\x79"}});
     build("lkt-qs2.zd", {{"tai5-oan5", kTaiwan2}, {"thian1-sim1", "\xa4\xd1\xa4\xdf"}});
-    build("lkt-ib1.zd", {{"2day", kToday}, {";;", kPine}, {"1st", "\xa4\x40"}, {"-ok", kPine}});
+    build("lkt-ib1.zd", {{"2day", kToday},
+                         {";;", kPine},
+                         {"1st", "\xa4\x40"},
+                         {"-ok", kPine},
+                         {"88", "\xab\x43"}});  // 青
   }
 };
 
@@ -301,9 +313,50 @@ TEST_F(Typing, WhatADocumentReceives) {
       // Numbers, with keys that begin with a digit loaded.
       {"a number is no phrase", bytes("2024 "), "2024 "},
       {"a number and a word", bytes("20 apples "), "20 apples "},
-      {"a number that begins a key is its start", bytes("2 "), "今日"},
+      {"a lone digit that begins a key stays a digit", bytes("2 apples "), "2 apples "},
+      {"so do digits in a row", bytes("2") + bytes("1") + bytes(" "), "21 "},
+      {"a number's completion taken when chosen", bytes("2") + chord(Composer::kAlt, '1'), "今日"},
+      {"or when the highlight was moved to it", bytes("2") + step(K::Next) + bytes(" "), "今日"},
+      {"a number equal to a key is its phrase", bytes("88 "), "青"},
       {"a digit-led key still found", bytes("2day "), "今日"},
       {"a digit no key begins with", bytes("5"), "5"},
+      {"punctuation after a number", bytes("2,"), "2，"},
+      {"Enter after a number reaches the program", bytes("123") + step(K::Enter), "123<key>"},
+      {"so does Tab", bytes("12") + step(K::Tab), "12<key>"},
+      {"Enter after a word does not", bytes("zz") + step(K::Enter), "zz"},
+      // The keypad's digits are digits, as in the table engine.
+      {"a keypad digit alone is the program's", keypad('5'), "5"},
+      {"a keypad digit commits the candidate and follows it", bytes("taioan") + keypad('5'),
+       "台灣5"},
+      {"and the typed text of a number", bytes("12") + keypad('3'), "123"},
+      {"Alt with a keypad digit chooses", bytes("taioan") + keypad('2', Composer::kAlt), "臺灣"},
+      {"Num Lock pressed mid-key keeps the composition",
+       bytes("tai") + step(K::Modifier) + bytes("5") + step(K::Modifier) + bytes("oan "), "台灣"},
+      // Tab and capitals end a composition as a candidate.
+      {"Tab commits the highlighted candidate", bytes("taioan") + step(K::Tab), "台灣"},
+      {"Tab after a word with no candidate", bytes("zz") + step(K::Tab), "zz"},
+      {"Tab alone is the program's", step(K::Tab), "<key>"},
+      {"Shift+letter commits the candidate, then the capital", bytes("taioanT"), "台灣T"},
+      {"after the highlight moved", bytes("taioan") + step(K::Next) + bytes("T"), "臺灣T"},
+      {"a capital after a word with no candidate", bytes("zzT"), "zzT"},
+      // Editing the typed key.
+      {"a byte goes in at the caret", bytes("taoan") + times(3, K::Left) + bytes("i "), "台灣"},
+      {"Home and Delete", bytes("xtaioan") + step(K::Home) + step(K::Delete) + bytes(" "), "台灣"},
+      {"Backspace takes the byte before the caret",
+       bytes("taiioan") + times(3, K::Left) + step(K::Backspace) + bytes(" "), "台灣"},
+      {"End goes back to the end", bytes("taioa") + step(K::Home) + step(K::End) + bytes("n "),
+       "台灣"},
+      {"Right stops at the end", bytes("taioa") + step(K::Left) + times(3, K::Right) + bytes("n "),
+       "台灣"},
+      {"Left stops at the start", bytes("aioan") + times(9, K::Left) + bytes("t "), "台灣"},
+      {"Backspace at the start takes nothing",
+       bytes("taioan") + step(K::Home) + step(K::Backspace) + bytes(" "), "台灣"},
+      {"Delete at the end takes nothing", bytes("taioan") + step(K::Delete) + bytes(" "), "台灣"},
+      {"Delete of the only byte ends the composition",
+       bytes("t") + step(K::Home) + step(K::Delete) + bytes(" "), " "},
+      {"a byte some key goes on with, inside", bytes(";") + step(K::Home) + bytes("; "), "青松"},
+      {"the editing keys are the program's outside a composition",
+       step(K::Left) + step(K::Home) + step(K::Delete), "<key><key><key>"},
       // Shortcuts while composing commit the typed text and reach the program.
       {"a function key", bytes("123") + step(K::Other), "123<key>"},
       {"Control+a", bytes("taioan") + chord(Composer::kControl, 'a'), "taioan<C-a>"},
@@ -331,7 +384,6 @@ TEST_F(Typing, WhatADocumentReceives) {
       {"words and spaces", bytes("hello world "), "hello world "},
       {"Space on the start of a key takes its first completion", bytes("tai "), "台灣"},
       {"Enter keeps such a word", bytes("tai") + step(K::Enter) + bytes(" "), "tai "},
-      {"Shift+letter types the capital", bytes("taioanT"), "taioanT"},
       {"a capital no key begins with goes to the program", bytes("Taiwan") + step(K::Enter),
        "Taiwan"},
       {"Shift pressed and released alone: Latin", shiftTap() + bytes("taioan "), "taioan "},
@@ -432,6 +484,82 @@ TEST_F(Typing, BytesPastTheKeyLimitAreCountedAndShown) {
   EXPECT_EQ(composer.refused(), 0u);
   EXPECT_EQ(composer.notice(), "");
   EXPECT_EQ(composer.preeditCursor(), 0u);  // the candidate window stays at the start
+}
+
+// The candidates and the shown cursor follow the key as it is edited.
+TEST_F(Typing, EditingTheKeyMovesTheCursorAndTheCandidatesFollow) {
+  Dictionaries dictionaries;
+  Composer composer(dictionaries);
+  auto page = [&] {
+    std::vector<std::string> out;
+    for (const Candidate& c : composer.candidates()) out.push_back(c.big5);
+    return out;
+  };
+  typeInto(composer, bytes("taigi"));
+  EXPECT_EQ(page(), std::vector<std::string>{"\xa5\x78\xbb\x79"});
+  EXPECT_EQ(composer.preeditCursor(), 0u);  // not moved yet: the start
+  static const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::string typed;
+    size_t caret;
+    size_t candidates;
+  } cases[] = {
+      {"Left", step(K::Left), "taigi", 4, 1},
+      {"Backspace there", step(K::Backspace), "taii", 3, 0},
+      {"a byte there", bytes("o"), "taioi", 4, 0},
+      {"Delete after it", step(K::Delete), "taio", 4, 2},
+      {"Home", step(K::Home), "taio", 0, 2},
+      {"Delete at the start", step(K::Delete), "aio", 0, 0},
+      {"a byte at the start", bytes("t"), "taio", 1, 2},
+      {"End", step(K::End), "taio", 4, 2},
+      {"and on at the end", bytes("an"), "taioan", 6, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    typeInto(composer, c.steps);
+    EXPECT_EQ(composer.typed(), c.typed);
+    EXPECT_EQ(composer.caret(), c.caret);
+    EXPECT_EQ(composer.preeditCursor(), c.caret);
+    EXPECT_EQ(composer.candidates().size(), c.candidates);
+    EXPECT_EQ(composer.cursor(), 0u);
+  }
+  EXPECT_EQ(typeInto(composer, bytes(" ")), "台灣");
+  // A new composition starts with the cursor at the start again.
+  typeInto(composer, bytes("tai"));
+  EXPECT_EQ(composer.preeditCursor(), 0u);
+  EXPECT_EQ(composer.caret(), 3u);
+}
+
+// In a password or PIN field every key is the program's: nothing is
+// composed, switched or written to the recent choices.
+TEST_F(Typing, ASecretFieldTakesNoKeyAndRecordsNothing) {
+  const std::string path = dir_.path() + "/data/qisong/recent-choices";
+  ImeSettings settings;
+  settings.order = ImeSettings::Order::Recent;
+  RecentChoices recent(path);
+  Dictionaries dictionaries;
+  Composer composer(dictionaries, settings, &recent);
+  typeInto(composer, bytes("tai"));
+  composer.setSecretField(true);
+  EXPECT_FALSE(composer.composing());  // dropped, not committed into the field
+  EXPECT_EQ(typeInto(composer, bytes("taioan") + chord(Composer::kAlt, '2') + bytes(" ;; ") +
+                                   chord(Composer::kControl, '.') + bytes(",") + shiftTap() +
+                                   bytes("taioan ") + keypad('5') + step(K::Tab)),
+            "taioan<A-2> ;; <C-.>,taioan 5<key>");
+  EXPECT_FALSE(composer.composing());
+  EXPECT_FALSE(composer.latin());
+  EXPECT_TRUE(composer.fullWidth());
+  EXPECT_FALSE(composer.choose(0).commit);
+  EXPECT_FALSE(composer.leave().commit);
+  recent.flush();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(recent.size(), 0u);
+  // Out of the field again, typing is as before.
+  composer.setSecretField(false);
+  EXPECT_EQ(typeInto(composer, bytes("taioan ")), "台灣");
+  recent.flush();
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(Typing, RecentChoicesComeFirstAndOutliveTheComposer) {
@@ -663,13 +791,30 @@ TEST(ComposerKeys, TheXKeyboardsNamesReadOnce) {
     K key;
     int value;
   } cases[] = {
-      {'a', K::Byte, 'a'},       {'~', K::Byte, '~'},   {0xffb0, K::Byte, '0'},
-      {0xffb9, K::Byte, '9'},    {0x20, K::Space, 0},   {0xff80, K::Space, 0},
-      {0xff0d, K::Enter, 0},     {0xff8d, K::Enter, 0}, {0xff1b, K::Escape, 0},
-      {0xff08, K::Backspace, 0}, {0xff51, K::Prev, 0},  {0xff97, K::Prev, 0},
-      {0xff54, K::Next, 0},      {0xff98, K::Next, 0},  {0xff55, K::PrevPage, 0},
-      {0xff9b, K::NextPage, 0},  {0xffbe, K::Other, 0}, {0xffff, K::Other, 0},
-      {0x7f, K::Other, 0},       {0xe9, K::Other, 0},
+      {'a', K::Byte, 'a'},           {'~', K::Byte, '~'},
+      {0xffb0, K::KeypadDigit, '0'},  // KP_0
+      {0xffb9, K::KeypadDigit, '9'}, {0x20, K::Space, 0},
+      {0xff80, K::Space, 0},         {0xff0d, K::Enter, 0},
+      {0xff8d, K::Enter, 0},         {0xff1b, K::Escape, 0},
+      {0xff08, K::Backspace, 0},     {0xffff, K::Delete, 0},
+      {0xff9f, K::Delete, 0},                              // KP_Delete
+      {0xff09, K::Tab, 0},           {0xff89, K::Tab, 0},  // KP_Tab
+      {0xfe20, K::Other, 0},                               // ISO_Left_Tab, Shift+Tab
+      {0xff51, K::Left, 0},          {0xff96, K::Left, 0},
+      {0xff53, K::Right, 0},         {0xff98, K::Right, 0},
+      {0xff50, K::Home, 0},          {0xff95, K::Home, 0},
+      {0xff57, K::End, 0},           {0xff9c, K::End, 0},
+      {0xff52, K::Prev, 0},          {0xff97, K::Prev, 0},
+      {0xff54, K::Next, 0},          {0xff99, K::Next, 0},
+      {0xff55, K::PrevPage, 0},      {0xff9b, K::NextPage, 0},
+      {0xff7f, K::Modifier, 0},  // Num_Lock
+      {0xffe5, K::Modifier, 0},  // Caps_Lock
+      {0xff14, K::Modifier, 0},  // Scroll_Lock
+      {0xffe3, K::Modifier, 0},  // Control_L
+      {0xfe03, K::Modifier, 0},  // ISO_Level3_Shift
+      {0xff7e, K::Modifier, 0},  // Mode_switch
+      {0xffbe, K::Other, 0},     // F1
+      {0x7f, K::Other, 0},           {0xe9, K::Other, 0},
   };
   for (const auto& c : cases) {
     const ComposerKey k = composerKeyOf(c.keysym, Composer::kAlt);

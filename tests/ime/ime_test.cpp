@@ -192,7 +192,7 @@ TEST_F(ImeTest, TypedKeyComposesAndTheCommitKeysAct) {
   } cases[] = {
       {"tone digits belong to the key", {"t", "a", "i", "5", "o", "a", "n", "5", "space"}, "台灣"},
       {"Alt+2 takes the second", {"t", "a", "i", "o", "a", "n", "Alt+2"}, "臺灣"},
-      {"the arrow moves the highlight", {"t", "a", "i", "o", "a", "n", "Right", "space"}, "臺灣"},
+      {"the arrow moves the highlight", {"t", "a", "i", "o", "a", "n", "Down", "space"}, "臺灣"},
       {"and back", {"t", "a", "i", "o", "a", "n", "Down", "Up", "space"}, "台灣"},
       {"Enter commits the typed text", {"t", "a", "i", "5", "Return"}, "tai5"},
       {"Escape drops it", {"t", "a", "i", "Escape"}, ""},
@@ -256,7 +256,7 @@ TEST_F(ImeTest, TypingCases) {
       {"a number and a word", {"2", "0", "space", "a", "space"}, "20 a "},
       {"a function key commits the typed text", {"1", "2", "3", "F2"}, "123<F2>"},
       {"so do shortcuts", {"t", "a", "i", "Control+c"}, "tai<Control+c>"},
-      {"and editing keys", {"t", "a", "i", "Delete"}, "tai<Delete>"},
+      {"and keys the engine has no use for", {"t", "a", "i", "Insert"}, "tai<Insert>"},
       {"Alt+2 still chooses", {"t", "a", "i", "o", "a", "n", "Alt+2"}, "臺灣"},
       {"punctuation after a key", {"t", "a", "i", "o", "a", "n", "comma"}, "台灣，"},
       {"punctuation alone", {"comma", "period"}, "，。"},
@@ -266,7 +266,29 @@ TEST_F(ImeTest, TypingCases) {
         "comma"},
        "台灣,,，"},
       {"words and spaces", {"h", "i", "space", "y", "o", "space"}, "hi yo "},
-      {"Shift+letter commits and types the capital", {"t", "a", "i", "Shift+T"}, "taiT"},
+      {"Shift+letter commits the candidate and types the capital",
+       {"t", "a", "i", "Shift+T"},
+       "台灣T"},
+      {"a lone digit stays a digit", {"2", "space", "a", "space"}, "2 a "},
+      {"a number and Return reach the program", {"1", "2", "3", "Return"}, "123<Return>"},
+      {"Num Lock pressed mid-key keeps the composition",
+       {"t", "a", "i", "Num_Lock", "5", "Num_Lock", "o", "a", "n", "space"},
+       "台灣"},
+      {"so does Caps Lock",
+       {"t", "a", "i", "Caps_Lock", "Caps_Lock", "o", "a", "n", "space"},
+       "台灣"},
+      {"a keypad digit commits and follows the candidate",
+       {"t", "a", "i", "o", "a", "n", "KP_5"},
+       "台灣5"},
+      {"and alone is the program's", {"KP_5"}, "<KP_5>"},
+      {"Tab commits the candidate", {"t", "a", "i", "o", "a", "n", "Tab"}, "台灣"},
+      {"Left and a byte at the caret",
+       {"t", "a", "o", "a", "n", "Left", "Left", "Left", "i", "space"},
+       "台灣"},
+      {"Home and Delete", {"x", "t", "a", "i", "o", "a", "n", "Home", "Delete", "space"}, "台灣"},
+      {"End and BackSpace",
+       {"t", "a", "i", "o", "a", "n", "x", "Home", "End", "BackSpace", "space"},
+       "台灣"},
       {"Shift alone switches to Latin and back",
        {"Shift_R", "Shift+Shift_R:up", "t", "a", "space", "Shift_R", "Shift+Shift_R:up", "t", "a",
         "i", "o", "a", "n", "space"},
@@ -289,7 +311,8 @@ TEST_F(ImeTest, TypingCases) {
       const size_t before = commits.size();
       const bool taken = key(name, up);
       for (size_t i = before; i < commits.size(); ++i) document += commits[i];
-      if (taken || up || name.starts_with("Shift_")) continue;
+      // A modifier or lock key the program sees types nothing.
+      if (taken || up || name.starts_with("Shift_") || name.ends_with("_Lock")) continue;
       const fcitx::Key pressed(name);
       if (pressed.sym() >= 0x20 && pressed.sym() <= 0x7e &&
           !(pressed.states() & ~fcitx::KeyStates(fcitx::KeyState::Shift)))
@@ -766,10 +789,10 @@ TEST_F(ImeTest, PagesTurnAndSelectionCountsFromThePage) {
   commits.clear();
   // The highlight goes over the end of a page.
   type("ka");
-  for (int i = 0; i < 9; ++i) key("Right");
+  for (int i = 0; i < 9; ++i) key("Down");
   EXPECT_EQ(page()[0], "Jx");
   EXPECT_EQ(ic_->inputPanel().candidateList()->cursorIndex(), 0);
-  key("Left");
+  key("Up");
   EXPECT_EQ(page()[0], "Ax");
   // The panel turns pages in place, as its arrows do.
   list = ic_->inputPanel().candidateList();
