@@ -218,6 +218,13 @@ void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& key
   fcitx::InputContext* ic = keyEvent.inputContext();
   QisongState* state = this->state(ic);
   const fcitx::Key& key = keyEvent.key();
+  // A password field's keys are the layout's, whether fcitx5 lets the
+  // engine see them or not.
+  const bool secret = ic->capabilityFlags().testAny(fcitx::CapabilityFlag::PasswordOrSensitive);
+  if (secret != state->composer.secretField()) {
+    state->composer.setSecretField(secret);
+    drop(ic);
+  }
   const int side = shiftSideOf(static_cast<uint32_t>(key.sym()));
   if (keyEvent.isRelease()) {
     if (takeAltRelease(state, key)) {

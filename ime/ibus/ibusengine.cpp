@@ -41,12 +41,6 @@ ComposerKey translate(guint keyval, guint state) {
   return composerKeyOf(keyval, held);
 }
 
-bool isModifier(guint keyval) {
-  return (keyval >= IBUS_KEY_Shift_L && keyval <= IBUS_KEY_Hyper_R) ||
-         (keyval >= IBUS_KEY_ISO_Lock && keyval <= IBUS_KEY_ISO_Level5_Lock) ||
-         keyval == IBUS_KEY_Mode_switch || keyval == IBUS_KEY_Num_Lock;
-}
-
 bool isAlt(guint keyval) {
   return keyval == IBUS_KEY_Alt_L || keyval == IBUS_KEY_Alt_R || keyval == IBUS_KEY_Meta_L ||
          keyval == IBUS_KEY_Meta_R;
@@ -55,6 +49,14 @@ bool isAlt(guint keyval) {
 }  // namespace
 
 bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
+  // A password or PIN field's keys are the layout's.
+  guint purpose = IBUS_INPUT_PURPOSE_FREE_FORM, hints = 0;
+  ibus_engine_get_content_type(engine_, &purpose, &hints);
+  const bool secret = purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
+  if (secret != composer_.secretField()) {
+    composer_.setSecretField(secret);
+    drop();
+  }
   const int side = shiftSideOf(keyval);
   if (state & IBUS_RELEASE_MASK) {
     if (takeAltRelease(keyval, keycode)) return true;
@@ -62,7 +64,7 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
     return false;
   }
   forgetAltTaken();
-  if (isModifier(keyval)) {
+  if (isModifierKey(keyval)) {
     composer_.key(side ? Composer::Key::ShiftPress : Composer::Key::Modifier, side);
     return false;
   }

@@ -551,6 +551,47 @@ TEST_F(IBusEngineTest, TheSettingsOfFcitx5sConfigurationToolHoldHereToo) {
   refocus();
 }
 
+// In a password or PIN field, one shown as text too, every key is the
+// program's: nothing is composed, and nothing goes to the recent choices.
+TEST_F(IBusEngineTest, PasswordAndPinFieldsTakeNoKeyAndRecordNothing) {
+  standardSlots();
+  const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/fcitx5/conf";
+  ASSERT_TRUE(makeUserFolders(folder));
+  writeFile(folder + "/qisong.conf", "CandidateOrder=\"Most recently chosen first\"\n");
+  refocus();
+  const std::string recent = std::string(std::getenv("XDG_DATA_HOME")) + "/qisong/recent-choices";
+  unlink(recent.c_str());
+  for (guint purpose : {guint{IBUS_INPUT_PURPOSE_PASSWORD}, guint{IBUS_INPUT_PURPOSE_PIN}}) {
+    SCOPED_TRACE(purpose);
+    type("tai");
+    ibus_input_context_set_content_type(ic_, purpose, IBUS_INPUT_HINT_NONE);
+    settle();
+    client_.commits.clear();
+    for (guint keyval : {guint{'t'}, guint{'a'}, guint{'i'}, guint{'o'}, guint{'a'}, guint{'n'},
+                         guint{IBUS_KEY_space}, guint{IBUS_KEY_Tab}, guint{','},
+                         guint{IBUS_KEY_KP_5}, guint{IBUS_KEY_Shift_L}, guint{IBUS_KEY_Return}})
+      EXPECT_FALSE(key(keyval)) << keyval;
+    EXPECT_FALSE(key(IBUS_KEY_2, IBUS_MOD1_MASK));
+    EXPECT_EQ(committed(), "");
+    EXPECT_EQ(client_.preedit, "");
+    EXPECT_TRUE(client_.page.empty());
+    ibus_input_context_set_content_type(ic_, IBUS_INPUT_PURPOSE_FREE_FORM, IBUS_INPUT_HINT_NONE);
+    settle();
+    type("taioan");
+    EXPECT_EQ(client_.preedit, "taioan");  // no Latin switch, no composition left behind
+    key(IBUS_KEY_Escape);
+  }
+  g_usleep(100000);
+  EXPECT_FALSE(g_file_test(recent.c_str(), G_FILE_TEST_EXISTS));
+  // Out of the field the choices are recorded again.
+  type("taioan");
+  key(IBUS_KEY_space);
+  EXPECT_TRUE(waitUntil([&] { return g_file_test(recent.c_str(), G_FILE_TEST_EXISTS); }, 3000));
+  unlink((folder + "/qisong.conf").c_str());
+  unlink(recent.c_str());
+  refocus();
+}
+
 // A dictionary far too large to read between two keys: the keys typed while
 // it loads get the dictionaries already in, none is lost, and the new one is
 // swapped in between keys as soon as it is read, with no focus change.

@@ -750,6 +750,42 @@ TEST_F(ImeTest, ASettingsFileThatIsNoneIsNeitherWaitedOnNorReadWhole) {
   engine->setConfig(defaults);
 }
 
+// In a password field, one shown as text too, every key is the program's:
+// nothing is composed, and nothing goes to the recent choices.
+TEST_F(ImeTest, PasswordFieldsTakeNoKeyAndRecordNothing) {
+  standardSlots();
+  refocus();
+  fcitx::AddonInstance* engine = instance->addonManager().addon("qisong");
+  fcitx::RawConfig defaults, recentFirst;
+  engine->getConfig()->save(defaults);
+  engine->getConfig()->save(recentFirst);
+  recentFirst.setValueByPath("CandidateOrder", "Most recently chosen first");
+  engine->setConfig(recentFirst);
+  const std::string recent = home->path() + "/data/qisong/recent-choices";
+  const std::string before = readFile(recent);
+  using F = fcitx::CapabilityFlag;
+  for (F secret : {F::Password, F::Sensitive}) {
+    SCOPED_TRACE(static_cast<uint64_t>(secret));
+    type("tai");
+    ic_->setCapabilityFlags(fcitx::CapabilityFlags{F::Preedit, secret});
+    commits.clear();
+    for (const char* k : {"t", "a", "i", "o", "a", "n", "space", "Alt+2", "Tab", "comma", "Shift_L",
+                          "Control+period", "KP_5", "Return"})
+      EXPECT_FALSE(key(k)) << k;
+    EXPECT_FALSE(key("Shift+Shift_L", true));
+    EXPECT_EQ(committed(), "");
+    EXPECT_EQ(preedit(), "");
+    EXPECT_FALSE(ic_->inputPanel().candidateList());
+    ic_->setCapabilityFlags(F::Preedit);
+    type("taioan");
+    EXPECT_EQ(preedit(), "taioan");  // no Latin switch, no composition left behind
+    key("Escape");
+  }
+  for (int i = 0; i < 20; ++i) usleep(5000);
+  EXPECT_EQ(readFile(recent), before);
+  engine->setConfig(defaults);
+}
+
 TEST_F(ImeTest, TheTypedKeyStopsAtThirtyTwoBytes) {
   standardSlots();
   type(std::string(40, 'a'));
