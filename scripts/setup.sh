@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6svg6 libicu-dev fonts-arphic-uming fonts-dejavu-core xvfb xdotool
-  fcitx5 fcitx5-modules fcitx5-chewing fcitx5-frontend-qt6 fcitx5-frontend-gtk3 dbus x11-apps netpbm
+  fcitx5 fcitx5-modules fcitx5-chewing fcitx5-frontend-qt6 fcitx5-frontend-gtk3 dbus x11-apps netpbm xterm
   libfcitx5core-dev fcitx5-modules-dev libfcitx5utils-dev libfcitx5config-dev
   libibus-1.0-dev ibus ibus-gtk3 libgtk-3-dev gsettings-desktop-schemas dconf-service
   gettext clang-format git appstream desktop-file-utils)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ime/ibus/ibusengine.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -83,6 +84,10 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
     }
     // A key not taken goes on to the program after the commit.
     if (outcome.taken || outcome.commit) apply(outcome);
+    if (!outcome.taken && outcome.commit && client_ == Client::Xim) {
+      ibus_engine_forward_key_event(engine_, keyval, keycode, state);
+      taken = true;
+    }
   });
   if (!done) drop();
   return taken;
@@ -108,17 +113,42 @@ bool IBusSession::takeAltRelease(guint keyval, guint keycode) {
 // this is where changed dictionaries are noticed without the flag, and
 // settings changed in fcitx5's configuration tool. A composition open across
 // a settings change is dropped: its page was cut to the old page size.
-void IBusSession::focusIn() {
+void IBusSession::focusIn(const char* context, const char* client) {
   forgetAltTaken();
+  // Only a daemon asked for has-focus-id names the context and its client,
+  // and only once it has read that (not at its engine's very first
+  // focus-in). IBus moves one engine from context to context as the focus
+  // goes, so what is held waits for its own context.
+  const bool named = context && client;
+  if (named)
+    client_ = std::strcmp(client, "QIBusInputContext") == 0 ? Client::Qt
+              : std::strcmp(client, "xim") == 0             ? Client::Xim
+                                                            : Client::Other;
   if (!guarded([&] {
+        context_ = named ? context : "";
         if (shared_.settingsFile.refresh(&shared_.settings)) composer_.reset();
         dictionaries_.focusIn();
         show();
+        if (!heldCommit_.empty() && named && heldFor_ == context_) {
+          ibus_engine_commit_text(engine_, ibus_text_new_from_string(heldCommit_.c_str()));
+          heldCommit_.clear();
+        }
       }))
     drop();
 }
 
-void IBusSession::focusOut() { drop(); }
+// IBus commits the preedit (the typed text) itself as the focus leaves; a
+// Qt program gets it when its context has the focus again instead.
+void IBusSession::focusOut() {
+  if (client_ == Client::Qt && !context_.empty() && composer_.composing() &&
+      shared_.settings.onLeave != ImeSettings::OnLeave::Nothing)
+    guarded([&] {
+      heldCommit_ = composer_.typed();
+      heldFor_ = context_;
+    });
+  drop();
+}
+
 void IBusSession::reset() { drop(); }
 void IBusSession::enable() { forgetAltTaken(); }
 void IBusSession::disable() { drop(); }
@@ -258,6 +288,13 @@ static void qisong_ibus_engine_class_init(QisongIBusEngineClass* klass) {
   engine->process_key_event = processKeyEvent;
   engine->focus_in = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.focusIn(); }); };
   engine->focus_out = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.focusOut(); }); };
+  // With has-focus-id the daemon names the program's input context.
+  engine->focus_in_id = [](IBusEngine* e, const gchar* context, const gchar* client) {
+    forward(e, [context, client](IBusSession& s) { s.focusIn(context, client); });
+  };
+  engine->focus_out_id = [](IBusEngine* e, const gchar*) {
+    forward(e, [](IBusSession& s) { s.focusOut(); });
+  };
   engine->reset = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.reset(); }); };
   engine->enable = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.enable(); }); };
   engine->disable = [](IBusEngine* e) { forward(e, [](IBusSession& s) { s.disable(); }); };
@@ -279,5 +316,13 @@ static void qisong_ibus_engine_class_init(QisongIBusEngineClass* klass) {
 }
 
 GType qisongIBusEngineType() { return qisong_ibus_engine_get_type(); }
+
+IBusEngine* newQisongIBusEngine(GDBusConnection* connection, const char* name) {
+  static unsigned serial = 0;
+  const std::string path = "/org/freedesktop/IBus/Engine/Qisong/" + std::to_string(++serial);
+  return IBUS_ENGINE(g_object_new(qisongIBusEngineType(), "engine-name", name, "object-path",
+                                  path.c_str(), "connection", connection, "has-focus-id", TRUE,
+                                  nullptr));
+}
 
 void setQisongIBusShared(IBusShared* context) { shared = context; }

@@ -9,6 +9,8 @@
 
 #include <ibus.h>
 
+#include <string>
+
 #include "ime/composer.h"
 #include "ime/settingsfile.h"
 
@@ -40,7 +42,9 @@ class IBusSession {
 
   // Whether the key was taken (kept from the client).
   bool keyEvent(guint keyval, guint keycode, guint state);
-  void focusIn();
+  // context: the program's input context, client: the name it gave itself
+  // (nullptr when the daemon does not say).
+  void focusIn(const char* context = nullptr, const char* client = nullptr);
   void focusOut();
   void reset();
   void enable();
@@ -62,6 +66,17 @@ class IBusSession {
     altPending_ = false;
   }
 
+  // How the program on the other side takes commits: Qt's plugin drops the
+  // daemon's commit at a focus-out, since its window has no focus object
+  // by then, so the text is held for the context's next focus-in; ibus-x11
+  // may hand a key let through before the commit made with it, so such a
+  // key is sent on after the commit instead.
+  enum class Client { Other, Qt, Xim };
+  Client client_ = Client::Other;
+  std::string context_;  // the focused context's path, "" when not known
+  std::string heldCommit_;
+  std::string heldFor_;
+
   IBusEngine* engine_;
   IBusShared& shared_;
   Dictionaries& dictionaries_;
@@ -79,4 +94,7 @@ class IBusSession {
 // The engine type the factory makes. shared is shared by every engine of the
 // process and must outlive them.
 GType qisongIBusEngineType();
+// A new engine of that type that asks the daemon to name the program's
+// input context at each focus-in.
+IBusEngine* newQisongIBusEngine(GDBusConnection* connection, const char* name);
 void setQisongIBusShared(IBusShared* shared);

@@ -50,7 +50,11 @@ int main(int argc, char** argv) {
   // for the name, sees the engine at once, and keys typed meanwhile get the
   // dictionaries that are in.
   IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
-  ibus_factory_add_engine(factory, "qisong", qisongIBusEngineType());
+  g_signal_connect(factory, "create-engine",
+                   G_CALLBACK(+[](IBusFactory* f, const gchar* name, gpointer) {
+                     return newQisongIBusEngine(ibus_service_get_connection(IBUS_SERVICE(f)), name);
+                   }),
+                   nullptr);
   ibus_bus_request_name(bus, kComponentName, 0);
 
   std::unique_ptr<IBusShared> shared;

@@ -125,6 +125,12 @@ struct Client {
           c->cursor = static_cast<int>(ibus_lookup_table_get_cursor_pos(table));
         }),
         this);
+    g_signal_connect(
+        ic, "forward-key-event",
+        G_CALLBACK(+[](IBusInputContext*, guint keyval, guint, guint state, Client* c) {
+          if (!(state & IBUS_RELEASE_MASK)) c->forwarded.push_back(keyval);
+        }),
+        this);
     g_signal_connect(ic, "hide-lookup-table", G_CALLBACK(+[](IBusInputContext*, Client* c) {
                        c->page.clear();
                        c->cursor = -1;
@@ -589,6 +595,100 @@ TEST_F(IBusEngineTest, PasswordAndPinFieldsTakeNoKeyAndRecordNothing) {
   EXPECT_TRUE(waitUntil([&] { return g_file_test(recent.c_str(), G_FILE_TEST_EXISTS); }, 3000));
   unlink((folder + "/qisong.conf").c_str());
   unlink(recent.c_str());
+  refocus();
+}
+
+// Programs take commits differently. Qt's plugin drops what arrives while
+// its window has no focus object, as the daemon's commit of the preedit at
+// a focus-out does: its context gets the typed text again at its next
+// focus-in, and not another context that had the focus meanwhile.
+// ibus-x11 may hand a key let through before the commit made with it: for
+// it the engine sends such a key on after the commit.
+TEST_F(IBusEngineTest, EachClientGetsTheTextAsItCanTakeIt) {
+  standardSlots();
+  build("lkt-ib1.zd", {{"1st", "\xa4\x40"}});
+  refocus();
+  auto open = [&](const char* name, Client* client) {
+    IBusInputContext* ic = ibus_bus_create_input_context(bus, name);
+    ibus_input_context_set_capabilities(ic, IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_FOCUS);
+    client->connect(ic);
+    ibus_input_context_focus_in(ic);
+    ibus_input_context_set_engine(ic, "qisong");
+    waitUntil([&] {
+      IBusEngineDesc* desc = ibus_input_context_get_engine(ic);
+      return desc && std::string(ibus_engine_desc_get_name(desc)) == "qisong";
+    });
+    // The daemon names the client from the engine's second focus-in on.
+    ibus_input_context_focus_out(ic);
+    ibus_input_context_focus_in(ic);
+    settle();
+    return ic;
+  };
+  auto press = [&](IBusInputContext* ic, guint keyval) {
+    const bool taken = ibus_input_context_process_key_event(ic, keyval, 0, 0);
+    ibus_input_context_process_key_event(ic, keyval, 0, IBUS_RELEASE_MASK);
+    settle();
+    return taken;
+  };
+  auto joined = [](const Client& c) {
+    std::string all;
+    for (const auto& commit : c.commits) all += "[" + commit + "]";
+    return all;
+  };
+
+  Client qt, other;
+  IBusInputContext* qtIc = open("QIBusInputContext", &qt);
+  IBusInputContext* otherIc = open("gtk3-im:other", &other);
+  ibus_input_context_focus_in(qtIc);
+  settle();
+  for (char c : std::string("taioan")) press(qtIc, static_cast<guchar>(c));
+  ibus_input_context_focus_out(qtIc);
+  ibus_input_context_focus_in(otherIc);
+  settle();
+  // The first is the daemon's, which Qt drops.
+  EXPECT_TRUE(waitUntil([&] { return joined(qt) == "[taioan]"; }, 3000)) << joined(qt);
+  ibus_input_context_focus_out(otherIc);
+  ibus_input_context_focus_in(qtIc);
+  EXPECT_TRUE(waitUntil([&] { return joined(qt) == "[taioan][taioan]"; }, 3000)) << joined(qt);
+  EXPECT_EQ(joined(other), "");
+  // Once.
+  ibus_input_context_focus_out(qtIc);
+  ibus_input_context_focus_in(qtIc);
+  settle();
+  EXPECT_EQ(joined(qt), "[taioan][taioan]");
+  // A program of another kind gets the daemon's commit only.
+  ibus_input_context_focus_in(otherIc);
+  settle();
+  for (char c : std::string("taioan")) press(otherIc, static_cast<guchar>(c));
+  ibus_input_context_focus_out(otherIc);
+  ibus_input_context_focus_in(otherIc);
+  EXPECT_TRUE(waitUntil([&] { return joined(other) == "[taioan]"; }, 3000)) << joined(other);
+  g_usleep(200000);
+  settle();
+  EXPECT_EQ(joined(other), "[taioan]");
+
+  // A number and Return: through ibus-x11 the Return is sent on after the
+  // commit; elsewhere it is let through.
+  Client xim;
+  IBusInputContext* ximIc = open("xim", &xim);
+  for (char c : std::string("123")) EXPECT_TRUE(press(ximIc, static_cast<guchar>(c)));
+  EXPECT_TRUE(press(ximIc, IBUS_KEY_Return));
+  EXPECT_TRUE(waitUntil([&] { return !xim.forwarded.empty(); }, 3000));
+  EXPECT_EQ(joined(xim), "[123]");
+  EXPECT_EQ(xim.forwarded, std::vector<guint>{IBUS_KEY_Return});
+  ibus_input_context_focus_in(otherIc);
+  settle();
+  other.commits.clear();
+  for (char c : std::string("123")) press(otherIc, static_cast<guchar>(c));
+  EXPECT_FALSE(press(otherIc, IBUS_KEY_Return));
+  EXPECT_EQ(joined(other), "[123]");
+  EXPECT_TRUE(other.forwarded.empty());
+  for (IBusInputContext* ic : {qtIc, otherIc, ximIc}) {
+    ibus_proxy_destroy(IBUS_PROXY(ic));
+    g_object_unref(ic);
+  }
+  unlink(slotFile("lkt-ib1.zd").c_str());
+  ibus_input_context_focus_in(ic_);
   refocus();
 }
 
