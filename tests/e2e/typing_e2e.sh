@@ -10,10 +10,12 @@
 #   2. In a GTK 3 text view: lone digits and numbers, Num Lock and keypad
 #      digits, Tab, Shift+letter, editing inside the typed key.
 #   3. In xterm (XIM): a number and Return reach the shell as typed.
+#   4. On IBus, with the editor given: a focus-out mid-composition in a Qt
+#      program keeps the typed text, each time.
 #
-#   typing_e2e.sh fcitx5|ibus QSINST QS32IME QS32ZD ZDBUILD GTKCLIENT
+#   typing_e2e.sh fcitx5|ibus QSINST QS32IME QS32ZD ZDBUILD GTKCLIENT [LKTV410]
 set -euo pipefail
-framework="$1" qsinst="$2" qs32ime="$3" qs32zd="$4" zdbuild="$5" gtkclient="$6"
+framework="$1" qsinst="$2" qs32ime="$3" qs32zd="$4" zdbuild="$5" gtkclient="$6" lktv410="${7:-}"
 tools=(Xvfb xdotool xterm dbus-daemon dbus-send)
 [ "$framework" = fcitx5 ] && tools+=(fcitx5) || tools+=(ibus-daemon ibus)
 for tool in "${tools[@]}"; do
@@ -167,4 +169,29 @@ sleep 1
 qisong_on
 press type:123 Return type:2 Return
 expect "$work/xterm.txt" $'123\n2\n' "a number and Return in xterm"
+
+# 4. Qt's IBus plugin drops the commit IBus makes at a focus-out.
+if [ "$framework" = ibus ] && [ -n "$lktv410" ]; then
+  (cd "$qisong" && QT_IM_MODULE=ibus QT_QPA_PLATFORM=xcb exec "$lktv410") 2>>"$work/gtk.log" &
+  pids+=($!)
+  editor=$(xdotool search --sync --limit 1 --onlyvisible --name "^lktv410  " 2>/dev/null | head -1)
+  [ -n "$editor" ] || fail "no editor window"
+  printf 'tai5-oan5 \xa5\x78\xc6\x57\r\n' >"$work/slot1"
+  for round in 1 2; do
+    waitfor 5 xdotool windowfocus --sync "$editor" 2>/dev/null || fail "cannot focus the editor"
+    sleep 1
+    qisong_on
+    xdotool key ctrl+End
+    press type:taioan
+    sleep 0.3
+    xdotool windowfocus --sync "$window"
+    sleep 0.7
+    xdotool windowfocus --sync "$editor"
+    sleep 0.7
+    xdotool key F2
+    printf 'taioan' >>"$work/slot1"
+    waitfor 5 cmp -s "$work/slot1" "$qisong/lkt-qs1.txt" ||
+      fail "after focus-out $round the editor saved: $(od -c "$qisong/lkt-qs1.txt" | tail -3)"
+  done
+fi
 echo "PASS"
