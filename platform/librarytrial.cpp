@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -35,10 +37,14 @@ std::string helperPath() {
   return {};
 }
 
-// Starts the helper with its standard streams on /dev/null: what a damaged
-// library prints goes nowhere. posix_spawn, not fork: the caller may have
+// The helper's own limit, inside the caller's: time to kill what the library
+// started and to end before the caller gives up on it.
+int helperLimit(int milliseconds) { return milliseconds - std::min(100, milliseconds / 10); }
+
+// Starts the helper with its standard streams on /dev/null; it keeps the
+// library's output to itself. posix_spawn, not fork: the caller may have
 // threads (the editor's window system does).
-pid_t startHelper(const std::string& helper, const char* name) {
+pid_t startHelper(const std::string& helper, const char* name, bool raise, int milliseconds) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
   for (int fd = 0; fd <= 2; ++fd)
@@ -55,17 +61,22 @@ pid_t startHelper(const std::string& helper, const char* name) {
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::string program = helper, argument = name;
-  char* argv[] = {program.data(), argument.data(), nullptr};
+  std::vector<std::string> args = {helper, "--within", std::to_string(helperLimit(milliseconds))};
+  if (raise) args.push_back("--raise");
+  args.push_back(name);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, environ) != 0) pid = -1;
+  if (posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
 // Waits for pid up to milliseconds; past that kills it. Its exit status, or
-// -1 when it did not exit by itself. What it started is killed either way.
+// -1 when it did not exit by itself. The helper kills what the library
+// started; its group goes too, should the helper itself be stuck.
 int finish(pid_t pid, int milliseconds) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -91,16 +102,24 @@ int finish(pid_t pid, int milliseconds) {
   return -1;
 }
 
+bool runHelper(const char* name, bool raise, int milliseconds) {
+  if (!name || !*name || milliseconds <= 0) return false;
+  const std::string helper = helperPath();
+  if (helper.empty() || access(helper.c_str(), X_OK) != 0) return false;
+  const pid_t pid = startHelper(helper, name, raise, milliseconds);
+  return pid > 0 && finish(pid, milliseconds) == kTrialDone;
+}
+
 }  // namespace
 
 bool libraryPassesTrial(const char* name, int milliseconds) {
-  if (!name || !*name) return false;
-  const std::string helper = helperPath();
-  if (helper.empty() || access(helper.c_str(), X_OK) != 0) return false;
-  const pid_t pid = startHelper(helper, name);
-  return pid > 0 && finish(pid, milliseconds) == 0;
+  return runHelper(name, false, milliseconds);
 }
 
-HMODULE loadLibraryAfterTrial(const char* name) {
-  return libraryPassesTrial(name) ? LoadLibraryA(name) : nullptr;
+bool raiseFlagInTrial(const char* name, int milliseconds) {
+  return runHelper(name, true, milliseconds);
+}
+
+HMODULE loadLibraryAfterTrial(const char* name, int milliseconds) {
+  return libraryPassesTrial(name, milliseconds) ? LoadLibraryA(name) : nullptr;
 }

@@ -1,26 +1,39 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// qisong-trialload NAME: loads the library NAME as LoadLibraryA does, binds
-// ordinals 1 and 2, calls ordinal 1 (a read) once and releases it. Exit
-// status 0 when all of that was done; 1 when the library was not found or
-// lacks an ordinal. A damaged library that crashes or hangs does so here,
-// in a process of its own, not in the program that asked.
+// qisong-trialload [--raise] [--within MS] NAME: loads the library NAME as
+// LoadLibraryA does, binds ordinals 1 and 2, reads the flag with ordinal 1,
+// stores with ordinal 2 the value just read (with --raise, 1) and releases
+// it, all within MS milliseconds (2000 when not given). Exit status
+// kTrialDone (66) when all of that was done; 1 when it was not: the
+// library was not found, lacks an ordinal, crashed, hung, exited early or
+// printed too much. A damaged library does its harm here, in a process of
+// its own, not in the program that asked.
 // qisong-trialload --version: prints the version.
-#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/library.h"
+#include "platform/librarytrial.h"
+#include "platform/trialhelper.h"
 #include "platform/version.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  if (std::strcmp(argv[1], "--version") == 0)
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return printVersion("qisong-trialload", stdout) ? 0 : 1;
-  HMODULE library = LoadLibraryA(argv[1]);
-  if (!library) return 1;
-  const auto read = reinterpret_cast<int32_t (*)()>(GetProcAddress(library, MAKEINTRESOURCEA(1)));
-  const bool bound = read && GetProcAddress(library, MAKEINTRESOURCEA(2));
-  if (bound) read();
-  FreeLibrary(library);
-  return bound ? 0 : 1;
+  FlagStore store = FlagStore::kValueRead;
+  int milliseconds = kTrialMilliseconds;
+  int i = 1;
+  for (; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--raise") == 0) {
+      store = FlagStore::kOne;
+    } else if (std::strcmp(argv[i], "--within") == 0 && i + 2 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*end || value < 0 || value > 600000) return 2;
+      milliseconds = static_cast<int>(value);
+    } else {
+      return 2;
+    }
+  }
+  if (i + 1 != argc) return 2;
+  return runContained(argv[i], store, milliseconds);
 }

@@ -18,15 +18,25 @@ std::string helperPath() {
                                     : self.substr(0, slash + 1) + "qisong-trialload.exe";
 }
 
+bool runHelper(const char* name, bool raise, int milliseconds) {
+  if (!name || !*name || milliseconds <= 0) return false;
+  const std::string helper = helperPath();
+  // The job kills the helper and all it started at the limit: the helper
+  // needs no limit of its own.
+  return !helper.empty() && win32::runWaiting(helper.c_str(), raise ? "--raise" : nullptr, name,
+                                              static_cast<unsigned>(milliseconds)) == kTrialDone;
+}
+
 }  // namespace
 
 bool libraryPassesTrial(const char* name, int milliseconds) {
-  if (!name || !*name || milliseconds < 0) return false;
-  const std::string helper = helperPath();
-  return !helper.empty() &&
-         win32::runWaiting(helper.c_str(), name, static_cast<unsigned>(milliseconds)) == 0;
+  return runHelper(name, false, milliseconds);
 }
 
-HMODULE loadLibraryAfterTrial(const char* name) {
-  return libraryPassesTrial(name) ? LoadLibraryA(name) : nullptr;
+bool raiseFlagInTrial(const char* name, int milliseconds) {
+  return runHelper(name, true, milliseconds);
+}
+
+HMODULE loadLibraryAfterTrial(const char* name, int milliseconds) {
+  return libraryPassesTrial(name, milliseconds) ? LoadLibraryA(name) : nullptr;
 }

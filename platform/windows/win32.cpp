@@ -213,14 +213,18 @@ unsigned programPath(char* buffer, unsigned size) {
   return static_cast<unsigned>(name.size());
 }
 
-int runWaiting(const char* program, const char* argument, unsigned milliseconds) {
+int runWaiting(const char* program, const char* option, const char* argument,
+               unsigned milliseconds) {
   std::wstring name, operand;
   if (!wideName(program, &name) || !wideName(argument, &operand)) {
     setErrnoFromLastError();
     return -1;
   }
-  // No file name holds a quote, so quoting both is enough.
-  std::wstring command = L"\"" + name + L"\" \"" + operand + L"\"";
+  // No file name holds a quote, so quoting each is enough; an option is a
+  // plain ASCII word.
+  std::wstring command = L"\"" + name + L"\" ";
+  if (option) command += std::wstring(option, option + std::strlen(option)) + L" ";
+  command += L"\"" + operand + L"\"";
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   if (!job) return -1;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};

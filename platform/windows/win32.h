@@ -43,11 +43,12 @@ uint32_t installIme(const char* imeFileName, const char* layoutText);
 
 // The running program's full path; its length, 0 when it does not fit.
 unsigned programPath(char* buffer, unsigned size);
-// Runs program with one argument, without a window and with its standard
-// streams on nothing, in a job that kills whatever it starts; waits up to
-// milliseconds and kills it past that. Its exit code, or -1 when it could
-// not be started or did not end by itself.
-int runWaiting(const char* program, const char* argument, unsigned milliseconds);
+// Runs program with the option (none when null) and the argument, without a
+// window and with its standard streams on nothing, in a job that kills
+// whatever it starts; waits up to milliseconds and kills it past that. Its
+// exit code, or -1 when it could not be started or did not end by itself.
+int runWaiting(const char* program, const char* option, const char* argument,
+               unsigned milliseconds);
 
 // The errno value for a system error code (GetLastError), EIO for codes
 // without a closer one.

@@ -44,9 +44,10 @@ class LibraryTrial : public testing::Test {
 
 }  // namespace
 
-// What passes the trial is what loads, binds both ordinals and reads the
-// flag in a process of its own, within the limit; the trial's process and
-// all it started are gone afterwards.
+// What passes the trial is what loads, binds both ordinals, reads the flag
+// and stores it back unchanged, and releases it, in a process of its own
+// and within the limit, and says so; the trial's process, all it started
+// and all it printed are gone afterwards.
 TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
   writeFile(dir_.file("text.dll"), "not a library\n");
   static const struct {
@@ -59,6 +60,11 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
       {"loading crashes", standin(3), false},
       {"loading prints and starts a process", standin(4), true},
       {"no ordinal 2", standin(5), false},
+      {"storing the flag crashes", standin(6), false},
+      {"loading ends the process with status 0", standin(7), false},
+      {"loading prints 2 GiB", standin(8), false},
+      {"loading starts a process in a session of its own", standin(9), true},
+      {"storing a 1 crashes, storing the value read does not", standin(10), true},
       {"a library that exports nothing", std::string(LIARS_DIR) + "/liar1.dll", false},
       {"no library", dir_.file("text.dll"), false},
       {"nothing there", dir_.file("missing.dll"), false},
@@ -68,15 +74,22 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(libraryPassesTrial(c.library.c_str()), c.passes);
   }
-  // One that hangs is killed at the limit.
+  // Whatever the libraries started is gone with their trials.
+  EXPECT_FALSE(mappedAnywhere("trialstandin4.dll"));
+  EXPECT_FALSE(mappedAnywhere("trialstandin9.dll"));
+  // One that hangs is killed within the limit.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(libraryPassesTrial(standin(2).c_str(), 300));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_GE(took, std::chrono::milliseconds(250));
   EXPECT_LT(took, std::chrono::milliseconds(1300));
   EXPECT_FALSE(mappedAnywhere("trialstandin2.dll"));
-  EXPECT_FALSE(mappedAnywhere("trialstandin4.dll"));
   EXPECT_FALSE(libraryPassesTrial(nullptr));
+
+  // The flag raised in the helper's process is the one every process sees;
+  // a library that crashes at it takes only the helper.
+  EXPECT_TRUE(raiseFlagInTrial(QS32ZD_PATH));
+  EXPECT_FALSE(raiseFlagInTrial(standin(10).c_str()));
 
   // Loading after the trial: the library itself, or nothing at all.
   HMODULE library = loadLibraryAfterTrial(QS32ZD_PATH);
