@@ -14,9 +14,12 @@ extern SetZDchanged pSetZDchanged;
 
 // Loads systemDir\qs32zd.dll, else the bare name by the library search, and
 // binds ordinal 2; each file only after a trial in a process of its own
-// (platform/librarytrial.h). Says nothing whether or not it is found.
+// (platform/librarytrial.h), both trials within one trial's limit. Says
+// nothing whether or not it is found.
 void bindZdLibrary(const char* systemDir);
-// pSetZDchanged(1) when it is bound.
+// When ordinal 2 is bound, calls it with 1: the same library's, in the
+// trial's helper process, so that a call that crashes or hangs costs the
+// build's notice and never the editor with its unsaved text.
 void notifyZdChanged();
 // Unloads the library when one was loaded; no notification follows.
 void releaseZdLibrary();

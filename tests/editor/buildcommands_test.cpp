@@ -2,6 +2,7 @@
 // The build (F3, the button, F5), its report and notification, and the sort.
 #include <QCollator>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "editor/memo.h"
 #include "editor/mmDirty.h"
 #include "editor/progressbar.h"
+#include "platform/librarytrial.h"
 #include "tests/editor/editorrun.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedenv.h"
@@ -444,7 +446,8 @@ class BuildCommandsTest : public QObject {
 
   // A library that would crash the editor as it loads, or hang it at its
   // first read, is tried in a process of its own and left out: the editor
-  // starts and builds as without one.
+  // starts and builds as without one. The bare name's search finds the
+  // same file again; both tries together keep to one trial's limit.
   void aLibraryThatCrashesOrHangsIsLeftOut() {
     for (const char* bad : {"3", "2"}) {
       EditorRun run;
@@ -454,7 +457,10 @@ class BuildCommandsTest : public QObject {
         std::filesystem::create_directories(run.dir.path() + "/drives/c/sys");
         std::filesystem::copy_file(std::string(LIARS_DIR) + "/trialstandin" + bad + ".dll",
                                    run.dir.path() + "/drives/c/sys/qs32zd.dll");
+        QElapsedTimer started;
+        started.start();
         createForms();
+        QCOMPARE_LT(started.elapsed(), kTrialMilliseconds + 1000);
       }
       QVERIFY(!hZdLib);
       QVERIFY(!pSetZDchanged);
@@ -463,6 +469,30 @@ class BuildCommandsTest : public QObject {
       QVERIFY(
           messageOf([&] { run.form().Jejok(1); }).startsWith(QStringLiteral("總共有 1 個詞條")));
     }
+  }
+
+  // A library that passes its trial and crashes when the flag is raised:
+  // the build's call runs in the trial's helper, and the editor with the
+  // text typed before F3 lives on.
+  void aLibraryThatCrashesAtTheFlagTakesNoEdit() {
+    EditorRun run;
+    {
+      ScopedEnv system("QISONG_SYSTEM_DIR", "C:\\sys");
+      destroyForms();
+      std::filesystem::create_directories(run.dir.path() + "/drives/c/sys");
+      std::filesystem::copy_file(std::string(LIARS_DIR) + "/trialstandin10.dll",
+                                 run.dir.path() + "/drives/c/sys/qs32zd.dll");
+      createForms();
+    }
+    QVERIFY(hZdLib);
+    QVERIFY(pSetZDchanged);
+    TForm1& form = run.form();
+    form.FormActivate();
+    form.mm4indata1->setPlainText(QStringLiteral("ka1 家"));
+    QVERIFY(messageOf([&] { form.Jejok(1); }).startsWith(QStringLiteral("總共有 1 個詞條")));
+    QCOMPARE(form.text(), QStringLiteral("ka1 家"));
+    QVERIFY(modified());
+    releaseZdLibrary();  // as closing would, without its question
   }
 
   void buildsWithoutTheLibrary() {

@@ -30,9 +30,12 @@ int main(int argc, char** argv) {
   if (!hZdLib || !pSetZDchanged || !isChanged) return checkResult("notify_test");
 
   CHECK("before any build", isChanged() == 0);
-  // Many calls: a wrong calling convention would have moved the stack by now.
-  for (int i = 0; i < 10000; ++i) notifyZdChanged();
+  notifyZdChanged();
   CHECK("after a build", isChanged() == 1);
+  // Many calls of the bound entry: a wrong calling convention would have
+  // moved the stack by now.
+  for (int i = 0; i < 10000; ++i) pSetZDchanged(1);
+  CHECK("after many calls", isChanged() == 1);
   releaseZdLibrary();
   CHECK("released", hZdLib == nullptr && pSetZDchanged == nullptr);
   DeleteFileA(library.c_str());
