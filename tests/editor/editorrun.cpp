@@ -48,12 +48,17 @@ QByteArray EditorRun::read(const std::string& name) const {
 }
 
 QPointer<QTimer> whenModal(std::function<void(QWidget*)> action) {
-  // Polls, since the dialog opens inside the call that follows.
+  // Polls, since the dialog opens inside the call that follows. It is
+  // answered once it is the active window with its focus set, as a key a
+  // user presses reaches it only then; on a loaded machine that comes a
+  // while after it is shown.
   auto* timer = new QTimer;
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal && ++*tries < 500) return;
+    const bool ready =
+        modal && QApplication::activeWindow() == modal && QApplication::focusWidget();
+    if (!ready && ++*tries < 500) return;
     timer->stop();
     timer->deleteLater();
     if (modal) action(modal);
@@ -73,9 +78,10 @@ void answerDirtyDialog(const QString& how) {
       warning->bn4vorai->click();
     else if (how == "cancel")
       warning->CancelBtn->click();
-    else if (how == "enter")
+    else if (how == "enter") {
+      QVERIFY(QApplication::focusWidget());
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    else if (how == "enter on no") {
+    } else if (how == "enter on no") {
       warning->bn4vorai->setFocus();
       QTest::keyClick(warning->bn4vorai, Qt::Key_Return);
     } else if (how == "enter on cancel") {
