@@ -22,15 +22,17 @@ std::string standin(int bad) {
   return std::string(LIARS_DIR) + "/trialstandin" + std::to_string(bad) + ".dll";
 }
 
-// Whether any process still has a file of that name mapped.
-bool mappedAnywhere(const std::string& name) {
+// Whether any process still has the file at path mapped. By its whole path:
+// a build beside this one runs the same stand-ins at the same time.
+bool mappedAnywhere(const std::string& path) {
   DIR* proc = opendir("/proc");
   bool found = false;
   while (dirent* entry = proc ? readdir(proc) : nullptr) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     std::ifstream maps(std::string("/proc/") + entry->d_name + "/maps");
     for (std::string line; !found && std::getline(maps, line);)
-      found = line.find(name) != std::string::npos;
+      found = line.size() >= path.size() &&
+              line.compare(line.size() - path.size(), path.size(), path) == 0;
   }
   if (proc) closedir(proc);
   return found;
@@ -75,15 +77,15 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
     EXPECT_EQ(libraryPassesTrial(c.library.c_str()), c.passes);
   }
   // Whatever the libraries started is gone with their trials.
-  EXPECT_FALSE(mappedAnywhere("trialstandin4.dll"));
-  EXPECT_FALSE(mappedAnywhere("trialstandin9.dll"));
+  EXPECT_FALSE(mappedAnywhere(standin(4)));
+  EXPECT_FALSE(mappedAnywhere(standin(9)));
   // One that hangs is killed within the limit.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(libraryPassesTrial(standin(2).c_str(), 300));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(250));
   EXPECT_LT(took, std::chrono::milliseconds(1300));
-  EXPECT_FALSE(mappedAnywhere("trialstandin2.dll"));
+  EXPECT_FALSE(mappedAnywhere(standin(2)));
   EXPECT_FALSE(libraryPassesTrial(nullptr));
 
   // The flag raised in the helper's process is the one every process sees;
@@ -97,7 +99,7 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
   EXPECT_NE(GetProcAddress(library, MAKEINTRESOURCEA(2)), nullptr);
   FreeLibrary(library);
   EXPECT_EQ(loadLibraryAfterTrial(standin(3).c_str()), nullptr);  // would crash this process
-  EXPECT_FALSE(mappedAnywhere("trialstandin3.dll"));
+  EXPECT_FALSE(mappedAnywhere(standin(3)));
 }
 
 // Damaged copies of the real library, loaded as the editor loads it, each
