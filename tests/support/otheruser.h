@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Another local user, for the hostile cases: a throwaway account made when
-// the tests run as root (CI does), removed again when the object goes. An
-// account left behind by a test program that died is removed by the next
-// one that makes its own.
+// the tests run as root (CI does), removed again when the object goes. Each
+// has a record that its maker holds while it runs; an account whose record
+// nobody holds, left by a test program that died, is removed by the next
+// one that makes its own. No other account is touched.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +23,7 @@ class OtherUser {
   // False when not root or the account could not be made: skip the case.
   bool available() const { return uid_ != 0; }
   uid_t uid() const { return uid_; }
+  const std::string& name() const { return name_; }
   gid_t gid() const { return gid_; }
 
   // Runs fn in a child process as this user; true when fn gave true.
@@ -37,7 +39,11 @@ class OtherUser {
   void release();
 
  private:
+  // Drops the record and the name, once the account is gone or was never made.
+  void forget();
+
   std::string name_;
+  int record_ = -1;  // holds the record's lock
   uid_t uid_ = 0;
   gid_t gid_ = 0;
   pid_t holder_ = -1;
