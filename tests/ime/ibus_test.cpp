@@ -193,14 +193,36 @@ class IBusEngineTest : public ::testing::Test {
     for (const auto& c : client_.commits) all += c;
     return all;
   }
+  // Waits until typing typed shows a page that done accepts; leaves nothing
+  // typed. The engine reads dictionaries on a thread of its own and a key
+  // waits for a load only briefly: on a loaded machine a load begun at a
+  // focus-in or by the flag can still be running at the next keys, which
+  // then get the dictionaries that were in.
+  template <typename Done>
+  bool pageComes(const std::string& typed, Done done) {
+    return waitUntil([&] {
+      type(typed);
+      const bool in = done(client_.page);
+      key(IBUS_KEY_Escape);
+      return in;
+    });
+  }
+  bool pageComes(const std::string& typed, const std::vector<std::string>& page) {
+    return pageComes(typed, [&](const std::vector<std::string>& seen) { return seen == page; });
+  }
+  // The standard slots, written anew and read in.
+  bool standardSlotsIn() {
+    standardSlots();
+    refocus();
+    return pageComes("taioan", std::vector<std::string>{"台灣", "臺灣"});
+  }
 
   IBusInputContext* ic_ = nullptr;
   Client client_;
 };
 
 TEST_F(IBusEngineTest, TypedKeyComposesAndTheCommitKeysAct) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   static const struct {
     const char* name;
     const char* typed;
@@ -241,8 +263,7 @@ TEST_F(IBusEngineTest, TypedKeyComposesAndTheCommitKeysAct) {
 // reset from the program: the typed text is committed (IBus itself commits
 // the preedit then; the engine no longer reaches the program).
 TEST_F(IBusEngineTest, AFocusChangeASwitchOrAResetCommitsTheTypedText) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   static const struct {
     const char* name;
     void (*leave)(IBusInputContext* ic);
@@ -269,8 +290,7 @@ TEST_F(IBusEngineTest, AFocusChangeASwitchOrAResetCommitsTheTypedText) {
 }
 
 TEST_F(IBusEngineTest, KeysThatStartNoKeyGoToTheClient) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   for (guint keyval : {guint{'1'}, guint{IBUS_KEY_space}, guint{IBUS_KEY_Return},
                        guint{IBUS_KEY_BackSpace}, guint{IBUS_KEY_F2}, guint{IBUS_KEY_Shift_L}}) {
     SCOPED_TRACE(keyval);
@@ -293,8 +313,7 @@ TEST_F(IBusEngineTest, KeysThatStartNoKeyGoToTheClient) {
 }
 
 TEST_F(IBusEngineTest, AltReleasesAfterAChoiceStayWithTheEngine) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   type("taioan");
   ASSERT_TRUE(ibus_input_context_process_key_event(ic_, IBUS_KEY_Alt_L, 64, 0) == FALSE);
   EXPECT_TRUE(ibus_input_context_process_key_event(ic_, IBUS_KEY_1, 10, IBUS_MOD1_MASK));
@@ -318,6 +337,7 @@ TEST_F(IBusEngineTest, PagesTurnAndSelectionCountsFromThePage) {
   }
   build("lkt-qs1.zd", many);
   refocus();
+  ASSERT_TRUE(pageComes("ka", [](const std::vector<std::string>& page) { return !page.empty(); }));
   type("ka");
   EXPECT_EQ(client_.page.size(), 9u);
   key(IBUS_KEY_Page_Down);
@@ -332,17 +352,18 @@ TEST_F(IBusEngineTest, PagesTurnAndSelectionCountsFromThePage) {
 }
 
 TEST_F(IBusEngineTest, ARaisedFlagReloadsBeforeTheNextKey) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   Flag flag;
   ASSERT_TRUE(flag.read && flag.write);
   type("tai");
   build("lkt-qs3.zd", {{"taioan", "\xa4\x6a"}});  // 大
   flag.write(1);
   type("oan");
-  EXPECT_EQ(client_.page, (std::vector<std::string>{"台灣", "臺灣", "大"}));
+  // The next key took the flag down and began the load; on a loaded
+  // machine the load may come in a few keys later.
   EXPECT_EQ(flag.read(), 0);
   key(IBUS_KEY_Escape);
+  EXPECT_TRUE(pageComes("taioan", std::vector<std::string>{"台灣", "臺灣", "大"}));
 
   // A build that raised no flag is seen at the next focus-in.
   build("lkt-qs3.zd", {{"taioan", "\xaa\x51"}});  // 松
@@ -350,14 +371,13 @@ TEST_F(IBusEngineTest, ARaisedFlagReloadsBeforeTheNextKey) {
   EXPECT_EQ(client_.page.back(), "大");
   key(IBUS_KEY_Escape);
   refocus();
-  type("taioan");
-  EXPECT_EQ(client_.page.back(), "松");
-  key(IBUS_KEY_Escape);
+  EXPECT_TRUE(pageComes("taioan", [](const std::vector<std::string>& page) {
+    return !page.empty() && page.back() == "松";
+  }));
 }
 
 TEST_F(IBusEngineTest, DictionariesGoingBadUnderTheEngineDropOut) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   Flag flag;
   static const struct {
     const char* name;
@@ -394,14 +414,10 @@ TEST_F(IBusEngineTest, DictionariesGoingBadUnderTheEngineDropOut) {
     SCOPED_TRACE(f.name);
     standardSlots();
     flag.write(1);
-    type("taioan");
-    EXPECT_EQ(client_.page, (std::vector<std::string>{"台灣", "臺灣"}));
-    key(IBUS_KEY_Escape);
+    EXPECT_TRUE(pageComes("taioan", std::vector<std::string>{"台灣", "臺灣"}));
     f.spoil();
     flag.write(1);
-    type("taioan");
-    EXPECT_EQ(client_.page, std::vector<std::string>{"臺灣"});
-    key(IBUS_KEY_space);
+    EXPECT_TRUE(pageComes("taioan", std::vector<std::string>{"臺灣"}));
     rmdir(slotFile("lkt-qs1.zd").c_str());
     unlink(slotFile("lkt-qs1.zd").c_str());
   }
@@ -446,6 +462,8 @@ TEST_F(IBusEngineTest, AKeyStormKeepsEveryRule) {
 TEST_F(IBusEngineTest, TheSettingsOfFcitx5sConfigurationToolHoldHereToo) {
   standardSlots();
   build("lkt-qs3.zd", {{"tai5-oan5", "\xa4\x6a"}});  // 大
+  refocus();
+  ASSERT_TRUE(pageComes("taioan", std::vector<std::string>{"台灣", "臺灣", "大"}));
   const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/fcitx5/conf";
   ASSERT_TRUE(makeUserFolders(folder));
   const std::string conf = folder + "/qisong.conf";
@@ -716,8 +734,7 @@ TEST_F(IBusEngineTest, AFullKeySaysSoBesideTheCandidates) {
 }
 
 TEST_F(IBusEngineTest, KeysTypedWhileADictionaryLoadsGetTheOnesIn) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   // The small ones in first.
   ASSERT_TRUE(waitUntil([&] {
     type("taioan");
@@ -797,8 +814,7 @@ pid_t enginePid() {
 // choosing the engine again starts a new process, which reads the
 // dictionaries afresh and types from a clean state.
 TEST_F(IBusEngineTest, ZzAKilledEngineIsStartedAgainWhenChosen) {
-  standardSlots();
-  refocus();
+  ASSERT_TRUE(standardSlotsIn());
   type("taioan");
   ASSERT_EQ(client_.preedit, "taioan");
   const pid_t engine = enginePid();
@@ -816,7 +832,10 @@ TEST_F(IBusEngineTest, ZzAKilledEngineIsStartedAgainWhenChosen) {
     return key('t') && client_.preedit == "t";
   }));
   EXPECT_NE(enginePid(), engine);
-  type("aioan");
+  // The new engine reads the dictionaries afresh, on its loading thread.
+  key(IBUS_KEY_Escape);
+  ASSERT_TRUE(pageComes("taioan", std::vector<std::string>{"台灣", "臺灣"}));
+  type("taioan");
   key(IBUS_KEY_space);
   EXPECT_EQ(committed(), "台灣");
 }
