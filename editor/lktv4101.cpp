@@ -38,6 +38,7 @@
 #include "editor/progressbar.h"
 #include "layout/slotnames.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "textio/qsio.h"
 
@@ -289,6 +290,14 @@ void TForm1::setMemoText(std::string_view big5, bool undoable) {
     mm4indata1->replaceText(decodeBig5(bytes));
   else
     mm4indata1->loadFile(bytes);
+}
+
+bool TForm1::canHold(std::string_view big5) {
+  // Measured at the peak of a load: about 7 bytes for each byte of the
+  // table (the bytes, their text, the document's copy) and 100 for each
+  // line (the document's block); a margin on both.
+  const auto lines = static_cast<unsigned long long>(std::count(big5.begin(), big5.end(), '\n'));
+  return 8ULL * big5.size() + 128ULL * lines <= memoryRoom();
 }
 
 int TForm1::memoLineCount() { return lineCount(); }

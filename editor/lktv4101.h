@@ -106,6 +106,7 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
   // FrontEnd
   std::string memoText(std::string* unencodable) override;
   void setMemoText(std::string_view big5, bool undoable) override;
+  bool canHold(std::string_view big5) override;
   int memoLineCount() override;
   void pressSlotButton(int slot) override;
   void showNames(const std::string& ifn, const std::string& ofn) override;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // For a long-running process (the input method's daemon) with work on
 // threads of its own: giving freed memory back to the system, and keeping
-// that work out of the way of the thread users wait on.
+// that work out of the way of the thread users wait on. For a program that
+// is asked to hold a large file: how much memory it may still take.
 #pragma once
 
 #include <cstddef>
@@ -49,3 +50,10 @@ struct PageAllocator {
     return true;
   }
 };
+
+// About how many bytes this process may still allocate: the least of the
+// room left under its address-space and data limits, under its control
+// group's memory limit, and of the memory the system has available (free,
+// reclaimable and swap). A rough figure, for refusing early what could
+// never fit rather than failing halfway.
+unsigned long long memoryRoom();

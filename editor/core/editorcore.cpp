@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "builder/builder.h"
 #include "editor/core/filebytes.h"
@@ -86,17 +87,28 @@ void EditorCore::loadSlotFile() {
   unreadable_ = false;
   const std::string path = ifn4slot(slot);
   std::string bytes;
-  const int failure = readFileBytes(path.c_str(), kMaxDataFile, &bytes);
-  if (failure == ENOENT || failure == ENOTDIR) return;  // a new slot
-  if (failure) {
-    // A file that is there but cannot be read is no new slot: say so, and
-    // never let a save replace it with the empty text.
-    unreadable_ = true;
-    view_.showException("Cannot open file " + path + ". It is not a file that can be read (" +
-                        std::strerror(failure) + ").");
-    return;
+  int failure = 0;
+  try {
+    failure = readFileBytes(path.c_str(), kMaxDataFile, &bytes);
+    if (failure == ENOENT || failure == ENOTDIR) return;  // a new slot
+    if (!failure) {
+      bytes = withCrLf(bytes);
+      if (!view_.canHold(bytes)) failure = ENOMEM;
+    }
+    if (!failure) view_.setMemoText(bytes, false);
+  } catch (const std::bad_alloc&) {
+    failure = ENOMEM;
   }
-  view_.setMemoText(withCrLf(bytes), false);
+  if (!failure) return;
+  // A file that is there but cannot be read or held is no new slot: say so,
+  // and never let a save replace it with the empty text.
+  unreadable_ = true;
+  std::string().swap(bytes);
+  view_.setMemoText("", false);
+  const std::string why = failure == ENOMEM
+                              ? "It is too large for the memory this program may use ("
+                              : "It is not a file that can be read (";
+  view_.showException("Cannot open file " + path + ". " + why + std::strerror(failure) + ").");
 }
 
 void EditorCore::SelectSlot(int n) {

@@ -31,6 +31,10 @@ class FrontEnd {
   // Replaces the memo's text: as a load (no undo, caret at the start) or,
   // with undoable, as one change that the user can take back.
   virtual void setMemoText(std::string_view big5, bool undoable) = 0;
+  // Whether the memo could take big5 as a load with the memory this
+  // program may still use: a table beyond that is refused before the load
+  // begins, as one the memory would run out halfway through is lost.
+  virtual bool canHold(std::string_view big5) = 0;
   // The lines as the status bar counts them (lineCountOf of the text).
   virtual int memoLineCount() = 0;
   virtual int caretOffset() = 0;

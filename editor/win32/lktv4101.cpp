@@ -10,6 +10,7 @@
 #include "editor/win32/forms.h"
 #include "layout/layout.h"
 #include "layout/slotnames.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -193,6 +194,13 @@ std::wstring TForm1::wideText() const {
 
 std::string TForm1::memoText(std::string* unencodable) {
   return big5OfWide(wideText(), unencodable);
+}
+
+bool TForm1::canHold(std::string_view big5) {
+  // The edit control's UTF-16 text and the wide copy it is made from, and
+  // its line table.
+  const auto lines = static_cast<unsigned long long>(std::count(big5.begin(), big5.end(), '\n'));
+  return 6ULL * big5.size() + 8ULL * lines <= memoryRoom();
 }
 
 void TForm1::setMemoText(std::string_view big5, bool undoable) {

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
 #include "platform/safepath.h"
@@ -92,3 +93,5 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 bool FreeLibrary(HMODULE module) { return module && win32::freeLibrary(module); }
+
+unsigned long long memoryRoom() { return win32::memoryRoom(); }

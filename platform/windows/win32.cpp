@@ -199,6 +199,14 @@ uint32_t installIme(const char* imeFileName, const char* layoutText) {
       reinterpret_cast<uintptr_t>(ImmInstallIMEW(file.c_str(), text.c_str())));
 }
 
+unsigned long long memoryRoom() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return ~0ULL;
+  const unsigned long long system = status.ullAvailPhys + status.ullAvailPageFile;
+  return status.ullAvailVirtual < system ? status.ullAvailVirtual : system;
+}
+
 unsigned programPath(char* buffer, unsigned size) {
   std::wstring wide(MAX_PATH, L'\0');
   DWORD n = 0;

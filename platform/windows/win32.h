@@ -41,6 +41,10 @@ bool freeLibrary(void* module);
 
 uint32_t installIme(const char* imeFileName, const char* layoutText);
 
+// The least of the process's free address space and the system's free
+// memory and page file, in bytes.
+unsigned long long memoryRoom();
+
 // The running program's full path; its length, 0 when it does not fit.
 unsigned programPath(char* buffer, unsigned size);
 // Runs program with the option (none when null) and the argument, without a

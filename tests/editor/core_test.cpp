@@ -116,6 +116,7 @@ class Window : private FrontEnd, public EditorCore {
   int steps = 0, resets = 0;
   std::vector<std::string> messages, exceptions;
   std::string unencodableChars;  // what memoText reports as unencodable
+  size_t room = SIZE_MAX;        // the largest text the memo can hold
 
  private:
   std::string memoText(std::string* unencodable) override {
@@ -127,6 +128,7 @@ class Window : private FrontEnd, public EditorCore {
     caret = 0;
     mm4indata1Change();  // the control tells of every change, a load too
   }
+  bool canHold(std::string_view big5) override { return big5.size() <= room; }
   int memoLineCount() override { return lineCountOf(text); }
   int caretOffset() override { return caret; }
   void pressSlotButton(int n) override { pressed = n >= 1 && n <= 30 ? n : 1; }
@@ -305,18 +307,40 @@ TEST(EditorCore, SaveWithoutInstallDirectoryFails) {
   EXPECT_EQ(window.exceptions[0].rfind("Cannot create file C:\\qisong\\lkt-qs1.txt.", 0), 0u);
 }
 
+// A data file that is there but cannot be read, or is more than the memory
+// the program may use can hold: said so, shown as nothing, and never
+// replaced by a save.
 TEST(EditorCore, UnreadableDataFileIsNeverReplaced) {
-  Install install;
-  std::filesystem::create_directory(install.host("lkt-qs3.txt"));
-  Window window;
-  window.FormActivate();
-  window.SpeedButtonClick(3);
-  EXPECT_EQ(window.text, "");
-  ASSERT_EQ(window.exceptions.size(), 1u);
-  EXPECT_NE(window.exceptions[0].find("C:\\qisong\\lkt-qs3.txt"), std::string::npos);
-  window.type("new");
-  EXPECT_FALSE(window.mn4save1Click());
-  EXPECT_TRUE(std::filesystem::is_directory(install.host("lkt-qs3.txt")));
+  static const struct {
+    const char* name;
+    bool directory;
+    const char* why;
+  } cases[] = {{"a directory", true, "not a file that can be read"},
+               {"a table too large to hold", false, "too large for the memory"}};
+  for (const auto& c : cases) {
+    Install install;
+    const std::string table = "ka1 \xae\x61\r\n";
+    if (c.directory) {
+      std::filesystem::create_directory(install.host("lkt-qs3.txt"));
+    } else {
+      install.write("lkt-qs3.txt", table);
+    }
+    Window window;
+    window.room = table.size() - 1;
+    window.FormActivate();
+    window.SpeedButtonClick(3);
+    EXPECT_EQ(window.text, "") << c.name;
+    ASSERT_EQ(window.exceptions.size(), 1u);
+    EXPECT_NE(window.exceptions[0].find("C:\\qisong\\lkt-qs3.txt"), std::string::npos) << c.name;
+    EXPECT_NE(window.exceptions[0].find(c.why), std::string::npos) << window.exceptions[0];
+    window.type("new");
+    EXPECT_FALSE(window.mn4save1Click()) << c.name;
+    if (c.directory) {
+      EXPECT_TRUE(std::filesystem::is_directory(install.host("lkt-qs3.txt")));
+    } else {
+      EXPECT_EQ(install.read("lkt-qs3.txt"), table);
+    }
+  }
 }
 
 TEST(EditorCore, BuildReportsCountAndPath) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,29 @@ QByteArray settings(int slot, int caret) {
 }
 
 bool modified() { return forms().mmDirtyWarning1->dirty; }
+
+// While it lives, the address space this process may take is what it has
+// taken and room bytes more (nothing changes for a negative room).
+class AddressSpaceRoom {
+ public:
+  explicit AddressSpaceRoom(long long room) {
+    getrlimit(RLIMIT_AS, &saved_);
+    if (room < 0) return;
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    long long used = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmSize:")) used = line.mid(7).trimmed().split(' ')[0].toLongLong() << 10;
+    QVERIFY(used > 0);
+    rlimit tight = saved_;
+    tight.rlim_cur = static_cast<rlim_t>(used + room);
+    QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+  }
+  ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
 
 void typeAtStart(TForm1& form, const QString& text) {
   form.placeCaret(0);
@@ -245,19 +269,43 @@ class MainWindowTest : public QObject {
     QVERIFY(!message.contains(QStringLiteral("\u00e9\U0001F600\u00e9")));
   }
 
+  // A data file that cannot be read, or that the memory the editor may use
+  // cannot hold (here under an address-space limit a little above what it
+  // uses): said so, and never replaced by a save.
+  void unreadableDataFileIsNeverReplaced_data() {
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a directory") << true << "not a file that can be read";
+    QTest::newRow("too large for the memory") << false << "too large for the memory";
+  }
   void unreadableDataFileIsNeverReplaced() {
+    QFETCH(bool, directory);
+    QFETCH(QString, why);
     EditorRun run;
-    std::filesystem::create_directory(run.file("lkt-qs3.txt"));  // exists, cannot be read
+    QByteArray table;
+    if (directory) {
+      std::filesystem::create_directory(run.file("lkt-qs3.txt"));  // exists, cannot be read
+    } else {
+      for (int i = 0; i < 200000; ++i) table += "tai5-oan5 \xa5\x78\xc6\x57\r\n";
+      run.write("lkt-qs3.txt", table);
+    }
     TForm1& form = run.form();
     form.FormActivate();
-    form.SpeedButton[3]->click();
+    {
+      AddressSpaceRoom room(directory ? -1 : 24 << 20);
+      form.SpeedButton[3]->click();
+    }
     QCOMPARE(form.slot, 3);
     QCOMPARE(form.text(), QString());
     QCOMPARE(run.exceptions.size(), 1);
     QVERIFY(run.exceptions[0].contains(QStringLiteral("C:\\qisong\\lkt-qs3.txt")));
+    QVERIFY2(run.exceptions[0].contains(why), qPrintable(run.exceptions[0]));
     QTest::keyClicks(form.mm4indata1, "new");
     QVERIFY(!form.mn4save1Click());
-    QVERIFY(std::filesystem::is_directory(run.file("lkt-qs3.txt")));
+    if (directory)
+      QVERIFY(std::filesystem::is_directory(run.file("lkt-qs3.txt")));
+    else
+      QCOMPARE(run.read("lkt-qs3.txt"), table);
     QVERIFY(modified());
   }
 
