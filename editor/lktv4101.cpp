@@ -295,9 +295,10 @@ void TForm1::setMemoText(std::string_view big5, bool undoable) {
 bool TForm1::canHold(std::string_view big5) {
   // Measured at the peak of a load: about 7 bytes for each byte of the
   // table (the bytes, their text, the document's copy) and 100 for each
-  // line (the document's block); a margin on both.
+  // line (the document's block); a margin on both, which also leaves room
+  // for a save's copy of the text.
   const auto lines = static_cast<unsigned long long>(std::count(big5.begin(), big5.end(), '\n'));
-  return 8ULL * big5.size() + 128ULL * lines <= memoryRoom();
+  return 9ULL * big5.size() + 128ULL * lines <= memoryRoom();
 }
 
 int TForm1::memoLineCount() { return lineCount(); }

@@ -91,10 +91,8 @@ void EditorCore::loadSlotFile() {
   try {
     failure = readFileBytes(path.c_str(), kMaxDataFile, &bytes);
     if (failure == ENOENT || failure == ENOTDIR) return;  // a new slot
-    if (!failure) {
-      bytes = withCrLf(bytes);
-      if (!view_.canHold(bytes)) failure = ENOMEM;
-    }
+    if (!failure && !view_.canHold(bytes)) failure = ENOMEM;
+    if (!failure) bytes = withCrLf(bytes);
     if (!failure) view_.setMemoText(bytes, false);
   } catch (const std::bad_alloc&) {
     failure = ENOMEM;
@@ -132,9 +130,16 @@ bool EditorCore::mn4save1Click() {
     return false;
   }
   std::string unencodable;
-  const std::string bytes = view_.memoText(&unencodable);
-  if (bytes.size() > UINT_MAX ||
-      !replaceFileWith(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()))) {
+  bool written = false;
+  try {
+    const std::string bytes = view_.memoText(&unencodable);
+    errno = EFBIG;
+    written = bytes.size() <= UINT_MAX &&
+              replaceFileWith(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;  // the file as it was, the text still in the window
+  }
+  if (!written) {
     view_.showException("Cannot create file " + path + ". " + std::strerror(errno));
     return false;
   }
@@ -153,6 +158,17 @@ bool EditorCore::bn4saveClick() {
 void EditorCore::StepProgress() { view_.stepProgress(); }
 
 void EditorCore::Jejok(int report) {
+  try {
+    build(report);
+  } catch (const std::bad_alloc&) {
+    // The text stays in the window as it was; the dictionary file is the
+    // builder's to keep whole.
+    view_.resetProgress();
+    view_.showException(std::string("Cannot build the dictionary. ") + std::strerror(ENOMEM) + ".");
+  }
+}
+
+void EditorCore::build(int report) {
   const int caret = view_.caretOffset();
   ZdReset(0);
   building = this;

@@ -81,6 +81,8 @@ class EditorCore {
   DirtyWarning* mmDirtyWarning1 = nullptr;
 
  private:
+  // The build of Jejok; running out of memory ends it with a message.
+  void build(int report);
   void loadSlotFile();
   void showNames();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,9 +118,11 @@ class Window : private FrontEnd, public EditorCore {
   std::vector<std::string> messages, exceptions;
   std::string unencodableChars;  // what memoText reports as unencodable
   size_t room = SIZE_MAX;        // the largest text the memo can hold
+  bool outOfMemory = false;      // whether the text's copy runs out of memory
 
  private:
   std::string memoText(std::string* unencodable) override {
+    if (outOfMemory) throw std::bad_alloc();
     if (unencodable) *unencodable = unencodableChars;
     return text;
   }
@@ -290,6 +293,31 @@ TEST(EditorCore, SaveWritesTheBytesAndReportsUnencodable) {
   ASSERT_EQ(window.messages.size(), 1u);
   EXPECT_EQ(window.messages[0], std::string(kUnencodable) + "\xc3\xa9");
   EXPECT_EQ(window.caret, 8);
+}
+
+// Memory running out while the text is copied for a save or a build: said
+// so, the file as it was, the text still in the window.
+TEST(EditorCore, OutOfMemoryLosesNothing) {
+  static const struct {
+    const char* name;
+    void (*command)(Window& window);
+  } cases[] = {{"save", [](Window& window) { EXPECT_FALSE(window.mn4save1Click()); }},
+               {"build", [](Window& window) { window.Jejok(1); }}};
+  for (const auto& c : cases) {
+    Install install;
+    install.write("lkt-qs1.txt", "ka1 old\r\n");
+    Window window;
+    window.FormActivate();
+    window.type("new ");
+    window.outOfMemory = true;
+    c.command(window);
+    window.outOfMemory = false;
+    ASSERT_EQ(window.exceptions.size(), 1u);
+    EXPECT_NE(window.exceptions[0].find("memory"), std::string::npos) << c.name;
+    EXPECT_EQ(install.read("lkt-qs1.txt"), "ka1 old\r\n") << c.name;
+    EXPECT_EQ(window.text, "new ka1 old\r\n") << c.name;
+    EXPECT_TRUE(window.dirty()) << c.name;
+  }
 }
 
 TEST(EditorCore, SaveWithoutInstallDirectoryFails) {
