@@ -63,13 +63,38 @@ start_display
 start_session_bus
 
 holds() { cmp -s "$1" "$2"; }
+# The input context IBus has in focus.
+current_context() {
+  gdbus call --address "$IBUS_ADDRESS" --dest org.freedesktop.IBus \
+    --object-path /org/freedesktop/IBus --method org.freedesktop.DBus.Properties.Get \
+    org.freedesktop.IBus CurrentInputContext 2>/dev/null
+}
+# The window in focus, and its input context in IBus's: a program's IBus
+# module makes and focuses its context a while after the window has the
+# focus (long after on a loaded machine), and keys before that bypass IBus.
+focus() {
+  local before
+  before="$(current_context)"
+  waitfor 5 xdotool windowfocus --sync "$1" 2>/dev/null || fail "cannot focus window $1"
+  waitfor 10 eval '[ "$(current_context)" != "$before" ]' || fail "no input context for window $1"
+}
+# Whether every thread of the engine sleeps, twice a little apart: its
+# loading thread, which yields to everything else, has read what the last
+# key or focus-in asked for. Keys typed before that get the dictionaries
+# that were in, and on a loaded machine that thread can take a while.
+engine_asleep() {
+  local engine
+  engine="$(pgrep -P "$daemon" -f ibus-engine-qisong | head -1)"
+  [ -n "$engine" ] && [ "$(sed 's/.*) \(.\).*/\1/' /proc/"$engine"/task/*/stat 2>/dev/null | sort -u)" = S ]
+}
+engine_idle() { waitfor 10 eval 'engine_asleep && sleep 0.05 && engine_asleep' || fail "the engine does not settle"; }
 # 青松 on for the focused window, as Super+Space or the panel's menu does.
-focus() { waitfor 5 xdotool windowfocus --sync "$1" 2>/dev/null || fail "cannot focus window $1"; }
 # (The tool's status also tells whether it could set the keyboard layout
 # with setxkbmap, which a bare X server may lack; the engine is what counts.)
 qisong_on() {
   ibus engine qisong >/dev/null 2>&1 || true
   waitfor 5 eval '[ "$(ibus engine 2>/dev/null)" = qisong ]' || fail "engine: $(ibus engine 2>&1)"
+  engine_idle
 }
 
 # 1. qsinst registers; a second run changes nothing.
@@ -108,7 +133,8 @@ esac
 export IBUS_ADDRESS="unix:path=$work/ibus"
 ibus-daemon --verbose --panel=default --emoji-extension=disable --cache=refresh \
   --address="$IBUS_ADDRESS" >>"$work/ibus.log" 2>&1 &
-pids+=($!)
+daemon=$!
+pids+=($daemon)
 waitfor 15 ibus list-engine --name-only >/dev/null 2>&1 || fail "ibus-daemon did not come up"
 waitfor 10 eval 'ibus list-engine --name-only 2>/dev/null | grep -qx qisong' ||
   fail "ibus does not list qisong: $(ibus list-engine --name-only 2>&1 | head)"
@@ -126,6 +152,7 @@ xdotool key F5
 waitfor 10 test -s "$qisong/lkt-qs1.zd" || fail "slot 1 was not built"
 qisong_on
 xdotool key ctrl+End Return
+engine_idle
 xdotool type --delay 60 taioan
 sleep 0.3
 xdotool key space
@@ -183,6 +210,7 @@ xdotool mousemove --window "$window" 96 34 click 1
 sleep 0.7
 qisong_on
 xdotool key ctrl+End Return
+engine_idle  # the first key after the build's flag began the load
 xdotool type --delay 60 chhengchhiong
 sleep 0.3
 xdotool key space
