@@ -39,7 +39,7 @@ std::string helperPath() {
 
 // The helper's own limit, inside the caller's: time to kill what the library
 // started and to end before the caller gives up on it.
-int helperLimit(int milliseconds) { return milliseconds - std::min(100, milliseconds / 10); }
+int helperLimit(int milliseconds) { return milliseconds - std::min(100, milliseconds / 4); }
 
 // Starts the helper with its standard streams on /dev/null; it keeps the
 // library's output to itself. posix_spawn, not fork: the caller may have
@@ -76,18 +76,21 @@ pid_t startHelper(const std::string& helper, const char* name, bool raise, int m
 
 // Waits for pid up to milliseconds; past that kills it. Its exit status, or
 // -1 when it did not exit by itself. The helper kills what the library
-// started; its group goes too, should the helper itself be stuck.
+// started; its group goes too, should the helper itself be stuck. The
+// group is killed before the helper is reaped: until then its number can
+// be no one else's.
 int finish(pid_t pid, int milliseconds) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
+  bool exited = false;
   for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      kill(-pid, SIGKILL);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    siginfo_t info{};
+    const int got = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (got == 0 && info.si_pid == pid) {
+      exited = true;
+      break;
     }
-    if (done < 0 && errno != EINTR) return -1;
+    if (got != 0 && errno != EINTR) return -1;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long waited =
@@ -97,9 +100,10 @@ int finish(pid_t pid, int milliseconds) {
     nanosleep(&pause, nullptr);
   }
   kill(-pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return -1;
+  return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool runHelper(const char* name, bool raise, int milliseconds) {

@@ -83,7 +83,7 @@ TEST_F(LibraryTrial, OnlyALibraryThatLivesThroughItPasses) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(libraryPassesTrial(standin(2).c_str(), 300));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(250));
+  EXPECT_GE(took, std::chrono::milliseconds(200));
   EXPECT_LT(took, std::chrono::milliseconds(1300));
   EXPECT_FALSE(mappedAnywhere(standin(2)));
   EXPECT_FALSE(libraryPassesTrial(nullptr));
