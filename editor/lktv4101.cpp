@@ -298,7 +298,12 @@ bool TForm1::canHold(std::string_view big5) {
   // line (the document's block); a margin on both, which also leaves room
   // for a save's copy of the text.
   const auto lines = static_cast<unsigned long long>(std::count(big5.begin(), big5.end(), '\n'));
-  return 9ULL * big5.size() + 128ULL * lines <= memoryRoom();
+  const unsigned long long need = 9ULL * big5.size() + 128ULL * lines;
+  if (need <= memoryRoom()) return true;
+  // The documents kept for a quick return to other slots give way.
+  mm4indata1->forgetKeptDocuments();
+  returnFreeMemory();
+  return need <= memoryRoom();
 }
 
 int TForm1::memoLineCount() { return lineCount(); }

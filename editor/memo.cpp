@@ -132,6 +132,11 @@ void TMemo::loadFile(const QByteArray& big5) {
   shown_ = {document(), QByteArray(big5.constData(), big5.size()), document()->revision()};
 }
 
+void TMemo::forgetKeptDocuments() {
+  for (const Kept& kept : kept_) delete kept.doc;
+  kept_.clear();
+}
+
 void TMemo::replaceText(const QString& text) {
   QTextCursor all(document());
   all.select(QTextCursor::Document);

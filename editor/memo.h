@@ -31,6 +31,9 @@ class TMemo : public QPlainTextEdit {
   // while their text is unchanged, and loading the same bytes again shows
   // the kept document instead of building it anew.
   void loadFile(const QByteArray& big5);
+  // Drops the documents kept for the files loaded before, making room for
+  // a large one.
+  void forgetKeptDocuments();
   // Replaces the whole text as one change that Ctrl+Z takes back.
   void replaceText(const QString& text);
   // The whole text, lines separated by "\n", every character as held.
