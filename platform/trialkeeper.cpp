@@ -78,19 +78,19 @@ void killEverythingBelow() {
   }
 }
 
-// The child: the library's steps, its streams on the output pipe, and the
-// word that they were done on the report pipe.
-[[noreturn]] void runChild(const char* name, FlagStore store, int report, int output) {
+// The child: the steps, its streams on the output pipe, and the word that
+// they were done on the report pipe.
+[[noreturn]] void runChild(const std::function<bool()>& steps, int report, int output) {
   const int none = open("/dev/null", O_RDONLY);
   if (none < 0 || dup2(none, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0) _exit(1);
-  const bool done = loadBindCallRelease(name, store);
+  const bool done = steps();
   if (done && write(report, kDone, sizeof kDone - 1) != sizeof kDone - 1) _exit(1);
   _exit(done ? 0 : 1);
 }
 
 }  // namespace
 
-int runContained(const char* name, FlagStore store, int milliseconds) {
+int runContained(const std::function<bool()>& steps, int milliseconds) {
   if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 1;
   int report[2], output[2];
   if (pipe2(report, O_CLOEXEC) != 0) return 1;
@@ -101,7 +101,7 @@ int runContained(const char* name, FlagStore store, int milliseconds) {
   if (child == 0) {
     close(report[0]);
     close(output[0]);
-    runChild(name, store, report[1], output[1]);
+    runChild(steps, report[1], output[1]);
   }
   close(report[1]);
   close(output[1]);

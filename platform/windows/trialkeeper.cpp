@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The helper's run on Windows: the library's steps in the helper itself.
-// The caller runs the helper in a job, which kills whatever it starts, and
-// with its streams on nothing, and kills it at the limit.
+// The helper's run on Windows: the steps in the helper itself. The caller
+// runs the helper in a job, which kills whatever it starts, and with its
+// streams on nothing, and kills it at the limit.
 #include "platform/librarytrial.h"
 #include "platform/trialhelper.h"
 
-int runContained(const char* name, FlagStore store, int) {
-  return loadBindCallRelease(name, store) ? kTrialDone : 1;
-}
+int runContained(const std::function<bool()>& steps, int) { return steps() ? kTrialDone : 1; }

@@ -8,13 +8,40 @@
 // printed too much. A damaged library does its harm here, in a process of
 // its own, not in the program that asked.
 // qisong-trialload --version: prints the version.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/library.h"
 #include "platform/librarytrial.h"
 #include "platform/trialhelper.h"
 #include "platform/version.h"
+#include "zdflag/qs32zd.h"
+
+namespace {
+
+// What ordinal 2 stores: the value ordinal 1 just read (a trial, which
+// changes nothing), or 1 (the flag raised after a build).
+enum class FlagStore { kValueRead, kOne };
+
+// Loads name as LoadLibraryA does, binds ordinals 1 and 2, reads the flag,
+// stores with ordinal 2 and releases the library. True when every step was
+// done.
+bool loadBindCallRelease(const char* name, FlagStore store) {
+  HMODULE library = LoadLibraryA(name);
+  if (!library) return false;
+  const auto read = reinterpret_cast<IsZDchangedProc>(GetProcAddress(library, MAKEINTRESOURCEA(1)));
+  const auto set = reinterpret_cast<SetZDchangedProc>(GetProcAddress(library, MAKEINTRESOURCEA(2)));
+  const bool bound = read && set;
+  if (bound) {
+    const int32_t value = read();
+    set(store == FlagStore::kOne ? 1 : value);
+  }
+  return FreeLibrary(library) && bound;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
@@ -35,5 +62,6 @@ int main(int argc, char** argv) {
     }
   }
   if (i + 1 != argc) return 2;
-  return runContained(argv[i], store, milliseconds);
+  const char* name = argv[i];
+  return runContained([name, store] { return loadBindCallRelease(name, store); }, milliseconds);
 }
