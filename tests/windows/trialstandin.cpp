@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // A flag library for Windows that loads and is still bad, one way per build
-// (BAD): 1 reading the flag crashes, 2 reading it hangs. Exported by
-// ordinal as qs32zd.dll is (trialstandin.def).
+// (BAD): 1 reading the flag crashes, 2 reading it hangs, 3 loading it ends
+// its loader with exit code 0. Exported by ordinal as qs32zd.dll is
+// (trialstandin.def).
 #include <windows.h>
 
 #include <cstdint>
@@ -14,4 +15,7 @@ extern "C" int32_t WINAPI isZDchanged(void) {
 
 extern "C" int32_t WINAPI setZDchanged(int32_t value) { return value; }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (BAD == 3 && reason == DLL_PROCESS_ATTACH) ExitProcess(0);
+  return TRUE;
+}
