@@ -8,7 +8,6 @@
 
 #include "platform/files.h"
 #include "platform/library.h"
-#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/replacefile.h"
 #include "platform/safepath.h"
@@ -93,5 +92,3 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 bool FreeLibrary(HMODULE module) { return module && win32::freeLibrary(module); }
-
-unsigned long long memoryRoom() { return win32::memoryRoom(); }
