@@ -174,12 +174,36 @@ void EditorCore::build(int report) {
   building = this;
   SetStepProgress(stepBuildingEditor);
 
+  // Entries the builder could not store (memory, or a table past what one
+  // build may hold) would leave a dictionary short of lines the text has:
+  // none is written then, and the old one stays.
+  struct Unstored {
+    long long memory = 0, full = 0;
+    Unstored() {
+      ZdListen(
+          [](const ZdNote& note, void* context) {
+            auto* lost = static_cast<Unstored*>(context);
+            if (note.reason == ZdReason::kNoMemory) ++lost->memory;
+            if (note.reason == ZdReason::kTableFull) ++lost->full;
+          },
+          this);
+    }
+    ~Unstored() { ZdListen(nullptr, nullptr); }
+  } unstored;
   const std::string text = view_.memoText(nullptr);
   std::string line;
   for (const std::string_view each : memoLines(text, lineCountOf(text))) {
     line.assign(each);
     ZdAddLine(line.c_str());
     StepProgress();
+  }
+  if (unstored.memory > 0 || unstored.full > 0) {
+    view_.resetProgress();
+    view_.showException(unstored.full > 0 ? std::string(kBuildTooLarge)
+                                          : std::string("Cannot build the dictionary. ") +
+                                                std::strerror(ENOMEM) + ".");
+    view_.placeCaret(caret);
+    return;
   }
   ZdSort(order4slot(slot));
   const std::string target = ofn4slot(slot);

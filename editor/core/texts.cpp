@@ -17,6 +17,9 @@ const char kReportCount[] = "總共有 ";
 const char kReportEntries[] = " 個詞條";
 const char kReportDone[] = "\r\n\r\n\r\n製作完成，檔案存做:\r\n\r\n";
 const char kReportFailed[] = "\r\n\r\n\r\n製作失敗，檔案無法寫入:\r\n\r\n";
+const char kBuildTooLarge[] =
+    "Cannot build the dictionary: the table and its includes are larger than one build may "
+    "hold (2 GiB of entries). The dictionary is as it was.";
 const char kSortRefused[] =
     "詞條過頭濟，排序可能有問題，\r\n\r\n請用其他工具\r\n或者是\r\n減少資料ｅ量";
 const char kUnencodable[] = "下面 ê 字 Big5 無法度 存，\r\n已經 換做「?」：\r\n\r\n";

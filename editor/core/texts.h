@@ -24,6 +24,9 @@ extern const char kReportCount[];
 extern const char kReportEntries[];
 extern const char kReportDone[];
 extern const char kReportFailed[];
+// A build refused: the table (with its includes) is more than one build
+// may hold.
+extern const char kBuildTooLarge[];
 // The sort refused over 8000 lines.
 extern const char kSortRefused[];
 // A save that wrote "?" for characters Big5 cannot hold; they follow.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/builder.h"
+#include "builder/swlkt8.h"
 #include "editor/core/editorcore.h"
 #include "editor/core/filebytes.h"
 #include "editor/core/memotext.h"
@@ -391,6 +393,27 @@ TEST(EditorCore, BuildReportsCountAndPath) {
   window.mn4sj1Click();
   EXPECT_EQ(window.messages.size(), 1u);
   EXPECT_FALSE(window.dirty());
+}
+
+// A table whose entries the builder cannot all store (more than a build
+// may hold, or memory running out on the way) is never written short of
+// them: the old dictionary stays, and the user is told.
+TEST(EditorCore, ABuildThatCannotHoldEveryEntryWritesNothing) {
+  Install install;
+  install.write("lkt-qs1.zd", "old");
+  Window window;
+  window.FormActivate();
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "ka" + std::to_string(i) + " \xa4\x40\r\n";
+  window.type(text);
+  ZdLimitTable(100 * static_cast<long long>(sizeof(wlkt1_) + 10));
+  window.Jejok(1);
+  ZdLimitTable(kMaxTableBytes);
+  ASSERT_EQ(window.exceptions.size(), 1u);
+  EXPECT_EQ(window.exceptions[0], kBuildTooLarge);
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(install.read("lkt-qs1.zd"), "old");
+  EXPECT_EQ(window.resets, 1);
 }
 
 TEST(EditorCore, EmptyTextBuildsNoEntries) {
