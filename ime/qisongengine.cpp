@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ime/guarded.h"
 #include "ime/imelog.h"
 #include "ime/keysyms.h"
 #include "ime/settingsfile.h"
@@ -27,23 +28,6 @@ FCITX_DEFINE_LOG_CATEGORY(qisongLog, "qisong");
 #define QISONG_LOG(level) FCITX_LOGC(qisongLog, level)
 
 void logToFcitx(std::string_view line) { QISONG_LOG(Warn) << line; }
-
-// Everything here runs inside the user's input-method daemon: an exception
-// that escaped would end it, and with it typing in every program. Each entry
-// point runs its work through guarded, which catches what the core may
-// throw (only a failed allocation); the caller then drops the composition.
-template <typename Work>
-bool guarded(Work&& work) {
-  try {
-    work();
-    return true;
-  } catch (const std::exception& error) {
-    QISONG_LOG(Error) << error.what();
-  } catch (...) {
-    QISONG_LOG(Error) << "unknown failure";
-  }
-  return false;
-}
 
 // The configuration file, in fcitx5's conf folder.
 const char kConfigFile[] = "conf/qisong.conf";
@@ -227,7 +211,8 @@ void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& key
   }
   const int side = shiftSideOf(static_cast<uint32_t>(key.sym()));
   if (keyEvent.isRelease()) {
-    if (takeAltRelease(state, key)) {
+    if (state->altRelease.keepsFromClient(static_cast<uint32_t>(key.sym()),
+                                          static_cast<uint32_t>(key.code()))) {
       keyEvent.filterAndAccept();
       return;
     }
@@ -236,7 +221,7 @@ void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& key
       drop(ic);
     return;
   }
-  state->forgetAltTaken();
+  state->altRelease.forget();
   if (key.isModifier()) {
     state->composer.key(side ? Composer::Key::ShiftPress : Composer::Key::Modifier, side);
     return;
@@ -247,10 +232,9 @@ void QisongEngine::keyEvent(const fcitx::InputMethodEntry&, fcitx::KeyEvent& key
     const Composer::Outcome outcome = state->composer.key(t.key, t.value, t.modifiers);
     if (outcome.taken) {
       keyEvent.filterAndAccept();
-      if (key.states().test(fcitx::KeyState::Alt)) {
-        state->altTaken = key;
-        state->altPending = true;
-      }
+      if (key.states().test(fcitx::KeyState::Alt))
+        state->altRelease.taken(static_cast<uint32_t>(key.sym()),
+                                static_cast<uint32_t>(key.code()));
     }
     // A key not taken goes on to the program after the commit.
     if (outcome.taken || outcome.commit || outcome.modeChanged) apply(ic, outcome);
@@ -300,27 +284,8 @@ void QisongEngine::choose(fcitx::InputContext* ic, size_t index) {
   if (!guarded([&] { apply(ic, state(ic)->composer.choose(index)); })) drop(ic);
 }
 
-bool QisongEngine::takeAltRelease(QisongState* state, const fcitx::Key& key) {
-  const fcitx::KeySym sym = key.sym();
-  const fcitx::Key& taken = state->altTaken;
-  // The key's code when the frontend gives one: the key may be released
-  // after Alt or Shift, under another symbol.
-  if (taken.sym() != FcitxKey_None &&
-      (key.code() && taken.code() ? key.code() == taken.code() : sym == taken.sym())) {
-    state->altTaken = fcitx::Key();
-    return true;
-  }
-  if (state->altPending && (sym == FcitxKey_Alt_L || sym == FcitxKey_Alt_R ||
-                            sym == FcitxKey_Meta_L || sym == FcitxKey_Meta_R)) {
-    state->altPending = false;
-    return true;
-  }
-  state->forgetAltTaken();
-  return false;
-}
-
 void QisongEngine::drop(fcitx::InputContext* ic) {
-  state(ic)->forgetAltTaken();
+  state(ic)->altRelease.forget();
   state(ic)->composer.reset();
   guarded([&] { show(ic); });
 }

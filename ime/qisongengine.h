@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "ime/altrelease.h"
 #include "ime/composer.h"
 #include "ime/qisong_public.h"
 #include "ime/settingnames.h"
@@ -60,19 +61,9 @@ class QisongState : public fcitx::InputContextProperty {
   QisongState(Dictionaries& dictionaries, const ImeSettings& settings, RecentChoices* recent)
       : composer(dictionaries, settings, recent) {}
   Composer composer;
-  // A key taken while Alt was down (Alt+2 choosing a candidate, say): the
-  // client saw the Alt press but not the key, and to it Alt pressed and
-  // released alone means "open the menu bar". So the releases of that key
-  // and of Alt that follow are kept from it too. Any other key, a focus
-  // change or a reset forgets them.
-  fcitx::Key altTaken;
-  bool altPending = false;
+  AltRelease altRelease;
   // Text a focus-out committed that the client is to get at its focus-in.
   std::string heldCommit;
-  void forgetAltTaken() {
-    altTaken = fcitx::Key();
-    altPending = false;
-  }
 };
 
 class QisongEngine : public fcitx::InputMethodEngineV2 {
@@ -104,8 +95,6 @@ class QisongEngine : public fcitx::InputMethodEngineV2 {
 
  private:
   void apply(fcitx::InputContext* ic, const Composer::Outcome& outcome);
-  // Whether a key's release is one to keep from the client (see QisongState).
-  static bool takeAltRelease(QisongState* state, const fcitx::Key& key);
   // Drops the composition of ic and empties its panel.
   void drop(fcitx::InputContext* ic);
 

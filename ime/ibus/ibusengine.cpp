@@ -6,29 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "ime/guarded.h"
 #include "ime/keysyms.h"
 
 namespace {
 
 IBusShared* shared = nullptr;
-
-// Everything here runs inside ibus-daemon's engine process: an exception
-// that escaped into GLib's C frames would end it, and typing in every
-// program with it. Each entry point runs its work through guarded, which
-// catches what the core may throw (only a failed allocation); the caller
-// then drops the composition.
-template <typename Work>
-bool guarded(Work&& work) {
-  try {
-    work();
-    return true;
-  } catch (const std::exception& error) {
-    g_warning("%s", error.what());
-  } catch (...) {
-    g_warning("unknown failure");
-  }
-  return false;
-}
 
 // The modifiers as the core names them; the key itself is read as on
 // fcitx5 (ime/keysyms.h), and what it does is the core's.
@@ -40,11 +23,6 @@ ComposerKey translate(guint keyval, guint state) {
   if (state & (IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK | IBUS_MOD4_MASK))
     held |= Composer::kSuper;
   return composerKeyOf(keyval, held);
-}
-
-bool isAlt(guint keyval) {
-  return keyval == IBUS_KEY_Alt_L || keyval == IBUS_KEY_Alt_R || keyval == IBUS_KEY_Meta_L ||
-         keyval == IBUS_KEY_Meta_R;
 }
 
 }  // namespace
@@ -60,11 +38,11 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
   }
   const int side = shiftSideOf(keyval);
   if (state & IBUS_RELEASE_MASK) {
-    if (takeAltRelease(keyval, keycode)) return true;
+    if (altRelease_.keepsFromClient(keyval, keycode)) return true;
     if (side && !guarded([&] { apply(composer_.key(Composer::Key::ShiftRelease, side)); })) drop();
     return false;
   }
-  forgetAltTaken();
+  altRelease_.forget();
   if (isModifierKey(keyval)) {
     composer_.key(side ? Composer::Key::ShiftPress : Composer::Key::Modifier, side);
     return false;
@@ -76,11 +54,7 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
     const Composer::Outcome outcome = composer_.key(t.key, t.value, t.modifiers);
     if (outcome.taken) {
       taken = true;
-      if (state & IBUS_MOD1_MASK) {
-        altKeyval_ = keyval;
-        altKeycode_ = keycode;
-        altPending_ = true;
-      }
+      if (state & IBUS_MOD1_MASK) altRelease_.taken(keyval, keycode);
     }
     // A key not taken goes on to the program after the commit.
     if (outcome.taken || outcome.commit) apply(outcome);
@@ -93,28 +67,12 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
   return taken;
 }
 
-bool IBusSession::takeAltRelease(guint keyval, guint keycode) {
-  // The key's code when the client gives one: the key may be released
-  // after Alt or Shift, under another symbol.
-  if (altKeyval_ && (keycode && altKeycode_ ? keycode == altKeycode_ : keyval == altKeyval_)) {
-    altKeyval_ = 0;
-    altKeycode_ = 0;
-    return true;
-  }
-  if (altPending_ && isAlt(keyval)) {
-    altPending_ = false;
-    return true;
-  }
-  forgetAltTaken();
-  return false;
-}
-
 // ibus-daemon calls this at every focus-in of the engine's input context, so
 // this is where changed dictionaries are noticed without the flag, and
 // settings changed in fcitx5's configuration tool. A composition open across
 // a settings change is dropped: its page was cut to the old page size.
 void IBusSession::focusIn(const char* context, const char* client) {
-  forgetAltTaken();
+  altRelease_.forget();
   // Only a daemon asked for has-focus-id names the context and its client,
   // and only once it has read that (not at its engine's very first
   // focus-in). IBus moves one engine from context to context as the focus
@@ -150,7 +108,7 @@ void IBusSession::focusOut() {
 }
 
 void IBusSession::reset() { drop(); }
-void IBusSession::enable() { forgetAltTaken(); }
+void IBusSession::enable() { altRelease_.forget(); }
 void IBusSession::disable() { drop(); }
 
 void IBusSession::turn(Composer::Key key) {
@@ -177,7 +135,7 @@ void IBusSession::apply(const Composer::Outcome& outcome) {
 }
 
 void IBusSession::drop() {
-  forgetAltTaken();
+  altRelease_.forget();
   composer_.reset();
   guarded([&] { show(); });
 }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "ime/altrelease.h"
 #include "ime/composer.h"
 #include "ime/settingsfile.h"
 
@@ -59,12 +60,6 @@ class IBusSession {
   void show();
   // Drops the composition and empties the preedit and table.
   void drop();
-  bool takeAltRelease(guint keyval, guint keycode);
-  void forgetAltTaken() {
-    altKeyval_ = 0;
-    altKeycode_ = 0;
-    altPending_ = false;
-  }
 
   // How the program on the other side takes commits: Qt's plugin drops the
   // daemon's commit at a focus-out, since its window has no focus object
@@ -81,13 +76,7 @@ class IBusSession {
   IBusShared& shared_;
   Dictionaries& dictionaries_;
   Composer composer_;
-  // A key taken while Alt was down (Alt+2 choosing a candidate): the client
-  // saw the Alt press but not the key, and Alt pressed and released alone
-  // means "open the menu bar" to it. So the releases of that key and of Alt
-  // that follow are kept from it too; any other key forgets them.
-  guint altKeyval_ = 0;
-  guint altKeycode_ = 0;
-  bool altPending_ = false;
+  AltRelease altRelease_;
   std::string notice_;  // the note the panel shows beside the candidates
 };
 

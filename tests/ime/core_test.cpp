@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ime/altrelease.h"
 #include "ime/composer.h"
 #include "ime/dictionaries.h"
 #include "ime/imelog.h"
@@ -822,4 +823,38 @@ TEST(ComposerKeys, TheXKeyboardsNamesReadOnce) {
     EXPECT_EQ(k.value, c.value) << std::hex << c.keysym;
     EXPECT_EQ(k.modifiers, Composer::kAlt);
   }
+}
+
+// After Alt+2 took a candidate, the releases of 2 and of Alt are the
+// engine's: the client would read a lone Alt as "open the menu bar".
+TEST(AltRelease, KeepsTheTakenKeyAndAltFromTheClient) {
+  constexpr uint32_t kTwo = '2', kAt = '@', kAltLeft = 0xffe9, kMetaRight = 0xffe8, kA = 'a';
+  static const struct {
+    const char* name;
+    uint32_t takenCode;
+    std::vector<std::pair<uint32_t, uint32_t>> releases;  // keysym, code
+    std::vector<bool> kept;
+  } cases[] = {
+      {"the key, then Alt", 11, {{kTwo, 11}, {kAltLeft, 64}, {kAltLeft, 64}}, {true, true, false}},
+      {"Alt first, then the key", 11, {{kAltLeft, 64}, {kTwo, 11}}, {true, true}},
+      {"the key under another symbol, by its code", 11, {{kAt, 11}}, {true}},
+      {"without codes, by the symbol", 0, {{kTwo, 0}, {kMetaRight, 0}}, {true, true}},
+      {"another key forgets both",
+       11,
+       {{kA, 38}, {kTwo, 11}, {kAltLeft, 64}},
+       {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AltRelease altRelease;
+    altRelease.taken(kTwo, c.takenCode);
+    for (size_t i = 0; i < c.releases.size(); ++i)
+      EXPECT_EQ(altRelease.keepsFromClient(c.releases[i].first, c.releases[i].second), c.kept[i])
+          << "release " << i;
+  }
+  AltRelease forgotten;
+  forgotten.taken(kTwo, 11);
+  forgotten.forget();
+  EXPECT_FALSE(forgotten.keepsFromClient(kTwo, 11));
+  EXPECT_FALSE(forgotten.keepsFromClient(kAltLeft, 64));
 }
