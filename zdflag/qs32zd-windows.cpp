@@ -5,10 +5,11 @@
 // loader maps one copy of it into all those processes; when the last of
 // them unloads the library, the next load starts again from 0. No file, no
 // lock, no per-process state. The exports, with their names and ordinals,
-// are in qs32zd.def.
-#include <windows.h>
-
+// are in qs32zd.def. Written without <windows.h>: the calling convention
+// of the system's exports (WINAPI) is all it needs of it.
 #include <cstdint>
+
+#define QS_WINAPI __attribute__((stdcall))
 
 namespace {
 
@@ -18,14 +19,14 @@ __attribute__((section("shared"), shared, aligned(4))) int32_t zdChanged = 0;
 }  // namespace
 
 // Single aligned loads and stores: a reader sees the old or the new value.
-extern "C" int32_t WINAPI isZDchanged(void) {
+extern "C" int32_t QS_WINAPI isZDchanged(void) {
   return __atomic_load_n(&zdChanged, __ATOMIC_ACQUIRE);
 }
 
-extern "C" int32_t WINAPI setZDchanged(int32_t value) {
+extern "C" int32_t QS_WINAPI setZDchanged(int32_t value) {
   __atomic_store_n(&zdChanged, value, __ATOMIC_RELEASE);
   return value;
 }
 
 // Nothing to do on attach or detach; success for every notification.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" int QS_WINAPI DllMain(void*, unsigned long, void*) { return 1; }
