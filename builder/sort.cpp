@@ -71,7 +71,7 @@ struct Share {
 // between the stops never move: the swaps can be made in any order.
 class Stops {
  public:
-  static constexpr int kShare = 1 << 13;
+  static constexpr int kShare = kEntriesPerShare;
 
   Stops(Range range, const unsigned char* answers)
       : range_(range),
@@ -351,7 +351,7 @@ bool wlkt8_::sortOnWorkers(WorkerPool& pool, Allowance& allowance) {
     // Where each partition ends, and its swaps shared out in runs.
     std::vector<int> ends(level.size() * 2);
     std::vector<Share> runs;
-    constexpr int kRun = 1 << 13;
+    constexpr int kRun = kEntriesPerShare;
     for (size_t r = 0; r < level.size(); ++r) {
       const int swaps = stops[r].finish(&ends[2 * r], &ends[2 * r + 1]);
       for (int k = 1; k <= swaps; k += kRun)
@@ -438,7 +438,7 @@ bool wlkt8_::sortOnWorkers(WorkerPool& pool, Allowance& allowance) {
 char* wlkt8_::makeSortkeys(WorkerPool* pool) {
   const int n = entries_.count();
   wlkt1_* const entries = entries_.storage();
-  constexpr int kShare = 1 << 13;
+  constexpr int kShare = kEntriesPerShare;
   const int shares = (n + kShare - 1) / kShare;
   // A key shorter than the head has a sort key that fits there; a longer
   // one's sort key takes at most its length and a NUL. Each share's run

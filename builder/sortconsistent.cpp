@@ -140,7 +140,7 @@ void wlkt8_::sortLiterally(WorkerPool* pool) {
 bool wlkt8_::literalIsTheOrder(WorkerPool* pool) {
   const int n = entries_.count();
   const wlkt1_* const entries = entries_.storage();
-  constexpr int kShare = 1 << 13;
+  constexpr int kShare = kEntriesPerShare;
   auto forShares = [pool](int items, auto job) {
     const int shares = (items + kShare - 1) / kShare;
     if (pool) {

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+// The entries a worker takes at a time in the build's shared passes: many
+// enough that taking them costs little beside the work.
+constexpr int kEntriesPerShare = 1 << 13;
 // More workers than this share too little to pay.
 constexpr int kMostWorkers = 64;
 

@@ -14,8 +14,10 @@ bool isLower(int c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // With the "most recently chosen" order, the recent ones are looked for
-// among this many candidates (ten pages); beyond them the tables' order holds.
-constexpr size_t kRecentWindow = 91;
+// among this many candidates (ten full pages and one more); beyond them the
+// tables' order holds.
+constexpr size_t kRecentPages = 10;
+constexpr size_t kRecentWindow = kRecentPages * ImeSettings::kMaxPageSize + 1;
 
 }  // namespace
 

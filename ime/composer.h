@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // One input context's composition, free of any input-method framework: the
 // typed key, its candidates from the slot dictionaries, the highlighted
-// candidate and the page, the Latin and punctuation modes. A frontend (fcitx5
-// today) turns its key events into Composer::Key values with the modifiers
+// candidate and the page, the Latin and punctuation modes. A frontend (the
+// fcitx5 engine, the IBus engine) turns its key events into Composer::Key values with the modifiers
 // held, shows preedit() and the current page, and commits what an Outcome
 // carries; every rule of typing lives here.
 //

@@ -22,7 +22,7 @@
 //   SlotSet slots;                        // reads the thirty dictionaries
 //   std::vector<Candidate> list;          // kept, so its strings are reused
 //   slots.lookup(typed, 9, true, list);   // on every key press
-//   if (isZDchanged()) slots.refresh();   // after a build
+//   if (flag.takeRaised()) slots.refresh();  // after a build (ime/changeflag.h)
 #pragma once
 
 #include <cstddef>

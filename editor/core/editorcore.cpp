@@ -171,7 +171,11 @@ void EditorCore::Jejok(int report) {
 void EditorCore::build(int report) {
   const int caret = view_.caretOffset();
   ZdReset(0);
-  building = this;
+  // Only while this build runs, whichever way it ends.
+  struct Building {
+    explicit Building(EditorCore* editor) { building = editor; }
+    ~Building() { building = nullptr; }
+  } whileBuilding(this);
   SetStepProgress(stepBuildingEditor);
 
   // Entries the builder could not store (memory, or a table past what one
