@@ -34,7 +34,7 @@ const char* reasonText(ZdReason reason) {
     case ZdReason::kIncludePseudoFile:
       return "include target is on a kernel file system such as /proc, not read";
     case ZdReason::kIncludeCapFiles:
-      return "include limit reached: 10000 files opened in this build, the include adds nothing";
+      return "include limit reached: 10000 includes tried in this build, the include adds nothing";
     case ZdReason::kIncludeCapBytes:
       return "include limit reached: 1 GiB read through include lines in this build, "
              "reading stops and the rest adds nothing";

@@ -30,7 +30,7 @@ enum class ZdReason {
   kLfInSkipped,           // in an included file: LF-ended lines inside a skipped line
   kIncludeAddsNothing,    // the included file was read and added nothing
   kIncludePseudoFile,     // include target lies on procfs, sysfs or the like
-  kIncludeCapFiles,       // the build opened as many files as it may
+  kIncludeCapFiles,       // the build tried as many includes as it may (found or not)
   kIncludeCapBytes,       // the build read as many include bytes as it may
 };
 

@@ -146,10 +146,10 @@ TEST(ZdbuildHostile, IncludesThatWouldHangOrExplode) {
        "/proc/self/pagemap\n",
        2},
       {"2^31 reads", "c1",
-       "zdbuild: warning: c29:3: include limit reached: 10000 files opened in this build, the "
+       "zdbuild: warning: c29:3: include limit reached: 10000 includes tried in this build, the "
        "include "
        "adds nothing: c30\n",
-       "c29:3: include limit reached: 10000 files opened", 2 + kMaxIncludeOpenings},
+       "c29:3: include limit reached: 10000 includes tried", 2 + kMaxIncludeOpenings},
   };
   KeepDirectory keep;
   std::filesystem::current_path(dir.path());
