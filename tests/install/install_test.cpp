@@ -169,6 +169,11 @@ TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
   std::filesystem::create_directories(home);
   ASSERT_EQ(chown(home.c_str(), victim.uid(), victim.gid()), 0);
   const std::string bashrc = home + "/.bashrc";
+  // A copy the victim may run wherever the build tree lies: a checkout in a
+  // private folder would stop him at the exec.
+  const std::string qsinst = homes.file("qsinst");
+  std::filesystem::copy_file(QSINST_PATH, qsinst);
+  ASSERT_EQ(chmod(qsinst.c_str(), 0755), 0);
 
   struct Scene {
     std::string system;  // the system directory, a host path
@@ -245,7 +250,7 @@ TEST(InstallHostile, AnotherUserOfTheSystemDirectoryGainsNothing) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     chmod(dir.path().c_str(), 0755);
-    Scene scene{dir.path() + "/drives/c/WINDOWS/SYSTEM32", dir.path() + "/drives", QSINST_PATH};
+    Scene scene{dir.path() + "/drives/c/WINDOWS/SYSTEM32", dir.path() + "/drives", qsinst};
     std::filesystem::create_directories(scene.system);
     for (const std::string& d : {scene.drives, scene.drives + "/c", scene.drives + "/c/WINDOWS"})
       chmod(d.c_str(), 0755);

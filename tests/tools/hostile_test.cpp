@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // zdbuild and zddump on hostile input, called in-process where a process of
 // their own does not matter.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,16 +133,22 @@ TEST(ZdbuildHostile, IncludesThatWouldHangOrExplode) {
               "\r\n";
     writeFile(dir.file("c" + std::to_string(i)), text);
   }
-  static const struct {
+  // /proc/kmsg opens for root alone (CAP_SYSLOG); anyone else is refused at
+  // the open, before zdbuild could see where the file lies.
+  const int kmsg = open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (kmsg >= 0) close(kmsg);
+  const std::string kmsgExplained =
+      kmsg >= 0 ? "t.txt:2: include target is on a kernel file system such as /proc, not read: "
+                  "/proc/kmsg\n"
+                : "t.txt:2: include target missing or not a readable file: /proc/kmsg\n";
+  const struct {
     const char* name;
     std::string include;
     std::string quiet;      // standard error without --explain
     std::string explained;  // a part of it with --explain
     int entries;
   } cases[] = {
-      {"a file that blocks a read", "/proc/kmsg", "",
-       "t.txt:2: include target is on a kernel file system such as /proc, not read: /proc/kmsg\n",
-       2},
+      {"a file that blocks a read", "/proc/kmsg", "", kmsgExplained, 2},
       {"a file that never ends", "/proc/self/pagemap", "",
        "t.txt:2: include target is on a kernel file system such as /proc, not read: "
        "/proc/self/pagemap\n",
