@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# A new user's first session where the packages are installed, on an Xvfb
+# and a session bus of its own; run by install.sh as that user: fcitx5 lists
+# 青松 from the system folders alone; the editor starts from the desktop
+# entry's command and prepares his tables (samples, slot 10 with the phrase
+# pack, the modules, the first dictionaries); 台灣 and a word of the phrase
+# pack type into it through fcitx5; qsinst and qsreg register him; IBus
+# lists 青松.
+set -euo pipefail
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  sleep 0.2
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for log in fcitx5 editor ibus; do
+    [ -s "$work/$log.log" ] && { echo "--- $log log"; tail -30 "$work/$log.log"; }
+  done
+  exit 1
+}
+source /srv/qisong/tests/desktop.sh
+qisong="$HOME/.local/share/qisong/drives/c/qisong"
+
+start_display
+start_session_bus
+
+controller() {
+  local method="$1"
+  shift
+  dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+    "org.fcitx.Fcitx.Controller1.$method" "$@"
+}
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# The user's choice of input methods (fcitx5's configuration tool writes
+# this): the keyboard, then 青松.
+mkdir -p "$HOME/.config/fcitx5"
+printf '%s\n' '[Groups/0]' 'Name=Default' 'Default Layout=us' 'DefaultIM=keyboard-us' '' \
+  '[Groups/0/Items/0]' 'Name=keyboard-us' 'Layout=' '' '[Groups/0/Items/1]' 'Name=qisong' \
+  'Layout=' '' '[GroupOrder]' '0=Default' >"$HOME/.config/fcitx5/profile"
+fcitx5 -D --verbose='*=4' --disable=wayland,waylandim,notificationitem,kimpanel \
+  >"$work/fcitx5.log" 2>&1 &
+pids+=($!)
+waitfor 15 owned org.fcitx.Fcitx5 || fail "fcitx5 did not take its bus name"
+
+echo "== fcitx5 lists 青松 from the system folders"
+controller AvailableInputMethods >"$work/available" 2>&1 || fail "AvailableInputMethods"
+if ! grep -q '"qisong"' "$work/available" || ! grep -q '"青松"' "$work/available"; then
+  fail "fcitx5 does not list 青松: $(cat "$work/available")"
+fi
+for f in "$HOME"/.local/share/fcitx5/{addon,inputmethod}/qisong.conf; do
+  [ ! -e "$f" ] || fail "the user has fcitx5 descriptions of his own: $f"
+done
+
+echo "== the editor from the desktop entry"
+command=$(sed -n 's/^Exec=//p' /usr/share/applications/lktv410.desktop)
+[ -n "$command" ] || fail "no Exec= in the desktop entry"
+(cd / && QT_QPA_PLATFORM=xcb QT_IM_MODULE=fcitx exec $command) >"$work/editor.log" 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --limit 1 --name "^lktv410  " 2>/dev/null | head -1) || true
+[ -n "$window" ] || fail "no editor window"
+for f in lkt-qs1.txt lkt-food.txt lkt-qs0.txt lkt-qs1.zd lkt-qs0.zd qs32zd.dll qs32.ime; do
+  [ -e "$qisong/$f" ] || fail "the first start made no $f: $(ls -l "$qisong")"
+done
+[ -e "$HOME/.local/share/qisong/drives/c/WINDOWS/SYSTEM32/qs32zd.dll" ] ||
+  fail "no qs32zd.dll in the system directory"
+zdlookup --slots taioan | grep -q 'lkt-qs1$' || fail "taioan is not in slot 1"
+zdlookup --slots --prefix chhu3-pinn1 | grep -q $'厝邊頭尾\tlkt-qs0$' ||
+  fail "the phrase pack is not in slot 10: $(zdlookup --slots --prefix chhu3-pinn1 2>&1)"
+
+echo "== typing through fcitx5: taioan, and chhupinnthauboe of the phrase pack"
+xdotool windowfocus --sync "$window"
+sleep 1
+xdotool key ctrl+space
+current() { [ "$(controller CurrentInputMethod 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p')" = qisong ]; }
+waitfor 5 current || fail "the input method is not on: $(controller CurrentInputMethod 2>&1)"
+xdotool key ctrl+End Return
+xdotool type --delay 40 taioan
+sleep 0.3
+xdotool key space Return
+xdotool type --delay 40 chhupinnthauboe
+sleep 0.3
+xdotool key space
+sleep 0.3
+xdotool key F2
+# The last line: 台灣 CR LF 厝邊頭尾, in Big5.
+expected=$(printf '\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0' | od -An -tx1 | tr -d ' \n')
+typed() { [ "$(tail -c 14 "$qisong/lkt-qs1.txt" | od -An -tx1 | tr -d ' \n')" = "$expected" ]; }
+waitfor 10 typed || fail "slot 1 ends in: $(tail -c 40 "$qisong/lkt-qs1.txt" | od -c)"
+grep -q "Loaded addon qisong" "$work/fcitx5.log" || fail "fcitx5 did not load the engine"
+
+echo "== qsinst registers per user"
+status=0
+qsinst || status=$?
+[ "$status" -eq 4 ] || fail "qsinst exit status $status"
+[ -s "$HOME/.local/share/fcitx5/addon/qisong.conf" ] || fail "qsinst wrote no descriptions"
+status=0
+qsreg || status=$?
+[ "$status" -eq 4 ] || fail "qsreg exit status $status"
+
+# fcitx5 and the editor end here: fcitx5 holds IBus's bus name for IBus
+# clients, so that an ibus-daemon would not start beside it.
+for ((i = ${#pids[@]} - 1; i >= 2; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+wait "${pids[@]:2}" 2>/dev/null || true
+pids=("${pids[@]:0:2}")
+waitfor 10 eval '! owned org.fcitx.Fcitx5 && ! owned org.freedesktop.IBus' ||
+  fail "fcitx5 did not let go of its bus names"
+
+echo "== IBus lists 青松 from the system folders"
+ibus-daemon --panel=disable --xim >"$work/ibus.log" 2>&1 &
+pids+=($!)
+engines() { ibus list-engine >"$work/engines" 2>/dev/null; }
+waitfor 20 engines || fail "ibus-daemon did not answer$(kill -0 "${pids[-1]}" 2>/dev/null ||
+  echo ": it has ended")"
+grep -q '^ *qisong - 青松' "$work/engines" || fail "IBus does not list 青松: $(cat "$work/engines")"
