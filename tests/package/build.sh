@@ -65,8 +65,11 @@ chown -R builder: /home/builder/first /home/builder/second
 
 echo "== building $version as an ordinary user, tests on"
 step=$SECONDS
+# HOME names no folder, as on Debian's build servers: the build and its
+# tests write nothing there.
 (cd "/home/builder/first/qisong-$version" &&
-  quietly build-first as_builder DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc)
+  quietly build-first as_builder HOME=/sbuild-nonexistent DEB_BUILD_OPTIONS="parallel=$jobs" \
+    dpkg-buildpackage -us -uc)
 echo "(built and tested in $((SECONDS - step)) s)"
 grep -q '100% tests passed' "$log/build-first" || fail "the tests did not run in the package build"
 
