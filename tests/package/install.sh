@@ -4,7 +4,7 @@
 # packages in /srv/qisong/debs/first and .../second (a later version):
 #   - what fcitx5-qisong and ibus-qisong with their data would install
 #     without Recommends: at most 1.3 times the packages and bytes of
-#     fcitx5-chewing, no Qt for either, no fcitx5 for IBus;
+#     fcitx5-chewing and ibus-chewing, no Qt for either, no fcitx5 for IBus;
 #   - the first version installed, the files where users and programs look;
 #   - a new user's first session (user.sh): fcitx5 and IBus list 青松,
 #     the editor prepares the user's tables, 台灣 and a word of the phrase
@@ -64,17 +64,22 @@ footprint() {
 declare -A labels
 count() { wc -l <"$log/$1"; }
 kib() { awk '{ s += $2 } END { print s }' "$log/$1"; }
-footprint chewing fcitx5-chewing
+footprint fcitx5-chewing fcitx5-chewing
 footprint fcitx5 "$(deb first fcitx5-qisong)" "$(deb first qisong-data)"
+footprint ibus-chewing ibus-chewing
 footprint ibus "$(deb first ibus-qisong)" "$(deb first qisong-data)"
-labels=([chewing]=fcitx5-chewing [fcitx5]="fcitx5-qisong + qisong-data"
-  [ibus]="ibus-qisong + qisong-data")
-for f in chewing fcitx5 ibus; do
+labels=([fcitx5-chewing]=fcitx5-chewing [fcitx5]="fcitx5-qisong + qisong-data"
+  [ibus-chewing]=ibus-chewing [ibus]="ibus-qisong + qisong-data")
+for f in fcitx5-chewing fcitx5 ibus-chewing ibus; do
   printf '%-28s %3d packages, %7d KiB\n' "${labels[$f]}" "$(count $f)" "$(kib $f)"
 done
-# 1.3 times, in whole numbers: 10 x ours <= 13 x chewing's.
-((10 * $(count fcitx5) <= 13 * $(count chewing))) || fail "fcitx5-qisong pulls too many packages"
-((10 * $(kib fcitx5) <= 13 * $(kib chewing))) || fail "fcitx5-qisong pulls too many bytes"
+# 1.3 times, in whole numbers: 10 x ours <= 13 x chewing's, each engine
+# against chewing's for the same framework.
+for pair in fcitx5:fcitx5-chewing ibus:ibus-chewing; do
+  ours=${pair%:*} theirs=${pair#*:}
+  ((10 * $(count "$ours") <= 13 * $(count "$theirs"))) || fail "${labels[$ours]}: too many packages"
+  ((10 * $(kib "$ours") <= 13 * $(kib "$theirs"))) || fail "${labels[$ours]}: too many bytes"
+done
 if grep -E '^libqt6' "$log/fcitx5" "$log/ibus"; then fail "an engine pulls Qt"; fi
 if grep -E '^(lib)?fcitx5' "$log/ibus"; then fail "the IBus engine pulls fcitx5"; fi
 
