@@ -323,17 +323,30 @@ TEST(ReplaceFileDevices, DeviceIsWrittenInPlaceNeverReplaced) {
   EXPECT_TRUE(S_ISCHR(statOf("/dev/null").st_mode));
 }
 
+// The replacement keeps the file's owner and group: root meets another
+// user's file (root alone may give one away); anyone else his own, in
+// another group of his where he has one.
 TEST(ReplaceFileOwner, OwnerIsKeptWherePermitted) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
   TempDir dir;
   writeFile(dir.file("target"), "old");
-  ASSERT_EQ(chown(dir.file("target").c_str(), 1234, 1234), 0);
+  uid_t uid = 1234;
+  gid_t gid = 1234;
+  if (geteuid() != 0) {
+    uid = geteuid();
+    gid = getegid();
+    gid_t groups[64];
+    const int count = getgroups(64, groups);
+    for (int i = 0; i < count; ++i)
+      if (groups[i] != gid) gid = groups[i];
+  }
+  ASSERT_EQ(chown(dir.file("target").c_str(), uid, gid), 0);
   chmod(dir.file("target").c_str(), 0640);
   EXPECT_TRUE(replaceFile(dir.file("target").c_str(), [](int fd) { return writeText(fd, "new"); }));
   const struct stat st = statOf(dir.file("target"));
-  EXPECT_EQ(st.st_uid, 1234u);
-  EXPECT_EQ(st.st_gid, 1234u);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(readFile(dir.file("target")), "new");
 }
 
 TEST(ReplaceFileDirectory, ReadOnlyDirectoryWritesAWritableFileInPlace) {

@@ -326,13 +326,18 @@ TEST(IBusRegister, TheEngineIsFoundBesideTheToolsAndOnlyWhenNoOtherUserCouldChan
   chmod(folder.c_str(), 0755);
 }
 
-TEST(IBusRegister, RootRegistersAnInstalledEngineForTheWholeMachine) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+// An engine installed for the machine: root registers it in IBus's own
+// folder, for every user; anyone else, who may not write there, for himself.
+TEST(IBusRegister, AnInstalledEngineIsTheWholeMachinesForRootAndTheUsersOwnOtherwise) {
   Home home;
+  const bool root = geteuid() == 0;
   const IBusRegistration r = registerAsChild("/usr/libexec/ibus-engine-qisong", home.places());
-  EXPECT_TRUE(r.written && r.wholeMachine);
-  const std::string xml = readFile(home.components + "/qisong.xml");
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(r.wholeMachine, root);
+  const std::string machine = home.components + "/qisong.xml";
+  EXPECT_EQ(fileExists(machine), root);
+  EXPECT_EQ(fileExists(home.component()), !root);
+  const std::string xml = readFile(root ? machine : home.component());
   EXPECT_NE(xml.find("<exec>/usr/libexec/ibus-engine-qisong --ibus</exec>"), std::string::npos);
-  EXPECT_FALSE(fileExists(home.component()));
-  EXPECT_FALSE(fileExists(home.environmentFile()));
+  EXPECT_EQ(fileExists(home.environmentFile()), !root);
 }
