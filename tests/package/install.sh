@@ -6,10 +6,12 @@
 #     without Recommends: at most 1.3 times the packages and bytes of
 #     fcitx5-chewing and ibus-chewing, no Qt for either, no fcitx5 for IBus;
 #   - the first version installed, the files where users and programs look;
-#   - a new user's first session (user.sh): fcitx5 and IBus list 青松,
+#   - a new user's first session (user.sh first): fcitx5 and IBus list 青松,
 #     the editor prepares the user's tables, 台灣 and a word of the phrase
 #     pack type through fcitx5, qsinst and qsreg register him;
-#   - the second version installed over the first;
+#   - the second version installed over the first, and the same user's next
+#     session (user.sh upgraded): his fcitx5 loads the second version's
+#     engine, not a copy of the first;
 #   - a reinstall (as an upgrade runs its scripts) and a purge, after either
 #     the user's files the same bytes, and after the purge nothing of the
 #     packages left.
@@ -114,10 +116,10 @@ install -d -m 0700 -o qsuser -g qsuser "/run/user/$uid"
 install -d -m 1777 /tmp/.X11-unix
 session() {
   runuser -u qsuser -- env -i PATH=/usr/bin:/bin HOME=/home/qsuser USER=qsuser LOGNAME=qsuser \
-    LANG=C.UTF-8 XDG_RUNTIME_DIR="/run/user/$uid" \
+    LANG=C.UTF-8 XDG_RUNTIME_DIR="/run/user/$uid" MULTIARCH="$multiarch" \
     bash "$here/package/user.sh" "$@"
 }
-session || fail "the new user's first session"
+session first || fail "the new user's first session"
 
 echo "== upgrading to the second version"
 quietly apt-upgrade apt_get install "${second[@]}"
@@ -125,6 +127,7 @@ want=$(dpkg-deb -f "$(deb second fcitx5-qisong)" Version)
 for p in "${packages[@]}"; do
   [ "$(dpkg-query -W -f='${Version}' "$p")" = "$want" ] || fail "$p is not at $want"
 done
+session upgraded || fail "the user's session after the upgrade"
 
 # Everything of the user's as it is now, to compare after a reinstall
 # (what an upgrade runs) and after the purge.

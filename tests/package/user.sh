@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# A new user's first session where the packages are installed, on an Xvfb
-# and a session bus of its own; run by install.sh as that user: fcitx5 lists
-# 青松 from the system folders alone; the editor starts from the desktop
-# entry's command and prepares his tables (samples, slot 10 with the phrase
-# pack, the modules, the first dictionaries); 台灣 and a word of the phrase
-# pack type into it through fcitx5; qsinst and qsreg register him; IBus
-# lists 青松.
+# A user's session where the packages are installed, on an Xvfb and a
+# session bus of its own; run by install.sh as that user.
+#   user.sh first      a new user: fcitx5 lists 青松 from the system folders
+#                      alone; the editor starts from the desktop entry's
+#                      command and prepares his tables (samples, slot 10
+#                      with the phrase pack, the modules, the first
+#                      dictionaries); 台灣 and a word of the phrase pack type
+#                      into it through fcitx5; qsinst and qsreg register
+#                      him; IBus lists 青松.
+#   user.sh upgraded   the same user after an upgrade: the same typing, and
+#                      the engine his fcitx5 loaded is the system's, as the
+#                      upgrade installed it.
 set -euo pipefail
+mode=$1
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -48,17 +54,20 @@ printf '%s\n' '[Groups/0]' 'Name=Default' 'Default Layout=us' 'DefaultIM=keyboar
   'Layout=' '' '[GroupOrder]' '0=Default' >"$HOME/.config/fcitx5/profile"
 fcitx5 -D --verbose='*=4' --disable=wayland,waylandim,notificationitem,kimpanel \
   >"$work/fcitx5.log" 2>&1 &
-pids+=($!)
+fcitx5=$!
+pids+=("$fcitx5")
 waitfor 15 owned org.fcitx.Fcitx5 || fail "fcitx5 did not take its bus name"
 
-echo "== fcitx5 lists 青松 from the system folders"
-controller AvailableInputMethods >"$work/available" 2>&1 || fail "AvailableInputMethods"
-if ! grep -q '"qisong"' "$work/available" || ! grep -q '"青松"' "$work/available"; then
-  fail "fcitx5 does not list 青松: $(cat "$work/available")"
+if [ "$mode" = first ]; then
+  echo "== fcitx5 lists 青松 from the system folders"
+  controller AvailableInputMethods >"$work/available" 2>&1 || fail "AvailableInputMethods"
+  if ! grep -q '"qisong"' "$work/available" || ! grep -q '"青松"' "$work/available"; then
+    fail "fcitx5 does not list 青松: $(cat "$work/available")"
+  fi
+  for f in "$HOME"/.local/share/fcitx5/{addon,inputmethod}/qisong.conf; do
+    [ ! -e "$f" ] || fail "the user has fcitx5 descriptions of his own: $f"
+  done
 fi
-for f in "$HOME"/.local/share/fcitx5/{addon,inputmethod}/qisong.conf; do
-  [ ! -e "$f" ] || fail "the user has fcitx5 descriptions of his own: $f"
-done
 
 echo "== the editor from the desktop entry"
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/lktv410.desktop)
@@ -67,14 +76,16 @@ command=$(sed -n 's/^Exec=//p' /usr/share/applications/lktv410.desktop)
 pids+=($!)
 window=$(timeout 20 xdotool search --sync --limit 1 --name "^lktv410  " 2>/dev/null | head -1) || true
 [ -n "$window" ] || fail "no editor window"
-for f in lkt-qs1.txt lkt-food.txt lkt-qs0.txt lkt-qs1.zd lkt-qs0.zd qs32zd.dll qs32.ime; do
-  [ -e "$qisong/$f" ] || fail "the first start made no $f: $(ls -l "$qisong")"
-done
-[ -e "$HOME/.local/share/qisong/drives/c/WINDOWS/SYSTEM32/qs32zd.dll" ] ||
-  fail "no qs32zd.dll in the system directory"
-zdlookup --slots taioan | grep -q 'lkt-qs1$' || fail "taioan is not in slot 1"
-zdlookup --slots --prefix chhu3-pinn1 | grep -q $'厝邊頭尾\tlkt-qs0$' ||
-  fail "the phrase pack is not in slot 10: $(zdlookup --slots --prefix chhu3-pinn1 2>&1)"
+if [ "$mode" = first ]; then
+  for f in lkt-qs1.txt lkt-food.txt lkt-qs0.txt lkt-qs1.zd lkt-qs0.zd qs32zd.dll qs32.ime; do
+    [ -e "$qisong/$f" ] || fail "the first start made no $f: $(ls -l "$qisong")"
+  done
+  [ -e "$HOME/.local/share/qisong/drives/c/WINDOWS/SYSTEM32/qs32zd.dll" ] ||
+    fail "no qs32zd.dll in the system directory"
+  zdlookup --slots taioan | grep -q 'lkt-qs1$' || fail "taioan is not in slot 1"
+  zdlookup --slots --prefix chhu3-pinn1 | grep -q $'厝邊頭尾\tlkt-qs0$' ||
+    fail "the phrase pack is not in slot 10: $(zdlookup --slots --prefix chhu3-pinn1 2>&1)"
+fi
 
 echo "== typing through fcitx5: taioan, and chhupinnthauboe of the phrase pack"
 xdotool windowfocus --sync "$window"
@@ -96,6 +107,19 @@ expected=$(printf '\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0' | od -A
 typed() { [ "$(tail -c 14 "$qisong/lkt-qs1.txt" | od -An -tx1 | tr -d ' \n')" = "$expected" ]; }
 waitfor 10 typed || fail "slot 1 ends in: $(tail -c 40 "$qisong/lkt-qs1.txt" | od -c)"
 grep -q "Loaded addon qisong" "$work/fcitx5.log" || fail "fcitx5 did not load the engine"
+
+if [ "$mode" = upgraded ]; then
+  echo "== the engine fcitx5 loaded is the upgraded system's"
+  system="/usr/lib/$MULTIARCH/fcitx5/qisong.so"
+  # Every file of 青松's engine that fcitx5 runs code of: the system's, as it
+  # is on the disk now (the same inode), and no copy.
+  loaded=$(awk '$2 ~ /x/ && $6 ~ /qisong|qs32/ { print $5, $6 ($7 == "" ? "" : " " $7) }' \
+    "/proc/$fcitx5/maps" | sort -u)
+  [ -n "$loaded" ] || fail "fcitx5 maps no engine of 青松"
+  [ "$loaded" = "$(stat -L -c %i "$system") $system" ] ||
+    fail "the user's fcitx5 loaded, instead of the upgraded $system: $loaded"
+  exit 0
+fi
 
 echo "== qsinst registers per user"
 status=0
