@@ -55,17 +55,25 @@ fail() {
 
 # inroot ROOT COMMAND...: COMMAND inside ROOT, with /proc, /dev and the
 # package cache mounted, in mount and PID namespaces of its own: nothing it
-# mounts shows outside, and nothing it starts outlives it.
+# mounts shows outside, and nothing it starts outlives it. ROOT becomes the
+# namespace's root (pivot_root, not chroot), so that a user in it may make
+# user namespaces, as the tests do.
 inroot() {
   local root=$1
   shift
   unshare --mount --pid --fork --kill-child --propagation private /bin/sh -ec '
     root=$1 cache=$2
     shift 2
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-    exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
+    mkdir -p "$root/.host"
+    cd "$root"
+    pivot_root . .host
+    umount -l /.host
+    rmdir /.host
+    exec /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
   ' sh "$root" "$cache" "$@"
 }
 

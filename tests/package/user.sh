@@ -8,7 +8,8 @@
 #                      with the phrase pack, the modules, the first
 #                      dictionaries); 台灣 and a word of the phrase pack type
 #                      into it through fcitx5; qsinst and qsreg register
-#                      him; IBus lists 青松.
+#                      him, with no fcitx5 description of his own; IBus
+#                      lists 青松.
 #   user.sh upgraded   the same user after an upgrade: the same typing, and
 #                      the engine his fcitx5 loaded is the system's, as the
 #                      upgrade installed it.
@@ -125,7 +126,11 @@ echo "== qsinst registers per user"
 status=0
 qsinst || status=$?
 [ "$status" -eq 4 ] || fail "qsinst exit status $status"
-[ -s "$HOME/.local/share/fcitx5/addon/qisong.conf" ] || fail "qsinst wrote no descriptions"
+# The package's engine is everyone's: no description of the user's stands
+# before the system's.
+for f in "$HOME"/.local/share/fcitx5/{addon,inputmethod}/qisong.conf; do
+  [ ! -e "$f" ] || fail "qsinst wrote a description of the user's over the package's: $f"
+done
 status=0
 qsreg || status=$?
 [ "$status" -eq 4 ] || fail "qsreg exit status $status"

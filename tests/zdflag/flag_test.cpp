@@ -253,7 +253,11 @@ TEST_F(Flag, WaitingForAnotherLoaderHasATimeLimit) {
 // On a full file system the page cannot be reserved: the flag is private,
 // and setting or reading it never faults. A tiny tmpfs in a mount namespace
 // of the test's own stands for the full runtime file system; where no such
-// namespace can be made, the test is skipped.
+// namespace can be made, the test is skipped. An ordinary user makes it in a
+// user namespace of his own, where every folder of the real root's shows as
+// nobody's and no library under them would be loaded: there the run is in a
+// root of his own (the system's programs and libraries bound in), with the
+// flag library and its client copied to it.
 TEST_F(Flag, AFullFileSystemGivesAPrivateFlagNotAFault) {
   const std::string mountPoint = dir_.file("full");
   std::filesystem::create_directory(mountPoint);
@@ -265,9 +269,28 @@ TEST_F(Flag, AFullFileSystemGivesAPrivateFlagNotAFault) {
       "rm -f \"$3/run/qs32zd.shared\" && truncate -s 4096 \"$3/run/qs32zd.shared\" && chmod 600 "
       "\"$3/run/qs32zd.shared\"\n"
       "printf 'set 6\\nget\\n' | XDG_RUNTIME_DIR=\"$3/run\" \"$1\" \"$2\" || echo \"status $?\"\n";
+  // The user's own root: $1 the client, $2 the library, $3 the script, $4
+  // the folder to make the root in.
+  static const char kOwnRoot[] =
+      "set -e\n"
+      "r=$4\n"
+      "mount -t tmpfs -o size=64m,mode=0755 tmpfs \"$r\" 2>/dev/null || exit 77\n"
+      "mkdir \"$r/full\" \"$r/dev\" \"$r/tmp\"\n"
+      "for d in usr bin sbin lib lib32 lib64 libx32; do\n"
+      "  if [ -L \"/$d\" ]; then cp -P \"/$d\" \"$r/$d\"\n"
+      "  elif [ -d \"/$d\" ]; then mkdir \"$r/$d\" && mount --rbind \"/$d\" \"$r/$d\"; fi\n"
+      "done\n"
+      "mount --rbind /dev \"$r/dev\"\n"
+      "cp \"$1\" \"$r/flagclient\" && cp \"$2\" \"$r/qs32zd.dll\"\n"
+      "exec /usr/sbin/chroot \"$r\" /bin/sh -c \"$3\" sh /flagclient /qs32zd.dll /full\n";
   std::vector<std::string> args = {"--mount",       "sh",        "-c",      kScript, "sh",
                                    FLAGCLIENT_PATH, QS32ZD_PATH, mountPoint};
-  if (geteuid() != 0) args.insert(args.begin(), {"--user", "--map-root-user"});
+  if (geteuid() != 0) {
+    const std::string root = dir_.file("root");
+    std::filesystem::create_directory(root);
+    args = {"--user", "--map-root-user", "--mount",   "sh",    "-c", kOwnRoot,
+            "sh",     FLAGCLIENT_PATH,   QS32ZD_PATH, kScript, root};
+  }
   const RunResult r = runProgram("/usr/bin/unshare", args);
   if (r.status == 77 || r.status == 127 || r.status == 1)
     GTEST_SKIP() << "no tmpfs of our own here: " << r.err;
