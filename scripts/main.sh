@@ -46,7 +46,7 @@ if [ -f "$build/ime/qs32.ime" ] && { command -v fcitx5 >/dev/null || [ -n "$have
   status=0
   "$build/install/qsinst" || status=$?
   if [ "$status" -eq 0 ]; then
-    echo "input method 青松 could not be registered (see README: The input method)"
+    echo "input method 青松 could not be registered (see docs/input-method.md)"
   elif [ -n "$have_ibus" ] && session_bus; then
     echo "input method 青松 registered with fcitx5 and IBus."
     echo "On GNOME: log out and in once, then pick 青松 in Settings > Keyboard > Input Sources (Super+Space)."
