@@ -22,14 +22,14 @@
 #include <cstdlib>
 #include <functional>
 
-#include "editor/big5text.h"
-#include "editor/collation.h"
 #include "editor/core/sortedlines.h"
-#include "editor/forms.h"
-#include "editor/lktv4101.h"
-#include "editor/looks.h"
-#include "editor/memo.h"
-#include "editor/messages.h"
+#include "editor/qt/big5text.h"
+#include "editor/qt/collation.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/lktv4101.h"
+#include "editor/qt/looks.h"
+#include "editor/qt/memo.h"
+#include "editor/qt/messages.h"
 
 namespace {
 

@@ -43,7 +43,8 @@ done
 # Within folders: each front-end apart from its core and from the other.
 # forbid FILES BUT INCLUDES WHY: a source whose path matches FILES and not
 # BUT (tests and benchmarks aside) may not include a header matching
-# INCLUDES.
+# INCLUDES. The cores are editor/core/ and ime/'s own files; the front-ends
+# editor/qt/, editor/win32/, ime/fcitx5/ and ime/ibus/.
 forbid() {
   local files=$1 but=$2 includes=$3 why=$4 hit
   while IFS= read -r hit; do
@@ -52,18 +53,15 @@ forbid() {
   done < <(git ls-files | grep -E '\.(cpp|h|in)$' | grep -vE '^(tests|bench)/' | grep -E "$files" |
     grep -vE "$but" | xargs -r grep -HE "^\s*#\s*include\s*[<\"]($includes)" || true)
 }
-editor_qt='^editor/[^/]+$' ime_fcitx5='^ime/(qisongengine|qisong_public)\.'
 forbid '.' '^(platform/windows|editor/win32)/' '[Ww]indows\.h' \
   'includes <windows.h>, which only platform/windows/ and editor/win32/ may'
 forbid '^(editor/core|ime)/' '^$' 'Q[A-Za-z]' 'a core includes Qt'
-forbid '^ime/[^/]+$' '^$' 'ibus\.h|glib|gio/|gtk/|ime/ibus/' \
-  'the input-method core or its fcitx5 front-end includes IBus'
-forbid '^ime/[^/]+$' "$ime_fcitx5" 'fcitx[-/]|ime/qisongengine\.h|ime/qisong_public\.h' \
-  'the input-method core includes fcitx5'
-forbid '^ime/ibus/' '^$' 'fcitx[-/]|ime/qisongengine\.h|ime/qisong_public\.h' \
-  'the IBus front-end includes fcitx5'
-forbid '^editor/core/' '^$' 'editor/[^/]+\.h|editor/win32/' 'the editor core includes a front-end'
-forbid "$editor_qt" '^$' 'editor/win32/|[Ww]indows\.h' 'the Qt front-end includes Win32'
-forbid '^editor/win32/' '^$' 'Q[A-Za-z]|editor/[^/]+\.h' 'the Win32 front-end includes Qt'
+forbid '^ime/[^/]+$' '^$' 'fcitx[-/]|ibus\.h|glib|gio/|gtk/|ime/fcitx5/|ime/ibus/' \
+  'the input-method core includes a framework or a front-end'
+forbid '^ime/fcitx5/' '^$' 'ibus\.h|glib|gio/|gtk/|ime/ibus/' 'the fcitx5 front-end includes IBus'
+forbid '^ime/ibus/' '^$' 'fcitx[-/]|ime/fcitx5/' 'the IBus front-end includes fcitx5'
+forbid '^editor/core/' '^$' 'editor/qt/|editor/win32/' 'the editor core includes a front-end'
+forbid '^editor/qt/' '^$' 'editor/win32/|[Ww]indows\.h' 'the Qt front-end includes Win32'
+forbid '^editor/win32/' '^$' 'Q[A-Za-z]|editor/qt/' 'the Win32 front-end includes Qt'
 [ "$status" -eq 0 ] && echo "layers: every include runs down the graph"
 exit "$status"

@@ -28,7 +28,7 @@ trap 'rm -rf "$seeds"' EXIT
 rm -rf "$build/findings"
 mkdir -p "$seeds/text" "$seeds/zd" "$seeds/ini" "$build/findings"
 cp examples/*.txt "$seeds/text/"
-cp ime/qisong-addon.conf.in ime/qisong-im.conf.in "$seeds/ini/"
+cp ime/fcitx5/qisong-addon.conf.in ime/fcitx5/qisong-im.conf.in "$seeds/ini/"
 for order in qs py ib; do
   "$build/tools/zdbuild" --order=$order --output="$seeds/zd/$order.zd" \
     examples/*.txt >/dev/null

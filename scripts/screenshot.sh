@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${QISONG_BUILD_DIR:-build}"
-[ -x "$build/editor/lktv410-snapshot" ] || scripts/setup.sh
+[ -x "$build/editor/qt/lktv410-snapshot" ] || scripts/setup.sh
 
 QISONG_DRIVES="$(mktemp -d)"
 export QISONG_DRIVES
@@ -17,5 +17,5 @@ mkdir -p "$install" docs
 cp examples/*.txt "$install/"
 printf 'f=1\r\ns=0\r\n' >"$install/lktv4.ini"
 (cd "$install" && QT_QPA_PLATFORM=offscreen \
-  "$OLDPWD/$build/editor/lktv410-snapshot" "$OLDPWD/docs/lktv410.png")
+  "$OLDPWD/$build/editor/qt/lktv410-snapshot" "$OLDPWD/docs/lktv410.png")
 echo "docs/lktv410.png"

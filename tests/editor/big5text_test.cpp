@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Big5 bytes against the text area's Unicode.
-#include "editor/big5text.h"
+#include "editor/qt/big5text.h"
 
 #include <QTest>
 

@@ -14,13 +14,13 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "editor/OKmes.h"
-#include "editor/SCCheh.h"
-#include "editor/about1.h"
-#include "editor/forms.h"
-#include "editor/lktv4101.h"
-#include "editor/looks.h"
-#include "editor/mmDirty.h"
+#include "editor/qt/OKmes.h"
+#include "editor/qt/SCCheh.h"
+#include "editor/qt/about1.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/lktv4101.h"
+#include "editor/qt/looks.h"
+#include "editor/qt/mmDirty.h"
 #include "tests/editor/editorrun.h"
 
 class DialogsTest : public QObject {

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "editor/OKmes.h"
-#include "editor/forms.h"
-#include "editor/lktv4101.h"
-#include "editor/messages.h"
-#include "editor/mmDirty.h"
+#include "editor/qt/OKmes.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/lktv4101.h"
+#include "editor/qt/messages.h"
+#include "editor/qt/mmDirty.h"
 
 EditorRun::EditorRun(bool makeInstallDir) : oldPath_(qgetenv("PATH")) {
   qputenv("PATH", "/usr/bin:/bin");

@@ -16,10 +16,10 @@
 #include <csignal>
 #include <filesystem>
 
-#include "editor/forms.h"
-#include "editor/lktv4101.h"
-#include "editor/memo.h"
-#include "editor/mmDirty.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/lktv4101.h"
+#include "editor/qt/memo.h"
+#include "editor/qt/mmDirty.h"
 #include "tests/editor/editorrun.h"
 
 namespace {

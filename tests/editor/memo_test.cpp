@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The text area: editing keys, undo, offsets in the original's units, the
 // input method.
-#include "editor/memo.h"
+#include "editor/qt/memo.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +16,7 @@
 #include <QTextCharFormat>
 #include <QTextLayout>
 
-#include "editor/looks.h"
+#include "editor/qt/looks.h"
 
 namespace {
 

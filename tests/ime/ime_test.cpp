@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "ime/qisong_public.h"
+#include "ime/fcitx5/qisong_public.h"
 #include "ime/settingsfile.h"
 #include "ime/settingssave.h"
 #include "platform/files.h"

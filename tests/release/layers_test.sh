@@ -10,15 +10,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 git init -q .
-mkdir -p scripts platform/windows builder editor/core editor/win32 ime/ibus zdflag
+mkdir -p scripts platform/windows builder editor/core editor/qt editor/win32 ime/fcitx5 ime/ibus zdflag
 cp "$check" scripts/check-layers.sh
 # What every rule allows.
 printf '#include <windows.h>\n' >platform/windows/calls.cpp
 printf '#include <windows.h>\n#include "editor/core/editorcore.h"\n' >editor/win32/forms.cpp
-printf '#include <QWidget>\n#include "editor/core/editorcore.h"\n' >editor/memo.cpp
+printf '#include <QWidget>\n#include "editor/core/editorcore.h"\n' >editor/qt/memo.cpp
 printf '#include <queue>\n#include "platform/files.h"\n' >editor/core/editorcore.cpp
 printf '#include <queue>\n#include "fcitx5ini/fcitx5ini.h"\n' >ime/composer.cpp
-printf '#include <fcitx/instance.h>\n#include "ime/composer.h"\n' >ime/qisongengine.cpp
+printf '#include <fcitx/instance.h>\n#include "ime/composer.h"\n' >ime/fcitx5/qisongengine.cpp
 printf '#include <ibus.h>\n#include "ime/composer.h"\n' >ime/ibus/ibusengine.cpp
 printf '#include "platform/files.h"\n' >builder/sort.cpp
 printf '#include <cstdint>\n' >zdflag/qs32zd-windows.cpp
@@ -43,19 +43,19 @@ done <<'PLANTS'
 builder/sort.cpp|#include "editor/core/editorcore.h"
 editor/core/editorcore.cpp|#include <QString>
 editor/core/editorcore.cpp|#include <windows.h>
-editor/core/editorcore.cpp|#include "editor/memo.h"
+editor/core/editorcore.cpp|#include "editor/qt/memo.h"
 editor/core/editorcore.cpp|#include "editor/win32/forms.h"
-editor/memo.cpp|#include "editor/win32/forms.h"
-editor/memo.cpp|#include <windows.h>
+editor/qt/memo.cpp|#include "editor/win32/forms.h"
+editor/qt/memo.cpp|#include <windows.h>
 editor/win32/forms.cpp|#include <QWidget>
-editor/win32/forms.cpp|#include "editor/memo.h"
+editor/win32/forms.cpp|#include "editor/qt/memo.h"
 ime/composer.cpp|#include <fcitx-utils/log.h>
 ime/composer.cpp|#include <ibus.h>
 ime/composer.cpp|#include <QObject>
-ime/composer.cpp|#include "ime/qisongengine.h"
-ime/qisongengine.cpp|#include "ime/ibus/ibusengine.h"
-ime/qisongengine.cpp|#include <glib.h>
-ime/ibus/ibusengine.cpp|#include "ime/qisongengine.h"
+ime/composer.cpp|#include "ime/fcitx5/qisongengine.h"
+ime/fcitx5/qisongengine.cpp|#include "ime/ibus/ibusengine.h"
+ime/fcitx5/qisongengine.cpp|#include <glib.h>
+ime/ibus/ibusengine.cpp|#include "ime/fcitx5/qisongengine.h"
 ime/ibus/ibusengine.cpp|#include <fcitx/instance.h>
 zdflag/qs32zd-windows.cpp|#include <windows.h>
 PLANTS

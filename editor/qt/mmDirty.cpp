@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/mmDirty.h"
+#include "editor/qt/mmDirty.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "editor/core/texts.h"
-#include "editor/looks.h"
+#include "editor/qt/looks.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "ime/qisongengine.h"
+#include "ime/fcitx5/qisongengine.h"
 
 #include <fcitx-config/iniparser.h>
 #include <fcitx-utils/log.h>

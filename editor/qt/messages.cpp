@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/messages.h"
+#include "editor/qt/messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/memo.h"
+#include "editor/qt/memo.h"
 
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "editor/big5text.h"
+#include "editor/qt/big5text.h"
 
 namespace {
 

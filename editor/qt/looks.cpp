@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/looks.h"
+#include "editor/qt/looks.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/forms.h"
-#include "editor/lktv4101.h"
-#include "editor/looks.h"
-#include "editor/messages.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/lktv4101.h"
+#include "editor/qt/looks.h"
+#include "editor/qt/messages.h"
 #include "platform/version.h"
 
 namespace {

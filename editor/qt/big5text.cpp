@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/big5text.h"
+#include "editor/qt/big5text.h"
 
 #include <QSet>
 

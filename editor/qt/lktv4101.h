@@ -25,7 +25,7 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
   Q_OBJECT
 
  public:
-  // Uses none of the other windows until it is shown (see editor/forms.h).
+  // Uses none of the other windows until it is shown (see editor/qt/forms.h).
   TForm1();
   ~TForm1() override;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/OKmes.h"
+#include "editor/qt/OKmes.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -9,8 +9,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "editor/forms.h"
-#include "editor/looks.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/looks.h"
 
 Tokmes1::Tokmes1(QWidget* parent) : QDialog(parent) {
   setDialogLooks(this, "okmes1", QStringLiteral("lktv410.exe"), 16, QSize(345, 214));

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/forms.h"
+#include "editor/qt/forms.h"
 
-#include "editor/OKmes.h"
-#include "editor/SCCheh.h"
-#include "editor/about1.h"
-#include "editor/lktv4101.h"
-#include "editor/mmDirty.h"
+#include "editor/qt/OKmes.h"
+#include "editor/qt/SCCheh.h"
+#include "editor/qt/about1.h"
+#include "editor/qt/lktv4101.h"
+#include "editor/qt/mmDirty.h"
 
 Forms& forms() {
   static Forms instance;

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <cstdio>
 
-#include "editor/forms.h"
-#include "editor/lktv4101.h"
-#include "editor/looks.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/lktv4101.h"
+#include "editor/qt/looks.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -3,9 +3,9 @@
 #include <QLocale>
 #include <vector>
 
-#include "editor/big5text.h"
-#include "editor/collation.h"
-#include "editor/lktv4101.h"
+#include "editor/qt/big5text.h"
+#include "editor/qt/collation.h"
+#include "editor/qt/lktv4101.h"
 
 namespace {
 

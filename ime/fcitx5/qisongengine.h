@@ -20,7 +20,7 @@
 
 #include "ime/altrelease.h"
 #include "ime/composer.h"
-#include "ime/qisong_public.h"
+#include "ime/fcitx5/qisong_public.h"
 #include "ime/settingnames.h"
 
 class QisongEngine;

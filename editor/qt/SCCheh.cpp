@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/SCCheh.h"
+#include "editor/qt/SCCheh.h"
 
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "editor/core/manualtext.h"
-#include "editor/looks.h"
+#include "editor/qt/looks.h"
 
 namespace {
 

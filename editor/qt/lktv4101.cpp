@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/lktv4101.h"
+#include "editor/qt/lktv4101.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,17 +25,17 @@
 #include <cstring>
 #include <functional>
 
-#include "editor/OKmes.h"
-#include "editor/SCCheh.h"
-#include "editor/about1.h"
-#include "editor/big5text.h"
 #include "editor/core/texts.h"
-#include "editor/forms.h"
-#include "editor/looks.h"
-#include "editor/memo.h"
-#include "editor/messages.h"
-#include "editor/mmDirty.h"
-#include "editor/progressbar.h"
+#include "editor/qt/OKmes.h"
+#include "editor/qt/SCCheh.h"
+#include "editor/qt/about1.h"
+#include "editor/qt/big5text.h"
+#include "editor/qt/forms.h"
+#include "editor/qt/looks.h"
+#include "editor/qt/memo.h"
+#include "editor/qt/messages.h"
+#include "editor/qt/mmDirty.h"
+#include "editor/qt/progressbar.h"
 #include "layout/slotnames.h"
 #include "platform/files.h"
 #include "platform/memory.h"

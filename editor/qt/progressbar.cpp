@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/progressbar.h"
+#include "editor/qt/progressbar.h"
 
 namespace {
 

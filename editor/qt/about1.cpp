@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "editor/about1.h"
+#include "editor/qt/about1.h"
 
 #include <QFile>
 #include <QFrame>
@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "editor/big5text.h"
 #include "editor/core/texts.h"
-#include "editor/looks.h"
+#include "editor/qt/big5text.h"
+#include "editor/qt/looks.h"
 #include "layout/layout.h"
 #include "platform/paths.h"
 
