@@ -55,6 +55,11 @@ std::string Composer::notice() const {
   return text;
 }
 
+std::string Composer::modeLabel() const {
+  if (latin()) return translated(i18nMark("Latin"));
+  return fullWidth() ? std::string() : translated(i18nMark("Half-width punctuation"));
+}
+
 void Composer::setSecretField(bool secret) {
   if (secret && !secret_) reset();
   secret_ = secret;

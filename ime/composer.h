@@ -117,6 +117,10 @@ class Composer {
   // A line for the frontend to show beside the candidates, UTF-8; "" when
   // there is nothing to say.
   std::string notice() const;
+  // The mode in the user's language, as the frameworks show it beside the
+  // engine's name: "Latin", "Half-width punctuation", or empty for the
+  // usual Chinese mode with full-width punctuation.
+  std::string modeLabel() const;
   bool latin() const { return latin_; }
   bool fullWidth() const { return settings_.fullWidth != widthSwitched_; }
 

@@ -275,9 +275,7 @@ void QisongEngine::deactivate(const fcitx::InputMethodEntry&, fcitx::InputContex
 }
 
 std::string QisongEngine::subMode(const fcitx::InputMethodEntry&, fcitx::InputContext& ic) {
-  const Composer& composer = state(&ic)->composer;
-  if (composer.latin()) return _("Latin");
-  return composer.fullWidth() ? "" : _("Half-width punctuation");
+  return state(&ic)->composer.modeLabel();
 }
 
 void QisongEngine::choose(fcitx::InputContext* ic, size_t index) {

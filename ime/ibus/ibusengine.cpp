@@ -43,6 +43,12 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
     return false;
   }
   altRelease_.forget();
+  // The mode a switch showed goes at the next key.
+  if (modeShown_) {
+    modeShown_ = false;
+    notice_.clear();
+    ibus_engine_hide_auxiliary_text(engine_);
+  }
   if (isModifierKey(keyval)) {
     composer_.key(side ? Composer::Key::ShiftPress : Composer::Key::Modifier, side);
     return false;
@@ -57,7 +63,7 @@ bool IBusSession::keyEvent(guint keyval, guint keycode, guint state) {
       if (state & IBUS_MOD1_MASK) altRelease_.taken(keyval, keycode);
     }
     // A key not taken goes on to the program after the commit.
-    if (outcome.taken || outcome.commit) apply(outcome);
+    if (outcome.taken || outcome.commit || outcome.modeChanged) apply(outcome);
     if (!outcome.taken && outcome.commit && client_ == Client::Xim) {
       ibus_engine_forward_key_event(engine_, keyval, keycode, state);
       taken = true;
@@ -132,6 +138,14 @@ void IBusSession::apply(const Composer::Outcome& outcome) {
   show();
   if (outcome.commit && !outcome.text.empty())
     ibus_engine_commit_text(engine_, ibus_text_new_from_string(outcome.text.c_str()));
+  // A mode switched is said beside the caret until the next key, as fcitx5
+  // shows the engine's information.
+  if (outcome.modeChanged) {
+    const std::string mode = composer_.modeLabel();
+    notice_ = mode.empty() ? std::string("青松") : "青松 " + mode;
+    ibus_engine_update_auxiliary_text(engine_, ibus_text_new_from_string(notice_.c_str()), TRUE);
+    modeShown_ = true;
+  }
 }
 
 void IBusSession::drop() {

@@ -77,7 +77,8 @@ class IBusSession {
   Dictionaries& dictionaries_;
   Composer composer_;
   AltRelease altRelease_;
-  std::string notice_;  // the note the panel shows beside the candidates
+  std::string notice_;      // the note the panel shows beside the candidates
+  bool modeShown_ = false;  // notice_ is the mode a switch showed
 };
 
 // The engine type the factory makes. shared is shared by every engine of the

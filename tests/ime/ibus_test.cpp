@@ -733,6 +733,21 @@ TEST_F(IBusEngineTest, AFullKeySaysSoBesideTheCandidates) {
   EXPECT_TRUE(waitUntil([&] { return client_.aux.empty(); }));
 }
 
+// A mode switched is said beside the caret, as fcitx5 shows the engine's
+// information, until the next key.
+TEST_F(IBusEngineTest, ASwitchedModeIsSaidUntilTheNextKey) {
+  key(IBUS_KEY_period, IBUS_CONTROL_MASK);
+  ASSERT_TRUE(waitUntil([&] { return !client_.aux.empty(); }));
+  EXPECT_EQ(client_.aux, "青松 Half-width punctuation");
+  key(IBUS_KEY_Escape);
+  EXPECT_TRUE(waitUntil([&] { return client_.aux.empty(); }));
+  key(IBUS_KEY_period, IBUS_CONTROL_MASK);
+  ASSERT_TRUE(waitUntil([&] { return !client_.aux.empty(); }));
+  EXPECT_EQ(client_.aux, "青松");
+  key(IBUS_KEY_Escape);
+  EXPECT_TRUE(waitUntil([&] { return client_.aux.empty(); }));
+}
+
 TEST_F(IBusEngineTest, KeysTypedWhileADictionaryLoadsGetTheOnesIn) {
   ASSERT_TRUE(standardSlotsIn());
   // The small ones in first.
