@@ -9,7 +9,7 @@
 #                      dictionaries); 台灣 and a word of the phrase pack type
 #                      into it through fcitx5; qsinst and qsreg register
 #                      him, with no fcitx5 description of his own; IBus
-#                      lists 青松.
+#                      lists 青松, and the same words type through it.
 #   user.sh upgraded   the same user after an upgrade: the same typing, and
 #                      the engine his fcitx5 loaded is the system's, as the
 #                      upgrade installed it.
@@ -150,3 +150,36 @@ engines() { ibus list-engine >"$work/engines" 2>/dev/null; }
 waitfor 20 engines || fail "ibus-daemon did not answer$(kill -0 "${pids[-1]}" 2>/dev/null ||
   echo ": it has ended")"
 grep -q '^ *qisong - 青松' "$work/engines" || fail "IBus does not list 青松: $(cat "$work/engines")"
+
+echo "== typing through IBus: taioan, and chhupinnthauboe of the phrase pack"
+(cd / && QT_QPA_PLATFORM=xcb QT_IM_MODULE=ibus exec $command) >"$work/editor.log" 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --limit 1 --name "^lktv410  " 2>/dev/null | head -1) || true
+[ -n "$window" ] || fail "no editor window under IBus"
+xdotool windowfocus --sync "$window"
+sleep 1
+# As Super+Space or the panel's menu picks it for the focused window. (The
+# tool's status also says whether it could set the keyboard layout, which
+# a bare X server may not let it: the engine is what counts.)
+qisong_on() {
+  ibus engine qisong >/dev/null 2>&1 || true
+  [ "$(ibus engine 2>/dev/null)" = qisong ]
+}
+waitfor 10 qisong_on || fail "IBus did not take 青松: $(ibus engine 2>&1)"
+# The engine reads the dictionaries on a thread of its own.
+sleep 2
+xdotool key ctrl+End Return
+xdotool type --delay 40 taioan
+sleep 0.3
+xdotool key space Return
+xdotool type --delay 40 chhupinnthauboe
+sleep 0.3
+xdotool key space
+sleep 0.3
+xdotool key F2
+# The last two lines now: 台灣 CR LF 厝邊頭尾 typed through fcitx5, then
+# through IBus.
+twice=$(printf '\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0\r\n\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0' |
+  od -An -tx1 | tr -d ' \n')
+typedTwice() { [ "$(tail -c 30 "$qisong/lkt-qs1.txt" | od -An -tx1 | tr -d ' \n')" = "$twice" ]; }
+waitfor 10 typedTwice || fail "through IBus, slot 1 ends in: $(tail -c 40 "$qisong/lkt-qs1.txt" | od -c)"
