@@ -4,22 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fcitx5ini/fcitx5ini.h"
 #include "ime/settingnames.h"
 #include "platform/replacefile.h"
 #include "platform/userdata.h"
 
 namespace {
-
-std::string quoted(const char* value) {
-  const std::string plain(value);
-  if (plain.find_first_of(" \t\"\\\n") == std::string::npos) return plain;
-  std::string out = "\"";
-  for (char c : plain) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c == '\n' ? std::string("\\n") : std::string(1, c);
-  }
-  return out + "\"";
-}
 
 void line(std::string& text, const SettingText& setting, const char* value) {
   text += "# ";
@@ -27,7 +17,8 @@ void line(std::string& text, const SettingText& setting, const char* value) {
   text += '\n';
   text += setting.name;
   text += '=';
-  text += quoted(value);
+  // As fcitx5 writes a value, so that its configuration tool reads it back.
+  text += fcitx5IniValue(value);
   text += '\n';
 }
 
