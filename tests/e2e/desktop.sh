@@ -1,8 +1,23 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Sourced by the runs that need a desktop of their own: a display and a
 # session bus. The caller keeps its files in $work, the processes it must
-# end in the array pids, and has a function fail; the bus lies in
-# $XDG_RUNTIME_DIR.
+# end in the array pids (begin_run makes both), and has a function fail;
+# the bus lies in $XDG_RUNTIME_DIR.
+
+# begin_run: $work, a folder of the run's own, and pids, empty; when the
+# run exits, every process in pids is ended, the last first, and the folder
+# removed.
+begin_run() {
+  work="$(mktemp -d)"
+  pids=()
+  trap end_run EXIT
+}
+end_run() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  sleep 0.2
+  rm -rf "$work"
+}
 
 # waitfor SECONDS COMMAND...: until the command succeeds, or false.
 waitfor() {

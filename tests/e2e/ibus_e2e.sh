@@ -27,14 +27,8 @@ for tool in Xvfb xdotool ibus-daemon ibus dbus-daemon gsettings; do
 done
 [ -d /usr/share/ibus/component ] || { echo "SKIP: no IBus components"; exit 77; }
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  sleep 0.2
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/desktop.sh"
+begin_run
 fail() {
   echo "FAIL: $*"
   echo "--- ibus log"; tail -40 "$work/ibus.log" 2>/dev/null || true
@@ -42,7 +36,6 @@ fail() {
   echo "--- gtk log"; tail -20 "$work/gtk.log" 2>/dev/null || true
   exit 1
 }
-source "$(dirname "$0")/desktop.sh"
 
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"

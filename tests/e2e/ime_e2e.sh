@@ -31,14 +31,8 @@ for tool in Xvfb xdotool fcitx5 dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  sleep 0.2
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/desktop.sh"
+begin_run
 fail() {
   echo "FAIL: $*"
   xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"${QISONG_E2E_SHOT:-/dev/null}" 2>/dev/null || true
@@ -46,7 +40,6 @@ fail() {
   echo "--- editor log"; tail -20 "$work/editor.log" 2>/dev/null || true
   exit 1
 }
-source "$(dirname "$0")/desktop.sh"
 
 # Everything of the user's lives under $work, set before the bus starts.
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"

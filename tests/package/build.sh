@@ -18,17 +18,7 @@ set -euo pipefail
 jobs=$1
 source=/srv/qisong/source out=/srv/qisong/out
 log=/srv/qisong/log
-mkdir -p "$log"
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -q -o APT::Install-Recommends=false "$@"; }
-quietly() {
-  local name=$1
-  shift
-  "$@" >"$log/$name" 2>&1 || { tail -60 "$log/$name"; fail "$name: $*"; }
-}
+source "$(dirname "$0")/roothelpers.sh"
 
 quietly apt-update apt_get update
 quietly apt-build-essential apt_get install build-essential fakeroot lintian

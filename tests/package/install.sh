@@ -19,17 +19,7 @@ set -euo pipefail
 here=/srv/qisong/tests
 debs=/srv/qisong/debs
 log=/srv/qisong/log
-mkdir -p "$log"
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -q -o APT::Install-Recommends=false "$@"; }
-quietly() {
-  local name=$1
-  shift
-  "$@" >"$log/$name" 2>&1 || { tail -60 "$log/$name"; fail "$name: $*"; }
-}
+source "$(dirname "$0")/roothelpers.sh"
 packages=(qisong qisong-data qisong-editor fcitx5-qisong ibus-qisong)
 deb() { ls "$debs/$1/$2"_*.deb; }
 first=() second=()

@@ -15,14 +15,8 @@
 #                      upgrade installed it.
 set -euo pipefail
 mode=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  sleep 0.2
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source /srv/qisong/tests/desktop.sh
+begin_run
 fail() {
   echo "FAIL: $*"
   for log in fcitx5 editor ibus; do
@@ -30,8 +24,30 @@ fail() {
   done
   exit 1
 }
-source /srv/qisong/tests/desktop.sh
 qisong="$HOME/.local/share/qisong/drives/c/qisong"
+
+# On a line of its own at the end of slot 1, in the focused editor: taioan
+# and chhupinnthauboe of the phrase pack, each taken with Space; then F2.
+type_words() {
+  xdotool key ctrl+End Return
+  xdotool type --delay 40 taioan
+  sleep 0.3
+  xdotool key space Return
+  xdotool type --delay 40 chhupinnthauboe
+  sleep 0.3
+  xdotool key space
+  sleep 0.3
+  xdotool key F2
+}
+# typed N: whether slot 1 ends in N of those lines, 台灣 CR LF 厝邊頭尾 in
+# Big5, one after the other.
+typed() {
+  local LC_ALL=C
+  local words=$'\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0' expected="" i
+  for ((i = 0; i < $1; i++)); do expected+="${expected:+$'\r\n'}$words"; done
+  [ "$(tail -c "${#expected}" "$qisong/lkt-qs1.txt" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = \
+    "$(printf '%s' "$expected" | od -An -tx1 | tr -d ' \n')" ]
+}
 
 start_display
 start_session_bus
@@ -94,19 +110,8 @@ sleep 1
 xdotool key ctrl+space
 current() { [ "$(controller CurrentInputMethod 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p')" = qisong ]; }
 waitfor 5 current || fail "the input method is not on: $(controller CurrentInputMethod 2>&1)"
-xdotool key ctrl+End Return
-xdotool type --delay 40 taioan
-sleep 0.3
-xdotool key space Return
-xdotool type --delay 40 chhupinnthauboe
-sleep 0.3
-xdotool key space
-sleep 0.3
-xdotool key F2
-# The last line: 台灣 CR LF 厝邊頭尾, in Big5.
-expected=$(printf '\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0' | od -An -tx1 | tr -d ' \n')
-typed() { [ "$(tail -c 14 "$qisong/lkt-qs1.txt" | od -An -tx1 | tr -d ' \n')" = "$expected" ]; }
-waitfor 10 typed || fail "slot 1 ends in: $(tail -c 40 "$qisong/lkt-qs1.txt" | od -c)"
+type_words
+waitfor 10 typed 1 || fail "slot 1 ends in: $(tail -c 40 "$qisong/lkt-qs1.txt" | od -c)"
 grep -q "Loaded addon qisong" "$work/fcitx5.log" || fail "fcitx5 did not load the engine"
 
 if [ "$mode" = upgraded ]; then
@@ -168,18 +173,6 @@ qisong_on() {
 waitfor 10 qisong_on || fail "IBus did not take 青松: $(ibus engine 2>&1)"
 # The engine reads the dictionaries on a thread of its own.
 sleep 2
-xdotool key ctrl+End Return
-xdotool type --delay 40 taioan
-sleep 0.3
-xdotool key space Return
-xdotool type --delay 40 chhupinnthauboe
-sleep 0.3
-xdotool key space
-sleep 0.3
-xdotool key F2
-# The last two lines now: 台灣 CR LF 厝邊頭尾 typed through fcitx5, then
-# through IBus.
-twice=$(printf '\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0\r\n\xa5\x78\xc6\x57\r\n\xad\xed\xc3\xe4\xc0\x59\xa7\xc0' |
-  od -An -tx1 | tr -d ' \n')
-typedTwice() { [ "$(tail -c 30 "$qisong/lkt-qs1.txt" | od -An -tx1 | tr -d ' \n')" = "$twice" ]; }
-waitfor 10 typedTwice || fail "through IBus, slot 1 ends in: $(tail -c 40 "$qisong/lkt-qs1.txt" | od -c)"
+type_words
+# Now twice: through fcitx5, then through IBus.
+waitfor 10 typed 2 || fail "through IBus, slot 1 ends in: $(tail -c 40 "$qisong/lkt-qs1.txt" | od -c)"
