@@ -53,7 +53,7 @@ int wmain(int argc, wchar_t** argv) {
   f.SCCheh1 = new TSCCheh1;
   f.aboutbox1 = new Taboutbox1;
   f.mmDirtyWarning1 = new TmmDirtyWarning1;
-  f.Form1->mmDirtyWarning1 = f.mmDirtyWarning1;
+  f.Form1->attachDirtyWarning(f.mmDirtyWarning1);
   f.okmes1 = new Tokmes1;
   TForm1& form = *f.Form1;
   ShowWindow(form.hwnd, SW_SHOW);

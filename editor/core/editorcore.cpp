@@ -263,6 +263,18 @@ void EditorCore::FormActivate() {
   view_.placeCaret(s ? decimal(s) : 0);
 }
 
+void EditorCore::run(Command command) {
+  switch (command) {
+    case Command::Save: mn4save1Click(); break;
+    case Command::SaveKeepingCaret: bn4saveClick(); break;
+    case Command::Build: Jejok(1); break;
+    case Command::SaveAndBuild: mn4sj1Click(); break;
+    case Command::Sort: bnSort1Click(); break;
+    case Command::None: break;
+    default: view_.runWindowCommand(command);
+  }
+}
+
 bool EditorCore::FormCloseQuery() {
   if (!AskSave()) return false;
   releaseZdLibrary();

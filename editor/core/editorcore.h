@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/core/formdesc.h"
 #include "editor/core/frontend.h"
 
 // The settings store (editor/core/fnpro.h); kept out of this header, which
@@ -73,12 +74,16 @@ class EditorCore {
   void FormActivate();
   bool FormCloseQuery();
 
-  int slot = 1;
-  char drive = 'C';
-  std::unique_ptr<fnpro<2>> ini;
-  // The dialog that holds the modified flag; until it exists (while the
-  // windows are being made) the flag is clear.
-  DirtyWarning* mmDirtyWarning1 = nullptr;
+  // A command of the forms' descriptions (formdesc.h): the core runs its
+  // own, the front-end the window's and the text area's.
+  void run(Command command);
+
+  int currentSlot() const { return slot; }
+  // The letter of the drive every file of the editor is on.
+  char systemDrive() const { return drive; }
+  // The dialog that holds the modified flag; until it is attached (while
+  // the windows are being made) the flag is clear.
+  void attachDirtyWarning(DirtyWarning* dialog) { mmDirtyWarning1 = dialog; }
 
  private:
   // The build of Jejok; running out of memory ends it with a message.
@@ -86,6 +91,10 @@ class EditorCore {
   void loadSlotFile();
   void showNames();
 
+  int slot = 1;
+  char drive = 'C';
+  std::unique_ptr<fnpro<2>> ini;
+  DirtyWarning* mmDirtyWarning1 = nullptr;
   FrontEnd& view_;
   bool restored_ = false;    // the first activation has restored the last state
   bool unreadable_ = false;  // the slot's data file exists but could not be read

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+enum class Command : unsigned char;
+
 // The locale's comparison of lines for the sort: lines are added one by one
 // and compared by the order they were added in.
 class LineCollation {
@@ -56,6 +58,9 @@ class FrontEnd {
   virtual void showException(const std::string& text) = 0;
   virtual std::string utf8Of(std::string_view big5) = 0;
   virtual std::unique_ptr<LineCollation> collation() = 0;
+  // The commands that are the window's or the text area's own: Exit,
+  // Undo, Redo, Cut, Copy, Paste, SelectAll, Manual, About.
+  virtual void runWindowCommand(Command command) = 0;
 
  protected:
   ~FrontEnd() = default;

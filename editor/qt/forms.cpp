@@ -18,14 +18,14 @@ void createForms() {
   f.SCCheh1 = new TSCCheh1;
   f.aboutbox1 = new Taboutbox1;
   f.mmDirtyWarning1 = new TmmDirtyWarning1;
-  f.Form1->mmDirtyWarning1 = f.mmDirtyWarning1;
+  f.Form1->attachDirtyWarning(f.mmDirtyWarning1);
   f.okmes1 = new Tokmes1;
 }
 
 void destroyForms() {
   Forms& f = forms();
   delete f.okmes1;
-  if (f.Form1) f.Form1->mmDirtyWarning1 = nullptr;
+  if (f.Form1) f.Form1->attachDirtyWarning(nullptr);
   delete f.mmDirtyWarning1;
   delete f.aboutbox1;
   delete f.SCCheh1;

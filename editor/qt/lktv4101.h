@@ -77,21 +77,8 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
   QMenu* mnF1;
   QMenu* mnE1;
   QMenu* mnH1;
-  QAction* mn4save1;
-  QAction* mn4jejok1;
-  QAction* mn4sj1;
-  QAction* N1;
-  QAction* mn4exi1;
-  QAction* mnUndo1;
+  QAction* mnUndo1;  // the items the window enables and disables
   QAction* mnRedo1;
-  QAction* mnBr2;
-  QAction* mnCut1;
-  QAction* mnCopy1;
-  QAction* mnPaste1;
-  QAction* mnBr1;
-  QAction* mnAll1;
-  QAction* mnCheh1;
-  QAction* mnAbout1;
 
  protected:
   bool event(QEvent* event) override;
@@ -100,8 +87,6 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
 
  private:
   void endComposition();
-  void buildPanel();
-  void buildMenu();
 
   // FrontEnd
   std::string memoText(std::string* unencodable) override;
@@ -118,4 +103,5 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
   void showException(const std::string& text) override;
   std::string utf8Of(std::string_view big5) override;
   std::unique_ptr<LineCollation> collation() override;
+  void runWindowCommand(Command command) override;
 };

@@ -39,19 +39,6 @@ QIcon programIcon() {
   return icon;
 }
 
-void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels,
-                    QSize size) {
-  dialog->setObjectName(QString::fromLatin1(name));
-  dialog->setWindowTitle(caption);
-  dialog->setWindowIcon(programIcon());
-  dialog->setFont(fontNamed("細明體", fontPixels));
-  dialog->setFixedSize(size);
-  dialog->setModal(true);
-  // Minimizing a modal dialog would leave its window blocked with nothing to answer.
-  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint);
-}
-
 namespace {
 
 class OuterSize : public QObject {
@@ -87,13 +74,4 @@ class OuterSize : public QObject {
 void keepOuterSize(QWidget* window, QSize outer) {
   window->resize(outer);
   new OuterSize(window, outer);
-}
-
-QFrame* bevelFrame(QWidget* parent, const char* name, QRect where) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(QString::fromLatin1(name));
-  frame->setFrameShape(QFrame::Box);
-  frame->setFrameShadow(QFrame::Sunken);
-  frame->setGeometry(where);
-  return frame;
 }

@@ -6,8 +6,6 @@
 #include <QIcon>
 #include <QRect>
 
-class QDialog;
-class QFrame;
 class QWidget;
 
 // Maps the fonts the windows ask for by name to installed typefaces:
@@ -25,16 +23,7 @@ QFont fontNamed(const char* family, int pixels);
 // The program's icon.
 QIcon programIcon();
 
-// What the three dialogs share: name, caption, the program's icon, the font
-// "細明體" at a pixel height, a fixed client size, modal showing, and a
-// fixed dialog border: a close box, no minimize or maximize box.
-void setDialogLooks(QDialog* dialog, const char* name, const QString& caption, int fontPixels,
-                    QSize size);
-
 // Gives a window the size outer with its frame included: now the inside
 // (no frame is known before the window is shown), and once the window
 // system has framed it, the inside that makes up outer with the frame.
 void keepOuterSize(QWidget* window, QSize outer);
-
-// A lowered frame, the dialogs' bevel.
-QFrame* bevelFrame(QWidget* parent, const char* name, QRect where);

@@ -29,5 +29,6 @@ class TmmDirtyWarning1 : public QDialog, public DirtyWarning {
   QPushButton* CancelBtn;
 
  protected:
+  void answer(Command command);
   void keyPressEvent(QKeyEvent* event) override;
 };

@@ -5,75 +5,45 @@
 #include "editor/core/manualtext.h"
 #include "editor/core/texts.h"
 #include "editor/win32/big5w.h"
+#include "editor/win32/formdraw.h"
 #include "editor/win32/forms.h"
 
-namespace {
-
-constexpr DWORD kFrame = SS_ETCHEDFRAME;
-
-HWND pushButton(HWND parent, const char* caption, int id, int left, int top, HFONT font,
-                bool isDefault = false) {
-  return control(parent, L"BUTTON", wideOfUtf8(caption).c_str(),
-                 WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), id, left, top, 75, 25,
-                 font);
-}
-
-HWND label(HWND parent, const char* text, DWORD align, int left, int top, int width, int height,
-           HFONT font) {
-  return control(parent, L"STATIC", wideOfUtf8(text).c_str(), align | SS_NOPREFIX, -1, left, top,
-                 width, height, font);
-}
-
-// Manual pages and messages use "\n" and "\r\n"; the edit control CR LF.
-std::wstring withCrLfWide(const std::string& utf8) {
-  std::wstring text;
-  for (const wchar_t c : wideOfUtf8(utf8)) {
-    if (c == L'\n' && (text.empty() || text.back() != L'\r')) text += L'\r';
-    text += c;
-  }
-  return text;
-}
-
-}  // namespace
-
 TmmDirtyWarning1::TmmDirtyWarning1()
-    : ModalDialog(wideOfUtf8(kDirtyCaption).c_str(), 313, 214), font_(fontNamed(L"細明體", 12)) {}
+    : ModalDialog(wideOfUtf8(kDirtyForm.caption).c_str(), kDirtyForm.place.width,
+                  kDirtyForm.place.height) {}
 
 HWND TmmDirtyWarning1::FormCreate() {
-  HWND self = hwnd();
-  Bevel1 = control(self, L"STATIC", L"", kFrame, -1, 8, 8, 297, 161, nullptr);
-  HFONT big = fontNamed(L"細明體", 16);
-  Label1 = label(self, kDirtyLine1, SS_CENTER, 8, 56, 297, 18, big);
-  Label2 = label(self, kDirtyLine2, SS_CENTER, 8, 96, 297, 18, big);
-  OKBtn = pushButton(self, kAnswerYes, IDOK, 31, 180, font_, true);
-  bn4vorai = pushButton(self, kAnswerNo, bn4voraiId, 120, 180, font_);
-  CancelBtn = pushButton(self, kAnswerCancel, IDCANCEL, 199, 180, font_);
-  SendMessageW(self, DM_SETDEFID, IDOK, 0);
+  const DrawnControls drawn = drawControls(hwnd(), kDirtyForm);
+  Bevel1 = drawn.at("Bevel1");
+  Label1 = drawn.at("Label1");
+  Label2 = drawn.at("Label2");
+  OKBtn = drawn.at("OKBtn");
+  bn4vorai = drawn.at("bn4vorai");
+  CancelBtn = drawn.at("CancelBtn");
+  SendMessageW(hwnd(), DM_SETDEFID, IDOK, 0);
   return OKBtn;
 }
 
 bool TmmDirtyWarning1::Command(int id) {
-  if (id == IDOK)
-    OKBtnClick();
-  else if (id == bn4voraiId)
-    bn4voraiClick();
-  else if (id == IDCANCEL)
-    CancelBtnClick();  // the button, or Esc
-  else
-    return false;
-  return true;
+  switch (commandOfId(kDirtyForm, id)) {
+    case ::Command::Yes: OKBtnClick(); return true;
+    case ::Command::No: bn4voraiClick(); return true;
+    case ::Command::Cancel: CancelBtnClick(); return true;  // the button, or Esc
+    default: return false;
+  }
 }
 
-Tokmes1::Tokmes1() : ModalDialog(L"lktv410.exe", 345, 214), font_(fontNamed(L"細明體", 16)) {}
+Tokmes1::Tokmes1()
+    : ModalDialog(wideOfUtf8(kMessageForm.caption).c_str(), kMessageForm.place.width,
+                  kMessageForm.place.height) {}
 
 HWND Tokmes1::FormCreate() {
-  HWND self = hwnd();
-  Bevel1 = control(self, L"STATIC", L"", kFrame, -1, 8, 8, 321, 161, nullptr);
-  Memo1 = control(self, L"EDIT", withCrLfWide(text_).c_str(),
-                  ES_MULTILINE | ES_CENTER | ES_READONLY, -1, 16, 24, 305, 129, font_);
-  OKBtn = control(self, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 135, 180, 75, 25,
-                  asciiFont(12));
-  SendMessageW(self, DM_SETDEFID, IDOK, 0);
+  const DrawnControls drawn = drawControls(hwnd(), kMessageForm);
+  Bevel1 = drawn.at("Bevel1");
+  Memo1 = drawn.at("Memo1");
+  OKBtn = drawn.at("OKBtn");
+  SetWindowTextW(Memo1, withCrLfWide(text_).c_str());
+  SendMessageW(hwnd(), DM_SETDEFID, IDOK, 0);
   return OKBtn;
 }
 
@@ -94,58 +64,49 @@ void ShowOkmes(const std::string& text) {
   window->ShowModal(forms().Form1 ? forms().Form1->hwnd : nullptr);
 }
 
-Taboutbox1::Taboutbox1() : ModalDialog(L"lktv410.exe", 379, 213), font_(fontNamed(L"細明體", 12)) {}
+Taboutbox1::Taboutbox1()
+    : ModalDialog(wideOfUtf8(kAboutForm.caption).c_str(), kAboutForm.place.width,
+                  kAboutForm.place.height) {}
 
 HWND Taboutbox1::FormCreate() {
-  HWND self = hwnd();
-  Panel1 = control(self, L"STATIC", L"", kFrame, -1, 8, 8, 363, 161, nullptr);
-  ProgramIcon =
-      control(self, L"STATIC", L"", SS_ICON | SS_REALSIZECONTROL, -1, 16, 16, 65, 57, nullptr);
-  SendMessageW(ProgramIcon, STM_SETICON, reinterpret_cast<WPARAM>(programIcon()), 0);
-  ProductName = label(self, kProductName, SS_LEFT, 96, 24, 265, 17, font_);
-  Version = label(self, kVersion, SS_LEFT, 96, 48, 265, 17, font_);
-  Comments = label(self, kContact, SS_LEFT, 16, 88, 60, 17, font_);
+  const DrawnControls drawn = drawControls(hwnd(), kAboutForm);
+  Panel1 = drawn.at("Panel1");
+  ProgramIcon = drawn.at("ProgramIcon");
+  ProductName = drawn.at("ProductName");
+  Version = drawn.at("Version");
+  Comments = drawn.at("Comments");
   const auto lines =
-      contactLines(forms().Form1 ? forms().Form1->drive : 'C',
+      contactLines(forms().Form1 ? forms().Form1->systemDrive() : 'C',
                    [](std::string_view big5) { return utf8OfWide(wideOfBig5(big5)); });
-  for (int i = 0; i < 4; ++i)
-    Label[i] = label(self, lines[i].c_str(), SS_LEFT, 96, 88 + 18 * i, 265, 17, font_);
-  OKButton = control(self, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 152, 178, 75, 25,
-                     asciiFont(12));
-  SendMessageW(self, DM_SETDEFID, IDOK, 0);
+  for (const Control& control : kAboutForm.controls) {
+    if (control.kind != Kind::ContactLine) continue;
+    Label[control.item] = drawn.at(control.name);
+    SetWindowTextW(Label[control.item], wideOfUtf8(lines[control.item]).c_str());
+  }
+  OKButton = drawn.at("OKButton");
+  SendMessageW(hwnd(), DM_SETDEFID, IDOK, 0);
   return OKButton;
 }
 
 bool Taboutbox1::Command(int id) { return id == IDOK || id == IDCANCEL; }
 
-TSCCheh1::TSCCheh1() : font_(fontNamed(L"細明體", 15)) {}
-
 void TSCCheh1::create() {
   registerFormClass(L"TSCCheh1", procedure);
-  hwnd = CreateWindowExW(0, L"TSCCheh1", wideOfUtf8(kManualCaption).c_str(), WS_OVERLAPPEDWINDOW,
-                         CW_USEDEFAULT, CW_USEDEFAULT, 533, 427, nullptr, nullptr,
-                         GetModuleHandleW(nullptr), this);
-  PageControl1 = control(hwnd, WC_TABCONTROLW, L"", WS_CLIPSIBLINGS, 1, 0, 0, 100, 100, font_);
-  for (int i = 0; i < kManualPages; ++i) {
-    std::wstring caption = wideOfUtf8(kManual[i].caption);
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = caption.data();
-    SendMessageW(PageControl1, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
-    Memo[i] = control(
-        hwnd, L"EDIT", withCrLfWide(kManual[i].text).c_str(),
-        ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL,
-        10 + i, 0, 0, 10, 10, font_, i == 0 ? 0 : WS_EX_CLIENTEDGE);
-  }
+  hwnd =
+      CreateWindowExW(0, L"TSCCheh1", wideOfUtf8(kManualForm.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                      CW_USEDEFAULT, CW_USEDEFAULT, kManualForm.place.width,
+                      kManualForm.place.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  drawn_ = drawControls(hwnd, kManualForm);
+  PageControl1 = drawn_.at("PageControl1");
+  for (int i = 0; i < kManualPages; ++i) Memo[i] = drawn_.at(numberedName("Memo", i + 1));
   layout();
   showPage(0);
 }
 
 void TSCCheh1::layout() {
-  RECT client;
-  GetClientRect(hwnd, &client);
-  MoveWindow(PageControl1, 0, 0, client.right, client.bottom, TRUE);
-  RECT page = client;
+  layOutDocked(hwnd, kManualForm, drawn_);
+  RECT page;
+  GetClientRect(hwnd, &page);
   SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
   for (HWND memo : Memo)
     MoveWindow(memo, page.left, page.top, page.right - page.left, page.bottom - page.top, TRUE);

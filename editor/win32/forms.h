@@ -8,19 +8,18 @@
 #include <string>
 
 #include "editor/core/editorcore.h"
+#include "editor/win32/formdraw.h"
 #include "editor/win32/looks.h"
 
 class TmmDirtyWarning1 : public ModalDialog, public DirtyWarning {
  public:
   TmmDirtyWarning1();
-  enum { bn4voraiId = 100 };
   HWND Bevel1 = nullptr, Label1 = nullptr, Label2 = nullptr;
   HWND OKBtn = nullptr, bn4vorai = nullptr, CancelBtn = nullptr;
 
  private:
   HWND FormCreate() override;
   bool Command(int id) override;
-  HFONT font_;
 };
 
 class Tokmes1 : public ModalDialog {
@@ -34,7 +33,6 @@ class Tokmes1 : public ModalDialog {
   bool Command(int id) override;
   HBRUSH ControlColour(HWND control, HDC dc) override;
   std::string text_;
-  HFONT font_;
 };
 
 class Taboutbox1 : public ModalDialog {
@@ -46,13 +44,11 @@ class Taboutbox1 : public ModalDialog {
  private:
   HWND FormCreate() override;
   bool Command(int id) override;
-  HFONT font_;
 };
 
 // The manual window: not modal, resizable, six pages.
 class TSCCheh1 {
  public:
-  TSCCheh1();
   void Show();
   HWND hwnd = nullptr;
   HWND PageControl1 = nullptr;
@@ -63,7 +59,7 @@ class TSCCheh1 {
   void create();
   void layout();
   void showPage(int page);
-  HFONT font_;
+  DrawnControls drawn_;
 };
 
 class TForm1 : private FrontEnd, public EditorCore {
@@ -84,6 +80,8 @@ class TForm1 : private FrontEnd, public EditorCore {
 
   HWND Button4slot(int n) const;
   void mn4exi1Click();
+  void mnUndo1Click();
+  void mnRedo1Click();
   void mnCut1Click();
   void mnCopy1Click();
   void mnPaste1Click();
@@ -99,9 +97,7 @@ class TForm1 : private FrontEnd, public EditorCore {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void create();
-  void buildMenu();
-  void layout();
-  void command(int id, int code);
+  void command(int id, int code, HWND from);
   std::wstring wideText() const;
 
   std::string memoText(std::string* unencodable) override;
@@ -118,10 +114,13 @@ class TForm1 : private FrontEnd, public EditorCore {
   void showException(const std::string& text) override;
   std::string utf8Of(std::string_view big5) override;
   std::unique_ptr<LineCollation> collation() override;
+  void runWindowCommand(Command command) override;
 
-  HFONT font_, memoFont_, nameFont_, digitFont_;
+  DrawnControls controls_;
   ULONGLONG drawn_ = 0;   // when the progress bar was last drawn
   std::string shown_[4];  // the status bar's panels as drawn
+  bool undone_ = false;   // the text's last change was undone
+  bool undoing_ = false;  // the change being made is an undo or redo
 };
 
 struct Forms {

@@ -16,7 +16,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   f.SCCheh1 = new TSCCheh1;
   f.aboutbox1 = new Taboutbox1;
   f.mmDirtyWarning1 = new TmmDirtyWarning1;
-  f.Form1->mmDirtyWarning1 = f.mmDirtyWarning1;
+  f.Form1->attachDirtyWarning(f.mmDirtyWarning1);
   f.okmes1 = new Tokmes1;
 
   ShowWindow(f.Form1->hwnd, show);

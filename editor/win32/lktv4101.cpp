@@ -7,6 +7,7 @@
 
 #include "editor/core/texts.h"
 #include "editor/win32/big5w.h"
+#include "editor/win32/formdraw.h"
 #include "editor/win32/forms.h"
 #include "layout/layout.h"
 #include "layout/slotnames.h"
@@ -14,29 +15,6 @@
 
 namespace {
 
-enum : int {
-  kSpeedButton = 1000,  // + slot
-  kJejok = 2001,
-  kSort,
-  kSave,
-  kMemo,
-  kOfn,
-  kIfn,
-  kStatus,
-  kProgress,
-  mn4save1 = 3001,
-  mn4jejok1,
-  mn4sj1,
-  mn4exi1,
-  mnCut1,
-  mnCopy1,
-  mnPaste1,
-  mnAll1,
-  mnCheh1,
-  mnAbout1,
-};
-
-constexpr int kPanelHeight = 105, kStatusHeight = 17, kProgressHeight = 9;
 constexpr ULONGLONG kDrawInterval = 40;  // milliseconds between drawings of the bar
 
 // The user's locale, ignoring case, as the system's string list sorts.
@@ -61,17 +39,12 @@ Forms& forms() {
   return instance;
 }
 
-TForm1::TForm1()
-    : EditorCore(static_cast<FrontEnd&>(*this)),
-      font_(fontNamed(L"MS Sans Serif", 11)),
-      memoFont_(fontNamed(L"MS Sans Serif", 16)),
-      nameFont_(fontNamed(L"MS Sans Serif", 13)),
-      digitFont_(asciiFont(11)) {
+TForm1::TForm1() : EditorCore(static_cast<FrontEnd&>(*this)) {
   start();
   // Relative include lines name files of the install directory, however
   // the editor was started (a shortcut, the command line, Explorer); when
   // it is missing they stay relative to the folder of the start.
-  SetCurrentDirectoryW(wideOfBig5(installDirectory(drive).text()).c_str());
+  SetCurrentDirectoryW(wideOfBig5(installDirectory(systemDrive()).text()).c_str());
   create();
 }
 
@@ -80,105 +53,36 @@ void TForm1::create() {
                               ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
   InitCommonControlsEx(&common);
   registerFormClass(L"TForm1", procedure);
-  buildMenu();
-  hwnd = CreateWindowExW(0, L"TForm1", wideOfUtf8(kTitle).c_str(),
-                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 6, 9, 572, 450, forms().application,
-                         MainMenu1, GetModuleHandleW(nullptr), this);
-
-  const DWORD right = SS_RIGHT | SS_NOPREFIX;
-  Label3 = control(hwnd, L"STATIC", wideOfUtf8("青松順序").c_str(), right, -1, 0, 8, 84, 17, font_);
-  Label4 =
-      control(hwnd, L"STATIC", wideOfUtf8("一般拼音順序").c_str(), right, -1, 0, 32, 84, 17, font_);
-  Label5 =
-      control(hwnd, L"STATIC", wideOfUtf8("ASCII 順序").c_str(), right, -1, 0, 56, 84, 17, font_);
-  static const int kTops[3] = {8, 32, 56};
-  for (int n = 1; n <= kSlotCount; ++n) {
-    const wchar_t caption[2] = {static_cast<wchar_t>("0123456789"[n % 10]), 0};
-    SpeedButton[n] = control(
-        hwnd, L"BUTTON", caption, BS_RADIOBUTTON | BS_PUSHLIKE | (n == 1 ? WS_GROUP : 0),
-        kSpeedButton + n, 88 + 16 * ((n - 1) % 10), kTops[(n - 1) / 10], 17, 17, digitFont_);
-  }
+  MainMenu1 = drawMenus(kMainForm, &accelerators);
+  mnF1 = GetSubMenu(MainMenu1, 0);
+  mnE1 = GetSubMenu(MainMenu1, 1);
+  mnH1 = GetSubMenu(MainMenu1, 2);
+  const Place& place = kMainForm.place;
+  hwnd = CreateWindowExW(0, L"TForm1", wideOfUtf8(kMainForm.caption).c_str(),
+                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, place.left, place.top, place.width,
+                         place.height, forms().application, MainMenu1, GetModuleHandleW(nullptr),
+                         this);
+  controls_ = drawControls(hwnd, kMainForm);
+  const auto at = [this](const std::string& name) { return controls_.at(name); };
+  Label1 = at("Label1");
+  Label2 = at("Label2");
+  Label3 = at("Label3");
+  Label4 = at("Label4");
+  Label5 = at("Label5");
+  Label6 = at("Label6");
+  for (int n = 1; n <= kSlotCount; ++n) SpeedButton[n] = at(numberedName("SpeedButton", n));
+  bnJejok1 = at("bnJejok1");
+  bnSort1 = at("bnSort1");
+  bn4save = at("bn4save");
+  ed4ofn1 = at("ed4ofn1");
+  ed4ifn1 = at("ed4ifn1");
+  mm4indata1 = at("mm4indata1");
+  StatusBar1 = at("StatusBar1");
+  ProgressBar1 = at("ProgressBar1");
   pressSlotButton(1);
-  const DWORD push = BS_PUSHBUTTON | WS_GROUP;  // no tab stops
-  bnJejok1 = control(hwnd, L"BUTTON", wideOfUtf8("製作  對照表 (F3)").c_str(), push, kJejok, 256, 8,
-                     105, 25, font_);
-  bnSort1 = control(hwnd, L"BUTTON", wideOfUtf8("資料 ASCII 排序").c_str(), push, kSort, 256, 40,
-                    105, 25, font_);
-  bn4save = control(hwnd, L"BUTTON", wideOfUtf8("儲存  資料 (F2)").c_str(), push, kSave, 256, 72,
-                    105, 25, font_);
-  Label1 = control(hwnd, L"STATIC", wideOfUtf8("輸出 檔案名").c_str(), SS_LEFT, -1, 368, 8, 129, 17,
-                   font_);
-  ed4ofn1 = control(hwnd, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL, kOfn, 368, 24, 129, 21,
-                    nameFont_, WS_EX_CLIENTEDGE);
-  Label2 = control(hwnd, L"STATIC", wideOfUtf8("資料 檔案名").c_str(), SS_LEFT, -1, 368, 56, 129,
-                   17, font_);
-  ed4ifn1 = control(hwnd, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL, kIfn, 368, 72, 129, 21,
-                    nameFont_, WS_EX_CLIENTEDGE);
-  Label6 =
-      control(hwnd, L"STATIC", wideOfUtf8("資料：").c_str(), SS_LEFT, -1, 8, 86, 60, 17, font_);
-
-  mm4indata1 = control(hwnd, L"EDIT", L"",
-                       ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
-                           ES_NOHIDESEL | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                       kMemo, 0, kPanelHeight, 100, 100, memoFont_, WS_EX_CLIENTEDGE);
-  // The 32K of the original's control would cut big tables off.
-  SendMessageW(mm4indata1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-
-  StatusBar1 =
-      control(hwnd, STATUSCLASSNAMEW, L"", CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER,
-              kStatus, 0, 0, 100, kStatusHeight, font_);
-  static const int kEdges[4] = {100, 220, 320, 470};
-  SendMessageW(StatusBar1, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(kEdges));
-  ProgressBar1 =
-      control(hwnd, PROGRESS_CLASSW, L"", 0, kProgress, 0, 0, 100, kProgressHeight, nullptr);
-  SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 1000);
-  SendMessageW(ProgressBar1, PBM_SETSTEP, 1, 0);
-  layout();
-  showNames(EditorCore::ifn4slot(slot), EditorCore::ofn4slot(slot));
+  layOutDocked(hwnd, kMainForm, controls_);
+  showNames(EditorCore::ifn4slot(currentSlot()), EditorCore::ofn4slot(currentSlot()));
   ShowStatus();
-}
-
-void TForm1::buildMenu() {
-  MainMenu1 = CreateMenu();
-  mnF1 = CreatePopupMenu();
-  mnE1 = CreatePopupMenu();
-  mnH1 = CreatePopupMenu();
-  const auto item = [](HMENU menu, int id, const char* caption) {
-    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(id), wideOfUtf8(caption).c_str());
-  };
-  item(mnF1, mn4save1, "儲存 資料 (&S)\tF2");
-  item(mnF1, mn4jejok1, "製作 對照表(&J)\tF3");
-  item(mnF1, mn4sj1, "儲存 並 製作 (&A)\tF5");
-  AppendMenuW(mnF1, MF_SEPARATOR, 0, nullptr);  // N1
-  item(mnF1, mn4exi1, "結束程式 (&X)");
-  item(mnE1, mnCut1, "剪起來 (&T)\tCtrl+X");
-  item(mnE1, mnCopy1, "複製 (&C)\tCtrl+C");
-  item(mnE1, mnPaste1, "貼落去 (&P)\tCtrl+V");
-  AppendMenuW(mnE1, MF_SEPARATOR, 0, nullptr);  // mnBr1
-  item(mnE1, mnAll1, "全選 (&L)");
-  item(mnH1, mnCheh1, "使用小手冊 (&S)\tF1");
-  item(mnH1, mnAbout1, "關於 青松輸入法(&A)");
-  AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(mnF1),
-              wideOfUtf8("檔案(&F)").c_str());
-  AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(mnE1),
-              wideOfUtf8("編輯 (&E)").c_str());
-  AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(mnH1),
-              wideOfUtf8("補助說明 (&H)").c_str());
-  ACCEL keys[] = {{FVIRTKEY, VK_F2, mn4save1},         {FVIRTKEY, VK_F3, mn4jejok1},
-                  {FVIRTKEY, VK_F5, mn4sj1},           {FVIRTKEY, VK_F1, mnCheh1},
-                  {FVIRTKEY | FCONTROL, 'X', mnCut1},  {FVIRTKEY | FCONTROL, 'C', mnCopy1},
-                  {FVIRTKEY | FCONTROL, 'V', mnPaste1}};
-  accelerators = CreateAcceleratorTableW(keys, sizeof keys / sizeof keys[0]);
-}
-
-void TForm1::layout() {
-  RECT client;
-  GetClientRect(hwnd, &client);
-  const int width = client.right, height = client.bottom;
-  const int memoHeight = height - kPanelHeight - kStatusHeight - kProgressHeight;
-  MoveWindow(mm4indata1, 0, kPanelHeight, width, memoHeight > 0 ? memoHeight : 0, TRUE);
-  MoveWindow(StatusBar1, 0, height - kStatusHeight - kProgressHeight, width, kStatusHeight, TRUE);
-  MoveWindow(ProgressBar1, 0, height - kProgressHeight, width, kProgressHeight, TRUE);
 }
 
 HWND TForm1::Button4slot(int n) const {
@@ -212,6 +116,7 @@ void TForm1::setMemoText(std::string_view big5, bool undoable) {
   } else {
     SetWindowTextW(mm4indata1, text.c_str());
     SendMessageW(mm4indata1, EM_EMPTYUNDOBUFFER, 0, 0);
+    undone_ = false;
     SendMessageW(mm4indata1, EM_SETSEL, 0, 0);
     SendMessageW(mm4indata1, EM_SCROLLCARET, 0, 0);
   }
@@ -281,8 +186,9 @@ void TForm1::showStatus(const std::string panels[4]) {
     // Every keystroke asks; a panel is drawn again only when it changed.
     if (panels[i] == shown_[i]) continue;
     shown_[i] = panels[i];
-    // Panel 0 is right-aligned: a status bar aligns the text after two tabs so.
-    const std::wstring text = (i == 0 ? L"\t\t" : L"") + wideOfUtf8(panels[i]);
+    // A status bar aligns the text after two tabs to the right.
+    const bool right = kStatusPanels[i].align == Align::Right;
+    const std::wstring text = (right ? L"\t\t" : L"") + wideOfUtf8(panels[i]);
     SendMessageW(StatusBar1, SB_SETTEXTW, static_cast<WPARAM>(i),
                  reinterpret_cast<LPARAM>(text.c_str()));
   }
@@ -324,36 +230,59 @@ void TForm1::mnAll1Click() { SendMessageW(mm4indata1, EM_SETSEL, 0, -1); }
 void TForm1::mnCheh1Click() { forms().SCCheh1->Show(); }
 void TForm1::mnAbout1Click() { forms().aboutbox1->ShowModal(hwnd); }
 
-void TForm1::command(int id, int code) {
-  if (id > kSpeedButton && id <= kSpeedButton + kSlotCount) {
+// The control keeps one change: undoing it again brings it back, which is
+// the redo.
+void TForm1::mnUndo1Click() {
+  if (undone_ || !SendMessageW(mm4indata1, EM_CANUNDO, 0, 0)) return;
+  undoing_ = true;
+  SendMessageW(mm4indata1, EM_UNDO, 0, 0);
+  undoing_ = false;
+  undone_ = true;
+}
+
+void TForm1::mnRedo1Click() {
+  if (!undone_) return;
+  undoing_ = true;
+  SendMessageW(mm4indata1, EM_UNDO, 0, 0);
+  undoing_ = false;
+  undone_ = false;
+}
+
+void TForm1::runWindowCommand(Command command) {
+  switch (command) {
+    case Command::Exit: mn4exi1Click(); break;
+    case Command::Undo: mnUndo1Click(); break;
+    case Command::Redo: mnRedo1Click(); break;
+    case Command::Cut: mnCut1Click(); break;
+    case Command::Copy: mnCopy1Click(); break;
+    case Command::Paste: mnPaste1Click(); break;
+    case Command::SelectAll: mnAll1Click(); break;
+    case Command::Manual: mnCheh1Click(); break;
+    case Command::About: mnAbout1Click(); break;
+    default: break;
+  }
+}
+
+void TForm1::command(int id, int code, HWND from) {
+  if (id > kSlotButtonId && id <= kSlotButtonId + kSlotCount) {
     if (code != BN_CLICKED) return;
-    pressSlotButton(id - kSpeedButton);  // the button goes down as it is pressed
-    SpeedButtonClick(id - kSpeedButton);
+    pressSlotButton(id - kSlotButtonId);  // the button goes down as it is pressed
+    SpeedButtonClick(id - kSlotButtonId);
     SetFocus(mm4indata1);  // speed buttons take no focus
     return;
   }
-  switch (id) {
-    case kJejok: bnJejok1Click(); break;
-    case kSort: bnSort1Click(); break;
-    case kSave: bn4saveClick(); break;
-    case kMemo:
-      if (code == EN_CHANGE) mm4indata1Change();
-      break;
-    case kOfn:
-    case kIfn:  // the name boxes take no focus
-      if (code == EN_SETFOCUS) SetFocus(mm4indata1);
-      break;
-    case mn4save1: mn4save1Click(); break;
-    case mn4jejok1: mn4jejok1Click(); break;
-    case mn4sj1: mn4sj1Click(); break;
-    case mn4exi1: mn4exi1Click(); break;
-    case mnCut1: mnCut1Click(); break;
-    case mnCopy1: mnCopy1Click(); break;
-    case mnPaste1: mnPaste1Click(); break;
-    case mnAll1: mnAll1Click(); break;
-    case mnCheh1: mnCheh1Click(); break;
-    case mnAbout1: mnAbout1Click(); break;
+  if (from && from == mm4indata1) {
+    if (code == EN_CHANGE) {
+      if (!undoing_) undone_ = false;
+      mm4indata1Change();
+    }
+    return;
   }
+  if (from && (from == ed4ofn1 || from == ed4ifn1)) {  // the name boxes take no focus
+    if (code == EN_SETFOCUS) SetFocus(mm4indata1);
+    return;
+  }
+  run(commandOfId(kMainForm, id));
 }
 
 LRESULT CALLBACK TForm1::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -371,7 +300,14 @@ LRESULT CALLBACK TForm1::procedure(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
-      if (ProgressBar1) layout();
+      if (ProgressBar1) layOutDocked(hwnd, kMainForm, controls_);
+      return 0;
+    case WM_INITMENUPOPUP:
+      if (reinterpret_cast<HMENU>(wParam) == mnE1) {
+        const bool canUndo = !undone_ && SendMessageW(mm4indata1, EM_CANUNDO, 0, 0);
+        EnableMenuItem(mnE1, commandId(Command::Undo), canUndo ? MF_ENABLED : MF_GRAYED);
+        EnableMenuItem(mnE1, commandId(Command::Redo), undone_ ? MF_ENABLED : MF_GRAYED);
+      }
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && ProgressBar1 && IsWindowVisible(hwnd)) {
@@ -389,7 +325,9 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_SETFOCUS: SetFocus(mm4indata1); return 0;
-    case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_COMMAND:
+      command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
     case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;
     case WM_CLOSE:
       if (FormCloseQuery()) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "editor/core/memotext.h"
 #include "editor/core/sortedlines.h"
 #include "editor/core/texts.h"
+#include "layout/slotnames.h"
 #include "platform/files.h"
 
 #ifdef _WIN32
@@ -95,7 +97,7 @@ class Window : private FrontEnd, public EditorCore {
  public:
   Window() : EditorCore(static_cast<FrontEnd&>(*this)) {
     start();
-    mmDirtyWarning1 = &dialog;
+    attachDirtyWarning(&dialog);
   }
 
   // What the user does in the memo.
@@ -118,6 +120,7 @@ class Window : private FrontEnd, public EditorCore {
   std::string panels[4];
   int steps = 0, resets = 0;
   std::vector<std::string> messages, exceptions;
+  std::vector<Command> windowCommands;
   std::string unencodableChars;  // what memoText reports as unencodable
   size_t room = SIZE_MAX;        // the largest text the memo can hold
   bool outOfMemory = false;      // whether the text's copy runs out of memory
@@ -153,6 +156,7 @@ class Window : private FrontEnd, public EditorCore {
   void showException(const std::string& t) override { exceptions.push_back(t); }
   std::string utf8Of(std::string_view big5) override { return std::string(big5); }
   std::unique_ptr<LineCollation> collation() override { return std::make_unique<AsciiCollation>(); }
+  void runWindowCommand(Command command) override { windowCommands.push_back(command); }
 };
 
 TEST(MemoText, LineEndsOfALoad) {
@@ -214,7 +218,7 @@ TEST(EditorCore, FirstActivationWithoutSettings) {
   install.write("lkt-qs1.txt", "a b\nc d\n");
   Window window;
   window.FormActivate();
-  EXPECT_EQ(window.slot, 1);
+  EXPECT_EQ(window.currentSlot(), 1);
   EXPECT_EQ(window.pressed, 1);
   EXPECT_EQ(window.text, "a b\r\nc d\r\n");
   EXPECT_EQ(window.caret, 0);
@@ -234,7 +238,7 @@ TEST(EditorCore, SettingsGiveSlotAndCaret) {
   install.write("lkt-ib5.txt", data);
   Window window;
   window.FormActivate();
-  EXPECT_EQ(window.slot, 25);
+  EXPECT_EQ(window.currentSlot(), 25);
   EXPECT_EQ(window.pressed, 25);
   EXPECT_EQ(window.ifn, "C:\\qisong\\lkt-ib5.txt");
   EXPECT_EQ(window.caret, 40);
@@ -265,7 +269,7 @@ TEST(EditorCore, SlotSwitchAnswers) {
     window.answer = c.answer;
     window.SpeedButtonClick(2);
     EXPECT_EQ(window.questions, 1);
-    EXPECT_EQ(window.slot, c.slot);
+    EXPECT_EQ(window.currentSlot(), c.slot);
     EXPECT_EQ(window.pressed, c.slot);
     EXPECT_EQ(install.read("lkt-qs1.txt"), c.firstFile);
     EXPECT_EQ(window.dirty(), c.modified);
@@ -330,7 +334,7 @@ TEST(EditorCore, SaveWithoutInstallDirectoryFails) {
   window.type("kept");
   window.answer = Answer::Yes;
   window.SpeedButtonClick(12);
-  EXPECT_EQ(window.slot, 1);
+  EXPECT_EQ(window.currentSlot(), 1);
   EXPECT_EQ(window.pressed, 1);
   EXPECT_TRUE(window.dirty());
   ASSERT_EQ(window.exceptions.size(), 1u);
@@ -541,6 +545,75 @@ TEST(EditorCore, ContactLinesAreTheInstallationsOrOurs) {
   EXPECT_EQ(lines[1], "two");
   EXPECT_EQ(lines[2], "three");
   EXPECT_EQ(lines[3], "four");
+}
+
+// Every button and menu item of the main window's description does what
+// its caption says: the core's commands here, the window's own passed on.
+TEST(EditorCore, TheMainWindowsCommandsReachTheirHandlers) {
+  std::vector<std::pair<std::string, Command>> commands;
+  for (const Control& control : kMainForm.controls)
+    if (control.kind == Kind::Button) commands.emplace_back(control.name, control.command);
+  for (const Menu& menu : kMainForm.menus)
+    for (const MenuItem& item : menu.items)
+      if (item.caption) commands.emplace_back(item.name, item.command);
+  ASSERT_EQ(commands.size(), 3u + 12u);
+  for (const auto& [name, command] : commands) {
+    Install install;
+    Window window;
+    window.FormActivate();
+    window.type("b2 \xa4\x41\r\na1 \xa4\x40\r\n");
+    window.run(command);
+    const bool saved = install.read("lkt-qs1.txt") != "<missing>";
+    const bool built = install.read("lkt-qs1.zd") != "<missing>";
+    const bool sorted = window.text == "a1 \xa4\x40\r\nb2 \xa4\x41\r\n";
+    const std::string what = saved && built                      ? "save+build"
+                             : saved                             ? "save"
+                             : built                             ? "build"
+                             : sorted                            ? "sort"
+                             : window.windowCommands.size() == 1 ? "window"
+                                                                 : "nothing";
+    const std::string wanted = command == Command::SaveAndBuild ? "save+build"
+                               : command == Command::Save || command == Command::SaveKeepingCaret
+                                   ? "save"
+                               : command == Command::Build ? "build"
+                               : command == Command::Sort  ? "sort"
+                                                           : "window";
+    EXPECT_EQ(what, wanted) << name;
+    if (what == "window") {
+      EXPECT_EQ(window.windowCommands[0], command) << name;
+    }
+  }
+}
+
+// What each front-end relies on when it draws the descriptions.
+TEST(FormDescriptions, NamesAreUniqueAndPlacesInsideTheirForm) {
+  for (const Form* form : {&kMainForm, &kDirtyForm, &kMessageForm, &kAboutForm, &kManualForm}) {
+    std::set<std::string> names;
+    for (const Control& control : form->controls) {
+      EXPECT_TRUE(names.insert(control.name).second) << form->name << " " << control.name;
+      const Place p =
+          control.kind == Kind::SlotButtons ? slotButtonPlace(control, kSlotCount) : control.place;
+      EXPECT_LE(p.left + p.width, form->place.width) << form->name << " " << control.name;
+      EXPECT_LE(p.top + p.height, form->place.height) << form->name << " " << control.name;
+      if (control.kind == Kind::Button) {
+        EXPECT_NE(control.command, Command::None) << control.name;
+      }
+    }
+    for (const Menu& menu : form->menus)
+      for (const MenuItem& item : menu.items) {
+        EXPECT_TRUE(names.insert(item.name).second) << form->name << " " << item.name;
+        if (item.caption) {
+          EXPECT_NE(item.command, Command::None) << item.name;
+        }
+      }
+    EXPECT_EQ(controlNamed(*form, "nothing"), nullptr);
+  }
+  EXPECT_EQ(controlNamed(kMainForm, "bn4save")->command, Command::SaveKeepingCaret);
+  EXPECT_EQ(menuItemNamed(kMainForm, "mnRedo1")->keys[1], std::string("Ctrl+Shift+Z"));
+  const Control& buttons = *controlNamed(kMainForm, "SpeedButton");
+  EXPECT_EQ(slotButtonPlace(buttons, 30).left, 232);
+  EXPECT_EQ(slotButtonPlace(buttons, 30).top, 56);
+  EXPECT_EQ(slotButtonCaption(10), '0');
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ class MainWindowTest : public QObject {
     typeAtStart(form, "x");
     answerDirtyDialog(how);
     form.SpeedButton[2]->click();
-    QCOMPARE(form.slot, slot);
+    QCOMPARE(form.currentSlot(), slot);
     QVERIFY(form.Button4slot(slot)->isChecked());
     QCOMPARE(form.slotGroup->checkedId(), slot);
     QCOMPARE(run.read("lkt-qs1.txt"), firstFile);
@@ -154,7 +154,7 @@ class MainWindowTest : public QObject {
     QTest::keyClicks(form.mm4indata1, "kept");
     answerDirtyDialog("yes");
     form.SpeedButton[12]->click();
-    QCOMPARE(form.slot, 1);
+    QCOMPARE(form.currentSlot(), 1);
     QVERIFY(form.SpeedButton[1]->isChecked());
     QCOMPARE(form.text(), QStringLiteral("kept"));
     QVERIFY(modified());
@@ -295,7 +295,7 @@ class MainWindowTest : public QObject {
       AddressSpaceRoom room(directory ? -1 : 24 << 20);
       form.SpeedButton[3]->click();
     }
-    QCOMPARE(form.slot, 3);
+    QCOMPARE(form.currentSlot(), 3);
     QCOMPARE(form.text(), QString());
     QCOMPARE(run.exceptions.size(), 1);
     QVERIFY(run.exceptions[0].contains(QStringLiteral("C:\\qisong\\lkt-qs3.txt")));
@@ -401,7 +401,7 @@ class MainWindowTest : public QObject {
     TForm1& form = run.form();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(form.slot, 1);
+    QCOMPARE(form.currentSlot(), 1);
     QVERIFY(form.SpeedButton[1]->isChecked());
     QCOMPARE(form.caretOffset(), 0);
     QCOMPARE(form.text(), QStringLiteral("a b\nc d\n"));
@@ -417,7 +417,7 @@ class MainWindowTest : public QObject {
     run.write("lkt-ib5.txt", data);
     TForm1& form = run.form();
     form.FormActivate();
-    QCOMPARE(form.slot, 25);
+    QCOMPARE(form.currentSlot(), 25);
     QVERIFY(form.SpeedButton[25]->isChecked());
     QCOMPARE(form.ed4ifn1->text(), QStringLiteral("C:\\qisong\\lkt-ib5.txt"));
     QCOMPARE(form.caretOffset(), 40);
@@ -470,7 +470,7 @@ class MainWindowTest : public QObject {
     TForm1& form = run.form();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(form.slot, 3);
+    QCOMPARE(form.currentSlot(), 3);
     form.SpeedButton[21]->click();
     form.placeCaret(57);
     QVERIFY(form.close());
@@ -512,7 +512,7 @@ class MainWindowTest : public QObject {
     form.SpeedButton[7]->click();
     QTest::keyClicks(form.mm4indata1, "abc");
     form.FormActivate();  // back from the manual window
-    QCOMPARE(form.slot, 7);
+    QCOMPARE(form.currentSlot(), 7);
     QCOMPARE(form.caretOffset(), 3);
     QVERIFY(modified());
   }

@@ -124,10 +124,15 @@ expect_file() {  # NAME BYTES(printf format) WHAT
   printf "$2" | cmp -s - "$qisong/$1" || fail "$3: $(od -c "$qisong/$1" | head -5)"
 }
 
+# The controls' ids: a command button sends 3000 + its command's number,
+# the others are 2001 + their place in the main window's description.
+bnJejok1=3003 bnSort1=3005 bn4save=3002 ed4ofn1=2010 ed4ifn1=2012 mm4indata1=2014
+StatusBar1=2015 ProgressBar1=2016
+
 # The first activation: slot 1 of lktv4.ini, its button down, the caret at 3.
 [ "$(checked 1)" = 1 ] || fail "SpeedButton1 is not down"
-[ "$(field 2006 | tr -d '\r')" = 'C:\qisong\lkt-qs1.txt' ] || fail "ed4ifn1: $(field 2006)"
-[ "$(field 2005 | tr -d '\r')" = 'C:\qisong\lkt-qs1.zd' ] || fail "ed4ofn1: $(field 2005)"
+[ "$(field $ed4ifn1 | tr -d '\r')" = 'C:\qisong\lkt-qs1.txt' ] || fail "ed4ifn1: $(field $ed4ifn1)"
+[ "$(field $ed4ofn1 | tr -d '\r')" = 'C:\qisong\lkt-qs1.zd' ] || fail "ed4ofn1: $(field $ed4ofn1)"
 
 # The controls where the form puts them (client pixels; the memo, the
 # status bar and the progress bar fill the width).
@@ -138,14 +143,14 @@ expect_rect() {  # ID LEFT TOP WIDTH HEIGHT
 for n in $(seq 30); do
   expect_rect $((1000 + n)) $((88 + 16 * ((n - 1) % 10))) $((8 + 24 * ((n - 1) / 10))) 17 17
 done
-expect_rect 2001 256 8 105 25
-expect_rect 2002 256 40 105 25
-expect_rect 2003 256 72 105 25
-expect_rect 2005 368 24 129 21
-expect_rect 2006 368 72 129 21
-read -r _ _ memotop _ memoheight < <(grep '^2004 ' "$work/rects")
-read -r _ _ statustop _ statusheight < <(grep '^2007 ' "$work/rects")
-read -r _ _ bartop _ barheight < <(grep '^2008 ' "$work/rects")
+expect_rect $bnJejok1 256 8 105 25
+expect_rect $bnSort1 256 40 105 25
+expect_rect $bn4save 256 72 105 25
+expect_rect $ed4ofn1 368 24 129 21
+expect_rect $ed4ifn1 368 72 129 21
+read -r _ _ memotop _ memoheight < <(grep "^$mm4indata1 " "$work/rects")
+read -r _ _ statustop _ statusheight < <(grep "^$StatusBar1 " "$work/rects")
+read -r _ _ bartop _ barheight < <(grep "^$ProgressBar1 " "$work/rects")
 [ "$memotop" = 105 ] && [ "$statusheight" = 17 ] && [ "$barheight" = 9 ] &&
   [ $((memotop + memoheight)) = "$statustop" ] && [ $((statustop + 17)) = "$bartop" ] ||
   fail "memo, status bar and progress bar: $(grep '^200[478] ' "$work/rects")"
@@ -181,14 +186,14 @@ click 1002
 answer Return
 expect_file lkt-qs1.txt 'ka1 a1-kong1 \xaa\xfc\xa4\xbd ka\r\nx' "是"
 [ "$(checked 2)" = 1 ] && [ "$(checked 1)" = 0 ] || fail "是: SpeedButton2 is not down"
-[ "$(field 2006 | tr -d '\r')" = 'C:\qisong\lkt-qs2.txt' ] || fail "是: $(field 2006)"
+[ "$(field $ed4ifn1 | tr -d '\r')" = 'C:\qisong\lkt-qs2.txt' ] || fail "是: $(field $ed4ifn1)"
 # 無愛 (Tab, Enter on the focused button): the other slot without saving.
 xdotool type --delay 40 "z"
 sleep 0.3
 click 1001
 answer Tab Return
 [ "$(checked 1)" = 1 ] || fail "無愛: SpeedButton1 is not down"
-[ "$(field 2006 | tr -d '\r')" = 'C:\qisong\lkt-qs1.txt' ] || fail "無愛: $(field 2006)"
+[ "$(field $ed4ifn1 | tr -d '\r')" = 'C:\qisong\lkt-qs1.txt' ] || fail "無愛: $(field $ed4ifn1)"
 expect_file lkt-qs2.txt 'second\r\n' "無愛 saved"
 # 取消 (Esc): slot and text stay.
 xdotool type --delay 40 "w"
@@ -196,7 +201,7 @@ sleep 0.3
 click 1002
 answer Escape
 [ "$(checked 1)" = 1 ] && [ "$(checked 2)" = 0 ] || fail "取消: the old slot's button is not down"
-[ "$(field 2006 | tr -d '\r')" = 'C:\qisong\lkt-qs1.txt' ] || fail "取消 switched slots"
+[ "$(field $ed4ifn1 | tr -d '\r')" = 'C:\qisong\lkt-qs1.txt' ] || fail "取消 switched slots"
 
 # F5: saved and built, no report.
 xdotool key F5
@@ -269,11 +274,24 @@ abc
 ABC
 a"
 sleep 0.3
-click 2002
+click $bnSort1
 sleep 0.8
 xdotool key F2
 sleep 0.8
 expect_file lkt-ib1.txt 'a\r\nABC\r\nabc\r\nb\r\n' "the sort"
+# The sort is one change: Ctrl+Z takes it back, Ctrl+Y does it again.
+xdotool key ctrl+z
+sleep 0.5
+xdotool key F2
+sleep 0.8
+expect_file lkt-ib1.txt 'b\r\nabc\r\nABC\r\na' "Ctrl+Z after the sort"
+xdotool key ctrl+y
+sleep 0.5
+xdotool key F2
+sleep 0.8
+expect_file lkt-ib1.txt 'a\r\nABC\r\nabc\r\nb\r\n' "Ctrl+Y after Ctrl+Z"
+xdotool key ctrl+End Left  # the caret back where the sort left it
+sleep 0.3
 # The main window as it stands, for the comparison with the Qt one.
 xwd -root -silent >"$work/main.xwd" || true
 

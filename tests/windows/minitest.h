@@ -73,6 +73,7 @@ class Failure {
 #define EXPECT_FALSE(a) MINITEST_EXPECT(!(a), "!" #a)
 #define EXPECT_EQ(a, b) MINITEST_EXPECT((a) == (b), #a " == " #b)
 #define EXPECT_NE(a, b) MINITEST_EXPECT((a) != (b), #a " != " #b)
+#define EXPECT_LE(a, b) MINITEST_EXPECT((a) <= (b), #a " <= " #b)
 #define ASSERT_TRUE(a) MINITEST_ASSERT((a), #a)
 #define ASSERT_EQ(a, b) MINITEST_ASSERT((a) == (b), #a " == " #b)
 

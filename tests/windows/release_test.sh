@@ -121,8 +121,8 @@ tool() { ${wine:+"$wine"} "$wintool" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 (cd "$work" && exec ${wine:+"$wine"} 'C:\qisong\lktv410.exe') </dev/null >"$work/editor.out" 2>&1 &
 editor=$!
 [ "$(tool owner "$title")" = "對照表 製作程式	1	0" ] || fail "installed editor: no window"
-tool texts "$title" | grep -qx '2006	C:\\qisong\\lkt-qs1.txt' ||
-  fail "installed editor: $(tool texts "$title" | grep '^200[56]')"
+tool texts "$title" | grep -qx '2012	C:\\qisong\\lkt-qs1.txt' ||
+  fail "installed editor: $(tool texts "$title" | grep -E '^20(10|12)')"
 tool close "$title" || fail "installed editor: cannot close"
 for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$editor" 2>/dev/null; then
