@@ -270,8 +270,16 @@ void EditorCore::run(Command command) {
     case Command::Build: Jejok(1); break;
     case Command::SaveAndBuild: mn4sj1Click(); break;
     case Command::Sort: bnSort1Click(); break;
-    case Command::None: break;
-    default: view_.runWindowCommand(command);
+    case Command::Exit: view_.mn4exi1Click(); break;
+    case Command::Undo: view_.mnUndo1Click(); break;
+    case Command::Redo: view_.mnRedo1Click(); break;
+    case Command::Cut: view_.mnCut1Click(); break;
+    case Command::Copy: view_.mnCopy1Click(); break;
+    case Command::Paste: view_.mnPaste1Click(); break;
+    case Command::SelectAll: view_.mnAll1Click(); break;
+    case Command::Manual: view_.mnCheh1Click(); break;
+    case Command::About: view_.mnAbout1Click(); break;
+    default: break;  // the dialogs' answers
   }
 }
 

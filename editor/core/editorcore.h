@@ -74,8 +74,9 @@ class EditorCore {
   void FormActivate();
   bool FormCloseQuery();
 
-  // A command of the forms' descriptions (formdesc.h): the core runs its
-  // own, the front-end the window's and the text area's.
+  // A command of the main window's description (formdesc.h): the core
+  // runs its own and asks the front-end for the window's and the text
+  // area's.
   void run(Command command);
 
   int currentSlot() const { return slot; }

@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-enum class Command : unsigned char;
-
 // The locale's comparison of lines for the sort: lines are added one by one
 // and compared by the order they were added in.
 class LineCollation {
@@ -58,9 +56,16 @@ class FrontEnd {
   virtual void showException(const std::string& text) = 0;
   virtual std::string utf8Of(std::string_view big5) = 0;
   virtual std::unique_ptr<LineCollation> collation() = 0;
-  // The commands that are the window's or the text area's own: Exit,
-  // Undo, Redo, Cut, Copy, Paste, SelectAll, Manual, About.
-  virtual void runWindowCommand(Command command) = 0;
+  // The commands that are the window's and the text area's own.
+  virtual void mn4exi1Click() = 0;  // close the main window
+  virtual void mnUndo1Click() = 0;
+  virtual void mnRedo1Click() = 0;
+  virtual void mnCut1Click() = 0;
+  virtual void mnCopy1Click() = 0;
+  virtual void mnPaste1Click() = 0;
+  virtual void mnAll1Click() = 0;
+  virtual void mnCheh1Click() = 0;   // the manual window, not modal
+  virtual void mnAbout1Click() = 0;  // the About box, modal
 
  protected:
   ~FrontEnd() = default;

@@ -13,7 +13,6 @@
 Tokmes1::Tokmes1(QWidget* parent) : QDialog(parent) {
   setFormLooks(this, kMessageForm);
   drawControls(this, kMessageForm, {[this](Command) { done(QDialog::Accepted); }, {}});
-  Bevel1 = drawn<QFrame>(this, "Bevel1");
   Memo1 = drawn<QTextEdit>(this, "Memo1");
   OKBtn = drawn<QPushButton>(this, "OKBtn");
 }

@@ -17,7 +17,6 @@ class Tokmes1 : public QDialog {
   // Shows text, its lines separated by CR LF, as centred lines.
   void setMessage(const QString& text);
 
-  QFrame* Bevel1;
   QTextEdit* Memo1;
   QPushButton* OKBtn;
 };

@@ -13,7 +13,6 @@
 Taboutbox1::Taboutbox1(QWidget* parent) : QDialog(parent) {
   setFormLooks(this, kAboutForm);
   drawControls(this, kAboutForm, {[this](Command) { done(QDialog::Accepted); }, {}});
-  Panel1 = drawn<QFrame>(this, "Panel1");
   ProgramIcon = drawn<QLabel>(this, "ProgramIcon");
   ProductName = drawn<QLabel>(this, "ProductName");
   Version = drawn<QLabel>(this, "Version");
@@ -29,5 +28,4 @@ Taboutbox1::Taboutbox1(QWidget* parent) : QDialog(parent) {
     line->setText(QString::fromStdString(contact[control.item]));
     *lines[control.item] = line;
   }
-  OKButton = drawn<QPushButton>(this, "OKButton");
 }

@@ -14,7 +14,6 @@ class Taboutbox1 : public QDialog {
  public:
   explicit Taboutbox1(QWidget* parent = nullptr);
 
-  QFrame* Panel1;
   QLabel* ProgramIcon;
   QLabel* ProductName;
   QLabel* Version;
@@ -23,5 +22,4 @@ class Taboutbox1 : public QDialog {
   QLabel* Label2;
   QLabel* Label3;
   QLabel* Label4;
-  QPushButton* OKButton;
 };

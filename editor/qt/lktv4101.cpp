@@ -48,25 +48,14 @@ TForm1::TForm1() : EditorCore(static_cast<FrontEnd&>(*this)) {
   auto* central = new QWidget(this);
   setCentralWidget(central);
   drawControls(central, kMainForm, handlers);
-  Panel1 = drawn<QWidget>(this, "Panel1");
-  Label1 = drawn<QLabel>(this, "Label1");
-  Label2 = drawn<QLabel>(this, "Label2");
-  Label3 = drawn<QLabel>(this, "Label3");
-  Label4 = drawn<QLabel>(this, "Label4");
-  Label5 = drawn<QLabel>(this, "Label5");
-  Label6 = drawn<QLabel>(this, "Label6");
   SpeedButton[0] = nullptr;
   for (int n = 1; n <= kSlotCount; ++n)
     SpeedButton[n] =
         drawn<QToolButton>(this, QByteArray("SpeedButton" + QByteArray::number(n)).constData());
   slotGroup = findChild<QButtonGroup*>(QStringLiteral("slotGroup"));
-  bnJejok1 = drawn<QPushButton>(this, "bnJejok1");
-  bnSort1 = drawn<QPushButton>(this, "bnSort1");
-  bn4save = drawn<QPushButton>(this, "bn4save");
   ed4ofn1 = drawn<QLineEdit>(this, "ed4ofn1");
   ed4ifn1 = drawn<QLineEdit>(this, "ed4ifn1");
   mm4indata1 = drawn<TMemo>(this, "mm4indata1");
-  StatusBar1 = drawn<QStatusBar>(this, "StatusBar1");
   for (int i = 0; i < 4; ++i)
     StatusPanel[i] =
         drawn<QLabel>(this, QByteArray("StatusPanel" + QByteArray::number(i)).constData());
@@ -74,9 +63,6 @@ TForm1::TForm1() : EditorCore(static_cast<FrontEnd&>(*this)) {
   connect(mm4indata1, &TMemo::Change, this, [this] { mm4indata1Change(); });
 
   drawMenus(menuBar(), kMainForm, handlers, mm4indata1);
-  mnF1 = drawn<QMenu>(this, "mnF1");
-  mnE1 = drawn<QMenu>(this, "mnE1");
-  mnH1 = drawn<QMenu>(this, "mnH1");
   mnUndo1 = drawn<QAction>(this, "mnUndo1");
   mnRedo1 = drawn<QAction>(this, "mnRedo1");
   // Only while there is something to take back or do again.
@@ -165,21 +151,6 @@ void TForm1::showException(const std::string& text) {
 std::string TForm1::utf8Of(std::string_view big5) {
   return decodeBig5(QByteArray::fromRawData(big5.data(), static_cast<qsizetype>(big5.size())))
       .toStdString();
-}
-
-void TForm1::runWindowCommand(Command command) {
-  switch (command) {
-    case Command::Exit: mn4exi1Click(); break;
-    case Command::Undo: mnUndo1Click(); break;
-    case Command::Redo: mnRedo1Click(); break;
-    case Command::Cut: mnCut1Click(); break;
-    case Command::Copy: mnCopy1Click(); break;
-    case Command::Paste: mnPaste1Click(); break;
-    case Command::SelectAll: mnAll1Click(); break;
-    case Command::Manual: mnCheh1Click(); break;
-    case Command::About: mnAbout1Click(); break;
-    default: break;
-  }
 }
 
 void TForm1::mn4exi1Click() { close(); }

@@ -10,11 +10,8 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class TMemo;
 class TProgressBar;
-class QPushButton;
-class QStatusBar;
 class QToolButton;
 class QButtonGroup;
 
@@ -35,15 +32,15 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
 
   // Command handlers of the window itself; the commands of the core are
   // inherited.
-  void mn4exi1Click();
-  void mnUndo1Click();
-  void mnRedo1Click();
-  void mnCut1Click();
-  void mnCopy1Click();
-  void mnPaste1Click();
-  void mnAll1Click();
-  void mnCheh1Click();
-  void mnAbout1Click();
+  void mn4exi1Click() override;
+  void mnUndo1Click() override;
+  void mnRedo1Click() override;
+  void mnCut1Click() override;
+  void mnCopy1Click() override;
+  void mnPaste1Click() override;
+  void mnAll1Click() override;
+  void mnCheh1Click() override;
+  void mnAbout1Click() override;
 
   // The caret as the settings file counts it, in the original edit
   // control's units: a Big5 character and a line break count two.
@@ -55,28 +52,15 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
   // The whole text as the text area holds it, every character kept.
   QString text() const;
 
-  // Components, named as in the form layout.
-  QWidget* Panel1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLabel* Label6;
+  // The components the window works with, named as in the form's
+  // description (editor/core/formdesc.h), which holds the others.
   QToolButton* SpeedButton[31];  // 1 to 30
   QButtonGroup* slotGroup;
-  QPushButton* bnJejok1;
-  QPushButton* bnSort1;
-  QPushButton* bn4save;
   QLineEdit* ed4ofn1;
   QLineEdit* ed4ifn1;
   TMemo* mm4indata1;
-  QStatusBar* StatusBar1;
   QLabel* StatusPanel[4];
   TProgressBar* ProgressBar1;
-  QMenu* mnF1;
-  QMenu* mnE1;
-  QMenu* mnH1;
   QAction* mnUndo1;  // the items the window enables and disables
   QAction* mnRedo1;
 
@@ -103,5 +87,4 @@ class TForm1 : public QMainWindow, private FrontEnd, public EditorCore {
   void showException(const std::string& text) override;
   std::string utf8Of(std::string_view big5) override;
   std::unique_ptr<LineCollation> collation() override;
-  void runWindowCommand(Command command) override;
 };

@@ -11,7 +11,6 @@
 TmmDirtyWarning1::TmmDirtyWarning1(QWidget* parent) : QDialog(parent) {
   setFormLooks(this, kDirtyForm);
   drawControls(this, kDirtyForm, {[this](Command command) { answer(command); }, {}});
-  Bevel1 = drawn<QFrame>(this, "Bevel1");
   Label1 = drawn<QLabel>(this, "Label1");
   Label2 = drawn<QLabel>(this, "Label2");
   OKBtn = drawn<QPushButton>(this, "OKBtn");

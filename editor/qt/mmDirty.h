@@ -21,7 +21,6 @@ class TmmDirtyWarning1 : public QDialog, public DirtyWarning {
   void bn4voraiClick();
   void CancelBtnClick();
 
-  QFrame* Bevel1;
   QLabel* Label1;
   QLabel* Label2;
   QPushButton* OKBtn;

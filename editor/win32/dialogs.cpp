@@ -14,12 +14,7 @@ TmmDirtyWarning1::TmmDirtyWarning1()
 
 HWND TmmDirtyWarning1::FormCreate() {
   const DrawnControls drawn = drawControls(hwnd(), kDirtyForm);
-  Bevel1 = drawn.at("Bevel1");
-  Label1 = drawn.at("Label1");
-  Label2 = drawn.at("Label2");
   OKBtn = drawn.at("OKBtn");
-  bn4vorai = drawn.at("bn4vorai");
-  CancelBtn = drawn.at("CancelBtn");
   SendMessageW(hwnd(), DM_SETDEFID, IDOK, 0);
   return OKBtn;
 }
@@ -39,7 +34,6 @@ Tokmes1::Tokmes1()
 
 HWND Tokmes1::FormCreate() {
   const DrawnControls drawn = drawControls(hwnd(), kMessageForm);
-  Bevel1 = drawn.at("Bevel1");
   Memo1 = drawn.at("Memo1");
   OKBtn = drawn.at("OKBtn");
   SetWindowTextW(Memo1, withCrLfWide(text_).c_str());
@@ -70,11 +64,6 @@ Taboutbox1::Taboutbox1()
 
 HWND Taboutbox1::FormCreate() {
   const DrawnControls drawn = drawControls(hwnd(), kAboutForm);
-  Panel1 = drawn.at("Panel1");
-  ProgramIcon = drawn.at("ProgramIcon");
-  ProductName = drawn.at("ProductName");
-  Version = drawn.at("Version");
-  Comments = drawn.at("Comments");
   const auto lines =
       contactLines(forms().Form1 ? forms().Form1->systemDrive() : 'C',
                    [](std::string_view big5) { return utf8OfWide(wideOfBig5(big5)); });

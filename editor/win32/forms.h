@@ -14,8 +14,7 @@
 class TmmDirtyWarning1 : public ModalDialog, public DirtyWarning {
  public:
   TmmDirtyWarning1();
-  HWND Bevel1 = nullptr, Label1 = nullptr, Label2 = nullptr;
-  HWND OKBtn = nullptr, bn4vorai = nullptr, CancelBtn = nullptr;
+  HWND OKBtn = nullptr;
 
  private:
   HWND FormCreate() override;
@@ -26,7 +25,7 @@ class Tokmes1 : public ModalDialog {
  public:
   Tokmes1();
   void setMessage(const std::string& text) { text_ = text; }
-  HWND Bevel1 = nullptr, Memo1 = nullptr, OKBtn = nullptr;
+  HWND Memo1 = nullptr, OKBtn = nullptr;
 
  private:
   HWND FormCreate() override;
@@ -38,8 +37,7 @@ class Tokmes1 : public ModalDialog {
 class Taboutbox1 : public ModalDialog {
  public:
   Taboutbox1();
-  HWND Panel1 = nullptr, ProgramIcon = nullptr, ProductName = nullptr, Version = nullptr;
-  HWND Comments = nullptr, Label[4] = {}, OKButton = nullptr;
+  HWND Label[4] = {}, OKButton = nullptr;
 
  private:
   HWND FormCreate() override;
@@ -68,26 +66,25 @@ class TForm1 : private FrontEnd, public EditorCore {
   HWND hwnd = nullptr;
   HACCEL accelerators = nullptr;
 
-  // Components, named as in the form layout.
-  HWND Label1, Label2, Label3, Label4, Label5, Label6;
+  // The components the window works with, named as in the form's
+  // description (editor/core/formdesc.h), which holds the others.
   HWND SpeedButton[31] = {};  // 1 to 30
-  HWND bnJejok1, bnSort1, bn4save;
   HWND ed4ofn1, ed4ifn1;
   HWND mm4indata1;
   HWND StatusBar1;
   HWND ProgressBar1;
-  HMENU MainMenu1, mnF1, mnE1, mnH1;
+  HMENU MainMenu1;
 
   HWND Button4slot(int n) const;
-  void mn4exi1Click();
-  void mnUndo1Click();
-  void mnRedo1Click();
-  void mnCut1Click();
-  void mnCopy1Click();
-  void mnPaste1Click();
-  void mnAll1Click();
-  void mnCheh1Click();
-  void mnAbout1Click();
+  void mn4exi1Click() override;
+  void mnUndo1Click() override;
+  void mnRedo1Click() override;
+  void mnCut1Click() override;
+  void mnCopy1Click() override;
+  void mnPaste1Click() override;
+  void mnAll1Click() override;
+  void mnCheh1Click() override;
+  void mnAbout1Click() override;
 
   // FrontEnd
   int caretOffset() override;
@@ -114,7 +111,6 @@ class TForm1 : private FrontEnd, public EditorCore {
   void showException(const std::string& text) override;
   std::string utf8Of(std::string_view big5) override;
   std::unique_ptr<LineCollation> collation() override;
-  void runWindowCommand(Command command) override;
 
   DrawnControls controls_;
   ULONGLONG drawn_ = 0;   // when the progress bar was last drawn

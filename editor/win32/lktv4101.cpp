@@ -54,9 +54,6 @@ void TForm1::create() {
   InitCommonControlsEx(&common);
   registerFormClass(L"TForm1", procedure);
   MainMenu1 = drawMenus(kMainForm, &accelerators);
-  mnF1 = GetSubMenu(MainMenu1, 0);
-  mnE1 = GetSubMenu(MainMenu1, 1);
-  mnH1 = GetSubMenu(MainMenu1, 2);
   const Place& place = kMainForm.place;
   hwnd = CreateWindowExW(0, L"TForm1", wideOfUtf8(kMainForm.caption).c_str(),
                          WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, place.left, place.top, place.width,
@@ -64,16 +61,7 @@ void TForm1::create() {
                          this);
   controls_ = drawControls(hwnd, kMainForm);
   const auto at = [this](const std::string& name) { return controls_.at(name); };
-  Label1 = at("Label1");
-  Label2 = at("Label2");
-  Label3 = at("Label3");
-  Label4 = at("Label4");
-  Label5 = at("Label5");
-  Label6 = at("Label6");
   for (int n = 1; n <= kSlotCount; ++n) SpeedButton[n] = at(numberedName("SpeedButton", n));
-  bnJejok1 = at("bnJejok1");
-  bnSort1 = at("bnSort1");
-  bn4save = at("bn4save");
   ed4ofn1 = at("ed4ofn1");
   ed4ifn1 = at("ed4ifn1");
   mm4indata1 = at("mm4indata1");
@@ -248,21 +236,6 @@ void TForm1::mnRedo1Click() {
   undone_ = false;
 }
 
-void TForm1::runWindowCommand(Command command) {
-  switch (command) {
-    case Command::Exit: mn4exi1Click(); break;
-    case Command::Undo: mnUndo1Click(); break;
-    case Command::Redo: mnRedo1Click(); break;
-    case Command::Cut: mnCut1Click(); break;
-    case Command::Copy: mnCopy1Click(); break;
-    case Command::Paste: mnPaste1Click(); break;
-    case Command::SelectAll: mnAll1Click(); break;
-    case Command::Manual: mnCheh1Click(); break;
-    case Command::About: mnAbout1Click(); break;
-    default: break;
-  }
-}
-
 void TForm1::command(int id, int code, HWND from) {
   if (id > kSlotButtonId && id <= kSlotButtonId + kSlotCount) {
     if (code != BN_CLICKED) return;
@@ -303,10 +276,12 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (ProgressBar1) layOutDocked(hwnd, kMainForm, controls_);
       return 0;
     case WM_INITMENUPOPUP:
-      if (reinterpret_cast<HMENU>(wParam) == mnE1) {
+      // Whichever menu holds them.
+      {
+        const auto menu = reinterpret_cast<HMENU>(wParam);
         const bool canUndo = !undone_ && SendMessageW(mm4indata1, EM_CANUNDO, 0, 0);
-        EnableMenuItem(mnE1, commandId(Command::Undo), canUndo ? MF_ENABLED : MF_GRAYED);
-        EnableMenuItem(mnE1, commandId(Command::Redo), undone_ ? MF_ENABLED : MF_GRAYED);
+        EnableMenuItem(menu, commandId(Command::Undo), canUndo ? MF_ENABLED : MF_GRAYED);
+        EnableMenuItem(menu, commandId(Command::Redo), undone_ ? MF_ENABLED : MF_GRAYED);
       }
       return 0;
     case WM_ACTIVATE:

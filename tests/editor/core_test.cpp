@@ -156,7 +156,15 @@ class Window : private FrontEnd, public EditorCore {
   void showException(const std::string& t) override { exceptions.push_back(t); }
   std::string utf8Of(std::string_view big5) override { return std::string(big5); }
   std::unique_ptr<LineCollation> collation() override { return std::make_unique<AsciiCollation>(); }
-  void runWindowCommand(Command command) override { windowCommands.push_back(command); }
+  void mn4exi1Click() override { windowCommands.push_back(Command::Exit); }
+  void mnUndo1Click() override { windowCommands.push_back(Command::Undo); }
+  void mnRedo1Click() override { windowCommands.push_back(Command::Redo); }
+  void mnCut1Click() override { windowCommands.push_back(Command::Cut); }
+  void mnCopy1Click() override { windowCommands.push_back(Command::Copy); }
+  void mnPaste1Click() override { windowCommands.push_back(Command::Paste); }
+  void mnAll1Click() override { windowCommands.push_back(Command::SelectAll); }
+  void mnCheh1Click() override { windowCommands.push_back(Command::Manual); }
+  void mnAbout1Click() override { windowCommands.push_back(Command::About); }
 };
 
 TEST(MemoText, LineEndsOfALoad) {
