@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/elfcheck.h"
+#include "elf/elfcheck.h"
 #include "platform/exports.h"
 #include "platform/paths.h"
 #include "platform/safepath.h"

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
-  [platform]=""
+  [elf]=""
+  [platform]="elf"
   [big5]="platform"
   [textio]="platform"
   [layout]="textio"

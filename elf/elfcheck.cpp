@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "platform/elfcheck.h"
+#include "elf/elfcheck.h"
 
 #include <elf.h>
 #include <fcntl.h>
