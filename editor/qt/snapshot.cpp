@@ -9,7 +9,9 @@
 #include <QTest>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "editor/core/texts.h"
 #include "editor/qt/OKmes.h"
 #include "editor/qt/SCCheh.h"
 #include "editor/qt/about1.h"
@@ -33,7 +35,9 @@ int main(int argc, char** argv) {
   QWidget* window = &form;
   if (std::strcmp(name, "mmDirtyWarning1") == 0) window = forms().mmDirtyWarning1;
   if (std::strcmp(name, "okmes1") == 0) {
-    forms().okmes1->setMessage(QStringLiteral("總共有 2 個詞條\r\n\r\n製作完成"));
+    // A build's report, as the editor words it.
+    forms().okmes1->setMessage(QString::fromUtf8(std::string(kReportCount) + "2" + kReportEntries +
+                                                 kReportDone + "C:\\qisong\\lkt-qs1.zd"));
     window = forms().okmes1;
   }
   if (std::strcmp(name, "aboutbox1") == 0) window = forms().aboutbox1;
