@@ -2,7 +2,7 @@
 // qsinst: copies the input method module and the flag library from the
 // install directory into the system directory, then registers the module.
 // Prints nothing, ignores its arguments; the exit status is the
-// registration's result (see docs/programs.md: the low 8 bits of the handle). Only
+// registration's result (see man/qsinst.1: the low 8 bits of the handle). Only
 // "--version" as the one argument prints the version and does nothing else.
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // qsreg: registers the input method module already in the system directory.
 // Prints nothing, ignores its arguments; the exit status is the
-// registration's result (see docs/programs.md: the low 8 bits of the handle). Only
+// registration's result (see man/qsinst.1: the low 8 bits of the handle). Only
 // "--version" as the one argument prints the version and does nothing else.
 #include <cstdio>
 #include <cstring>
