@@ -18,10 +18,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -719,6 +721,17 @@ TEST_F(ImeTest, ASettingsFileThatIsNoneIsNeitherWaitedOnNorReadWhole) {
       {"a link to /dev/zero",
        [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
   };
+  // A write to a FIFO its reader closed raises SIGPIPE, which would end the
+  // test rather than fail the write.
+  struct IgnorePipe {
+    struct sigaction old {};
+    IgnorePipe() {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &ignore, &old);
+    }
+    ~IgnorePipe() { sigaction(SIGPIPE, &old, nullptr); }
+  } ignorePipe;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     engine->setConfig(two);
@@ -732,8 +745,12 @@ TEST_F(ImeTest, ASettingsFileThatIsNoneIsNeitherWaitedOnNorReadWhole) {
       for (int i = 0; fifo && i < 300 && !done; ++i) {
         const int fd = open(conf.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) {
+          // The reader may refuse the FIFO and close it before this write:
+          // then the write fails, which is all the refusal needs.
           const char text[] = "PageSize=3\n";
-          EXPECT_GT(write(fd, text, sizeof text - 1), 0);
+          if (write(fd, text, sizeof text - 1) < 0) {
+            EXPECT_EQ(errno, EPIPE);
+          }
           close(fd);
           return;
         }
