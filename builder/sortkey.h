@@ -38,7 +38,8 @@ size_t makeSortkey(OrderCode order, const char* key, size_t length, char* out, c
 
 // The comparison of the two keys these views show. Inline: the sort makes
 // millions of them.
-inline int compareSortkeys(OrderCode order, const SortView& a, const SortView& b);
+[[gnu::always_inline]] inline int compareSortkeys(OrderCode order, const SortView& a,
+                                                  const SortView& b);
 
 // The sort keys compared byte by byte, hyphens counting as the byte they
 // are: a total order, and where the comparisons are a consistent order on
@@ -86,9 +87,36 @@ inline int firstDifference(const char* headA, const char* headB) {
   }
 }
 
+// The walk's answer from the first 16 bytes of the heads, when those decide
+// it. The walk goes through the bytes the two keys share side by side (a
+// shared hyphen is passed in both) and stops at the first byte where they
+// differ, with their difference, unless B's byte is a hyphen; where both
+// end there it gives 0. Returns false when the walk has to go on.
+inline bool walkOnHeads(const char* headA, const char* headB, int* result) {
+  static_assert(kSortHead >= 16);
+  if constexpr (std::endian::native != std::endian::little) return false;
+  for (int at = 0; at < 16; at += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, headA + at, 8);
+    std::memcpy(&y, headB + at, 8);
+    // The lowest marked byte is the first that differs or ends A's key.
+    const uint64_t stop = (x ^ y) | ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull);
+    if (stop) {
+      const int shift = __builtin_ctzll(stop) & ~7;
+      const int byteA = value(static_cast<char>(x >> shift));
+      const int byteB = value(static_cast<char>(y >> shift));
+      if (byteB == '-') return false;
+      *result = byteA - byteB;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The code order's walk from position at of both keys, which agree before
 // it: on the heads while they reach, then on the sort keys themselves.
-[[gnu::always_inline]] inline int walkFrom(const SortView& a, const SortView& b, int at) {
+// Out of line: walkFrom() tries the heads' first words before it.
+[[gnu::noinline]] inline int walkOn(const SortView& a, const SortView& b, int at) {
   if constexpr (std::endian::native == std::endian::little) {
     const int skip = firstDifference(a.head, b.head);
     if (skip > at) at = skip;
@@ -111,6 +139,14 @@ inline int firstDifference(const char* headA, const char* headB) {
   const char* keyB = b.key + ib;
   if (ia == ib) skipCommon(keyA, keyB);
   return walkCodeOrder(keyA, keyB);
+}
+
+// walkOn(), decided on the heads' first words where they suffice; the keys
+// agree before at, so where the walk starts does not change its answer.
+[[gnu::always_inline]] inline int walkFrom(const SortView& a, const SortView& b, int at) {
+  int decided;
+  if (walkOnHeads(a.head, b.head, &decided)) return decided;
+  return walkOn(a, b, at);
 }
 
 }  // namespace sortkey_detail

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "builder/sortkey.h"
 
@@ -102,6 +105,43 @@ TEST(Collation, SortKeysGiveTheSameResults) {
       ASSERT_EQ(compareSortkeys(order, {keyA.data(), headA, openA}, {keyB.data(), headB, openB}),
                 full(a.c_str(), b.c_str()))
           << order << " A=" << a << " B=" << b;
+    }
+  }
+}
+
+TEST(Collation, SortKeysGiveTheSameResultsAroundTheHeadsWords) {
+  // The comparison decides on the heads' first two words where they differ
+  // before a hyphen of B, or agree up to a NUL: keys that agree up to
+  // bytes 6 to 17 and differ there by a hyphen, a digit, h after c, a case,
+  // a Big5 byte or their end, every pair both ways.
+  static const char* const kTails[] = {
+      "",         "-",         "--",       "-a",   "a",    "a-",        "1a",  "9",
+      "h",        "hh",        "ch",       "c",    "H",    "A",         "C",   "Ch",
+      "\xa4\x40", "\xa6\x63h", "\xf9\xfe", "\x80", "\x7f", "-\xa6\x72", "2-b", "cH",
+  };
+  std::vector<std::string> keys;
+  for (const char* start : {"tai-oan-lang-e-koa-", "ho-chhiah-ho-chhiah", "h1hchi-2-ho5ko-ti"}) {
+    for (size_t shared : {6, 7, 8, 9, 14, 15, 16, 17}) {
+      for (const char* tail : kTails) keys.push_back(std::string(start, shared) + tail);
+    }
+  }
+  for (const auto& [order, full] :
+       {std::pair{'1', &keycmp_qs}, {'2', &keycmp_py}, {'3', &keycmp_code}}) {
+    std::vector<std::string> sortkeys(keys.size());
+    std::vector<std::array<char, kSortHead>> heads(keys.size());
+    std::vector<std::array<char, 2>> openings(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      sortkeys[i].assign(keys[i].size() + 9, '\x55');
+      makeSortkey(order, keys[i].c_str(), keys[i].size(), sortkeys[i].data(), heads[i].data(),
+                  openings[i].data());
+    }
+    for (size_t a = 0; a < keys.size(); ++a) {
+      for (size_t b = 0; b < keys.size(); ++b) {
+        ASSERT_EQ(compareSortkeys(order, {sortkeys[a].data(), heads[a].data(), openings[a].data()},
+                                  {sortkeys[b].data(), heads[b].data(), openings[b].data()}),
+                  full(keys[a].c_str(), keys[b].c_str()))
+            << order << " A=" << keys[a] << " B=" << keys[b];
+      }
     }
   }
 }

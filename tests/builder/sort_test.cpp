@@ -249,6 +249,17 @@ TEST(Sort, MatchesTheStepsOnTrickyTables) {
   const std::vector<std::string> behindHyphenMixed = {"a-c", "ab", "a-a",        "a-b",  "a,",
                                                       "a-",  "a",  "a-\xa6\x72", "a--b", "ab-",
                                                       "-a",  "h",  "-h",         "b"};
+  // Long keys that agree up to bytes 6 to 17, where the comparison goes
+  // from the heads' first words to the walk, and differ there by what the
+  // walks treat specially.
+  std::vector<std::string> aroundTheWords;
+  for (const char* start : {"tai-oan-lang-e-koa-", "ho5-chhiah-ho-chhiah", "h1hchi-2-ho5ko-ti"}) {
+    for (size_t shared : {6, 7, 8, 9, 14, 15, 16, 17}) {
+      for (const char* tail : {"", "-", "-a", "a", "1a", "h", "ch", "H", "C", "\xa4\x40",
+                               "\xa6\x63h", "\xf9\xfe", "-\xa6\x72"})
+        aroundTheWords.push_back(std::string(start, shared) + tail);
+    }
+  }
   std::vector<std::string> distinct, reversed, organ;
   for (int i = 0; i < 600; ++i) distinct.push_back("k" + std::to_string(100000 + 7 * i));
   reversed.assign(distinct.rbegin(), distinct.rend());
@@ -275,6 +286,9 @@ TEST(Sort, MatchesTheStepsOnTrickyTables) {
       {"a hyphen against the same byte, the other way", {"ab", "ab", "a-b", "a-b"}},
       {"duplicates of hyphenated keys, for the workers", drawn(hyphens, kWorkersFrom + 5)},
       {"duplicates of leading h and digits, for the workers", drawn(openings, kWorkersFrom + 5)},
+      {"long keys differing around the heads' words", drawn(aroundTheWords, 900)},
+      {"long keys differing around the heads' words, for the workers",
+       drawn(aroundTheWords, kWorkersFrom + 5)},
       {"distinct, ascending", distinct},
       {"distinct, descending", reversed},
       {"up and down again", organ},
@@ -282,7 +296,7 @@ TEST(Sort, MatchesTheStepsOnTrickyTables) {
   for (const Table& t : tables) {
     for (char order : {'1', '2', '3'}) {
       const std::vector<int> expected = referenceOrder(t.keys, order);
-      for (int workers : {1, 8}) {
+      for (int workers : {1, 2, 8}) {
         for (long long patience : {-1, 0, 1000}) {
           SCOPED_TRACE(std::string(t.name) + ", order " + order + ", " + std::to_string(workers) +
                        " workers, patience " + std::to_string(patience));
