@@ -485,24 +485,30 @@ char* wlkt8_::makeSortkeys(WorkerPool* pool) {
   return buffer;
 }
 
-WorkerPool* wlkt8_::workers() {
-  if (!pool_) {
-    const int cores = std::min(mostWorkers_ > 0 ? mostWorkers_ : usableCores(), kMostWorkers);
-    if (cores <= 1) return nullptr;
+WorkerPool* wlkt8_::workers(int items) {
+  // As many workers as the items keep busy and as cores stand idle now,
+  // unless a count was set.
+  int wanted =
+      mostWorkers_ > 0 ? mostWorkers_ : std::min(idleCores(), std::max(1, items / kItemsPerWorker));
+  wanted = std::min(wanted, kMostWorkers);
+  if (!pool_ || pool_->size() < wanted) {
     try {
-      pool_ = std::make_unique<WorkerPool>(cores);
+      if (!pool_) {
+        if (wanted > 1) pool_ = std::make_unique<WorkerPool>(wanted);
+      } else {
+        pool_->grow(wanted);
+      }
     } catch (const std::bad_alloc&) {
-      return nullptr;
     }
   }
-  return pool_->size() > 1 ? pool_.get() : nullptr;
+  return pool_ && pool_->size() > 1 ? pool_.get() : nullptr;
 }
 
 void wlkt8_::sort() {
   const int n = entries_.count();
   comparisons_ = 0;
   if (n <= 1) return;
-  WorkerPool* const pool = n >= kWorkersFrom ? workers() : nullptr;
+  WorkerPool* const pool = n >= kWorkersFrom ? workers(n) : nullptr;
   auto steps = [this, pool, n](long long most) {
     Allowance allowance(most);
     const bool done = pool ? sortOnWorkers(*pool, allowance) : qsortWithin(0, n, allowance);

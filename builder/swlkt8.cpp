@@ -170,7 +170,7 @@ bool swlkt8_::addlines(char* const* lines, int count) {
   // start of each line costs less than a round of the workers.
   for (int i = 0; i < count; ++i)
     if (isIncludeLine(lines[i])) return false;
-  WorkerPool* const pool = count >= kLinesForWorkers ? workers() : nullptr;
+  WorkerPool* const pool = count >= kLinesForWorkers ? workers(count) : nullptr;
   if (!pool) {
     for (int i = 0; i < count; ++i) linestep(lines[i]);
     return true;

@@ -78,8 +78,9 @@ class wlkt8_ : public lkt8_ {
   void qsort(int first, int end);
   // Sorts the whole table.
   void sort();
-  // Caps the threads that later work on large tables may use (0: as many
-  // as the process has cores). The results never depend on it.
+  // The threads that later work on large tables use (0: as many as the
+  // table keeps busy and the process has idle cores). The results never
+  // depend on it.
   void setworkers(int most) { mostWorkers_ = most; }
   // How many comparisons the quicksort's steps may make before the sort
   // checks whether the table is one consistent order and, when it is, sorts
@@ -110,9 +111,11 @@ class wlkt8_ : public lkt8_ {
   long long blockbytes_ = 0;  // the size of every entry's block, added up
   long long maxTableBytes_ = kMaxTableBytes;
   BlockArena blocks_;
-  // The threads of a large build, started when first needed and kept until
-  // it is written or cleared; null when this process has a single core.
-  WorkerPool* workers();
+  // The threads for a part of a large build on that many items (lines,
+  // entries): started when first needed, more when a later part keeps more
+  // busy, and kept until the build is written or cleared. Null when one
+  // thread does the part alone (a single core, or every other one busy).
+  WorkerPool* workers(int items);
   std::unique_ptr<WorkerPool> pool_;
 
  private:

@@ -4,14 +4,18 @@
 #include <new>
 #include <system_error>
 
-WorkerPool::WorkerPool(int workers) {
+WorkerPool::WorkerPool(int workers) { grow(workers); }
+
+void WorkerPool::grow(int workers) {
   try {
     threads_.reserve(static_cast<size_t>(workers > 1 ? workers - 1 : 0));
   } catch (const std::bad_alloc&) {
-    return;  // the caller works alone
+    return;  // the workers there are share the work
   }
-  for (int worker = 1; worker < workers; ++worker) {
+  while (size() < workers) {
     try {
+      // A new thread takes the jobs of later rounds only: between runs
+      // there is no job to take.
       threads_.emplace_back([this] { serve(); });
     } catch (const std::system_error&) {
       break;  // the work is shared among those that started

@@ -15,6 +15,10 @@
 constexpr int kEntriesPerShare = 1 << 13;
 // More workers than this share too little to pay.
 constexpr int kMostWorkers = 64;
+// The items (lines, entries) that keep one more worker busy enough to pay
+// for its thread and for waiting on it: a table of 100,000 entries is done
+// no sooner on more than four.
+constexpr int kItemsPerWorker = 3 << 13;
 
 class WorkerPool {
  public:
@@ -24,6 +28,10 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool();
+
+  // Starts threads until there are workers in all (the caller counted), or
+  // as many as the system gives; never between run()'s start and return.
+  void grow(int workers);
 
   // The workers, the calling thread counted.
   int size() const { return static_cast<int>(threads_.size()) + 1; }

@@ -135,7 +135,7 @@ bool wlkt8_::writeAll(const char* id) {
   out.put32(static_cast<unsigned>(areasize_));
   const int n = entries_.count();
   const wlkt1_* const entries = entries_.storage();
-  WorkerPool* const pool = n >= kWorkersFrom ? workers() : nullptr;
+  WorkerPool* const pool = n >= kWorkersFrom ? workers(n) : nullptr;
   // Gathering the blocks from all over memory is what takes the time, so
   // with several workers each gathers a window of entries into a buffer of
   // its own, and the buffers go to the file in order, a round at a time. A

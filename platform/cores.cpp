@@ -4,7 +4,9 @@
 #include <thread>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 int usableCores() {
@@ -17,4 +19,46 @@ int usableCores() {
 #endif
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? static_cast<int>(count) : 1;
+}
+
+#ifdef __linux__
+namespace {
+
+// The threads running on the whole machine now, this one counted: the
+// fourth field of /proc/loadavg, "running/existing". 0 when unknown.
+int runningThreads() {
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  const char* p = text;
+  for (int field = 0; field < 3; ++field) {
+    while (*p && *p != ' ') ++p;
+    while (*p == ' ') ++p;
+  }
+  int running = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    running = running * 10 + (*p - '0');
+    if (running > 1 << 20) return 0;
+  }
+  return *p == '/' ? running : 0;
+}
+
+}  // namespace
+#endif
+
+int idleCores() {
+  const int usable = usableCores();
+#ifdef __linux__
+  const int running = runningThreads();
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (running > 0 && online > 0) {
+    const long idle = online - (running - 1);
+    if (idle < usable) return idle > 1 ? static_cast<int>(idle) : 1;
+  }
+#endif
+  return usable;
 }

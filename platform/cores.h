@@ -5,3 +5,9 @@
 // The cores this process may run on: its CPU affinity where the system
 // tells it (taskset, a cgroup's cpuset), else the machine's; at least 1.
 int usableCores();
+// Of those, the ones no other thread is running on at this moment, as far
+// as the system tells (Linux counts the running threads of the whole
+// machine, the caller's among them); usableCores() where it does not; at
+// least 1. Threads beyond it would only take turns with the others' and
+// hold up every step that waits for all of them.
+int idleCores();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -26,5 +27,20 @@ TEST(WorkerPool, EveryTaskOnceInEveryJob) {
           ASSERT_EQ(runs[static_cast<size_t>(task)], 1) << "task " << task;
       }
     }
+  }
+}
+
+// Threads added between jobs take part in the later ones; the tasks still
+// run once each.
+TEST(WorkerPool, GrowsBetweenJobs) {
+  WorkerPool pool(2);
+  for (int workers : {2, 5, 3, 9}) {
+    const int before = pool.size();
+    pool.grow(workers);
+    EXPECT_GE(pool.size(), before);
+    EXPECT_LE(pool.size(), std::max(before, workers));
+    std::vector<std::atomic<int>> runs(500);
+    pool.run(500, [&](int task) { ++runs[static_cast<size_t>(task)]; });
+    for (const std::atomic<int>& count : runs) ASSERT_EQ(count.load(), 1);
   }
 }

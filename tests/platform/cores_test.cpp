@@ -20,6 +20,19 @@ TEST(UsableCores, FollowTheAffinityNotTheMachine) {
       if (CPU_ISSET(cpu, &original)) CPU_SET(cpu, &fewer), ++taken;
     ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
     EXPECT_EQ(usableCores(), wanted);
+    // However idle the machine, never more than the affinity allows.
+    EXPECT_GE(idleCores(), 1);
+    EXPECT_LE(idleCores(), wanted);
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+}
+
+// The idle cores are counted from what runs now, which the test cannot fix:
+// a busy machine may leave one, never none, and never more than may be used.
+TEST(IdleCores, BetweenOneAndTheUsableCores) {
+  for (int round = 0; round < 100; ++round) {
+    const int idle = idleCores();
+    ASSERT_GE(idle, 1);
+    ASSERT_LE(idle, usableCores());
+  }
 }
