@@ -39,7 +39,8 @@ bool hasText(const char* from, const char* to) {
 
 void swlkt8_::reset(int reserve) {
   clear(reserve);
-  steps_ = {};
+  steps_.reset();
+  stepCapacity_ = 0;
   pool_.reset();
   idoption_.clear();
   outputoption_.clear();
@@ -175,10 +176,20 @@ bool swlkt8_::addlines(char* const* lines, int count) {
     for (int i = 0; i < count; ++i) linestep(lines[i]);
     return true;
   }
+  // What the lines hold, kept from batch to batch; not zero-filled, so
+  // that each worker touches the pages of its own share first.
+  if (static_cast<size_t>(count) > stepCapacity_) {
+    steps_.reset();
+    steps_.reset(new (std::nothrow) Step[static_cast<size_t>(count)]);
+    stepCapacity_ = steps_ ? static_cast<size_t>(count) : 0;
+  }
+  if (!steps_) {
+    for (int i = 0; i < count; ++i) linestep(lines[i]);
+    return true;
+  }
   const int shares = (count + kShareLines - 1) / kShareLines;
 
   // Each share's lines classified, and what its entries need.
-  steps_.resize(static_cast<size_t>(count));
   std::vector<int> entriesOf(static_cast<size_t>(shares) + 1, 0);
   std::vector<size_t> bytesOf(static_cast<size_t>(shares) + 1, 0);
   pool->run(shares, [&](int share) {

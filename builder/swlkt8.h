@@ -3,7 +3,8 @@
 // step, include processing and the two include options.
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "builder/explain.h"
 #include "builder/wlkt8.h"
@@ -43,7 +44,8 @@ class swlkt8_ : public wlkt8_ {
   int addfile(const char* path);
   // The table's sort, after letting go of what the batches of lines needed.
   void sort() {
-    steps_ = {};
+    steps_.reset();
+    stepCapacity_ = 0;
     wlkt8_::sort();
   }
   // name, or the output option when an include line set one.
@@ -91,7 +93,8 @@ class swlkt8_ : public wlkt8_ {
   bool bytesUsedUp_ = false;  // include reading has stopped for this build
   int optionsSet_ = 0;        // o= and id= lines met, to tell an include that did something
 
-  std::vector<Step> steps_;  // what addlines() found in the lines of a batch
+  std::unique_ptr<Step[]> steps_;  // what addlines() found in the lines of a batch
+  size_t stepCapacity_ = 0;
 
   ZdListener listener_ = nullptr;
   void* listenerContext_ = nullptr;
