@@ -184,6 +184,11 @@ long long patienceFor(int n) {
 // Comparisons batched per worker before they are taken from the allowance.
 constexpr int kBatch = 1 << 12;
 
+// Entries a partition judges at a time ahead of a scan, and the ranges from
+// which it does: below that a scan's own loop costs less.
+constexpr int kBlock = 64;
+constexpr int kBlocksFrom = 4 * kBlock;
+
 }  // namespace
 
 // The comparisons the steps may still make, shared by every worker.
@@ -223,6 +228,7 @@ void wlkt8_::swap(int i, int j) {
 // middle entry's copy as the pivot, the lower and the upper scan, swaps.
 // Returns the comparisons it made.
 int wlkt8_::partition(int first, int end, int* lowest, int* highest) {
+  if (end - first >= kBlocksFrom) return partitionInBlocks(first, end, lowest, highest);
   wlkt1_* const entries = entries_.storage();
   const wlkt1_ pivot = entries[first + (end - first) / 2];
   int lo = first;
@@ -242,6 +248,81 @@ int wlkt8_::partition(int first, int end, int* lowest, int* highest) {
       --hi;
     }
   } while (hi >= lo);
+  *lowest = lo;
+  *highest = hi;
+  return made;
+}
+
+// The same partition, its comparisons made ahead in blocks. Every entry a
+// scan reads still stands where it stood (see Stops), so each scan's stops
+// can be found before it gets there: a block of entries is judged at a
+// time, with no branch on the answers, which a scan's loop would guess
+// wrong about once a stop. The blocks reach no further than the other scan
+// has come, and the stops there are taken as the scan would meet them; the
+// comparisons counted are those of the steps (the blocks judge at most one
+// block more on either side).
+int wlkt8_::partitionInBlocks(int first, int end, int* lowest, int* highest) {
+  wlkt1_* const entries = entries_.storage();
+  const wlkt1_ pivot = entries[first + (end - first) / 2];
+  // Each scan's stops found ahead of it, nearest first, and the next
+  // position it has not judged.
+  int lowerStops[kBlock], upperStops[kBlock];
+  int lowerCount = 0, lowerTaken = 0, upperCount = 0, upperTaken = 0;
+  int lowerNext = first, upperNext = end - 1;
+  int lo = first;
+  int hi = end - 1;
+  int made = 0;
+  for (;;) {
+    // The lower scan: to its next stop at or before hi, else past hi.
+    int stop = hi + 1;
+    for (;;) {
+      if (lowerTaken < lowerCount) {
+        stop = std::min(lowerStops[lowerTaken], hi + 1);
+        break;
+      }
+      if (lowerNext > hi) break;
+      const int to = std::min(lowerNext + kBlock, hi + 1);
+      lowerCount = lowerTaken = 0;
+      for (int i = lowerNext; i < to; ++i) {
+        lowerStops[lowerCount] = i;
+        lowerCount += !(compareInline(entries[i], pivot) < 0);
+      }
+      lowerNext = to;
+    }
+    made += stop - lo + (stop <= hi);
+    lo = stop;
+    if (lo > hi) {
+      // The upper scan still compares once, at hi.
+      ++made;
+      if (compareInline(pivot, entries[hi]) < 0) --hi;
+      break;
+    }
+    ++lowerTaken;
+    // The upper scan: to its next stop at or after lo, else below lo.
+    int upperStop = lo - 1;
+    for (;;) {
+      if (upperTaken < upperCount) {
+        upperStop = std::max(upperStops[upperTaken], lo - 1);
+        break;
+      }
+      if (upperNext < lo) break;
+      const int to = std::max(upperNext - kBlock, lo - 1);
+      upperCount = upperTaken = 0;
+      for (int i = upperNext; i > to; --i) {
+        upperStops[upperCount] = i;
+        upperCount += !(compareInline(pivot, entries[i]) < 0);
+      }
+      upperNext = to;
+    }
+    made += hi - upperStop + (upperStop >= lo);
+    hi = upperStop;
+    if (hi < lo) break;
+    ++upperTaken;
+    swap(lo, hi);
+    ++lo;
+    --hi;
+    if (hi < lo) break;
+  }
   *lowest = lo;
   *highest = hi;
   return made;

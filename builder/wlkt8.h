@@ -122,6 +122,7 @@ class wlkt8_ : public lkt8_ {
   class Allowance;
   void swap(int i, int j);
   int partition(int first, int end, int* lowest, int* highest);
+  int partitionInBlocks(int first, int end, int* lowest, int* highest);
   bool qsortWithin(int first, int end, Allowance& allowance);
   bool sortOnWorkers(WorkerPool& pool, Allowance& allowance);
   char* makeSortkeys(WorkerPool* pool);
