@@ -162,6 +162,31 @@ TEST(Sort, MatchesTheRecursiveStepsOnAwkwardKeys) {
   }
 }
 
+TEST(Sort, MatchesTheRecursiveStepsWherePartitionsGoByBlocks) {
+  // Ranges of some hundreds of entries and more are partitioned with the
+  // answers found ahead in blocks; the scans meet anywhere within a block.
+  // Keys of hyphens, digits, h, c, case and Big5 bytes, short and long,
+  // often repeated.
+  static const char* const kPieces[] = {"-",        "c",        "h",  "1",  "a",
+                                        "-",        "2",        "H",  "C",  "b",
+                                        "\xa4\x40", "\xa6\x63", "ch", "hh", "tai-oan-"};
+  std::mt19937 random(29);
+  for (int n : {255, 256, 257, 300, 319, 320, 321, 383, 384, 385, 700, 1100, 2500}) {
+    std::vector<std::string> pool;
+    for (int i = 0; i < 1 + static_cast<int>(random() % 200); ++i) {
+      std::string key;
+      for (int j = static_cast<int>(random() % 9); j > 0; --j) key += kPieces[random() % 15];
+      pool.push_back(key.substr(0, kMaxKey));
+    }
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(pool[random() % pool.size()]);
+    for (char order : {'1', '2', '3'}) {
+      SCOPED_TRACE(std::to_string(n) + " keys, order " + order);
+      EXPECT_EQ(sortedNumbers(keys, order), referenceOrder(keys, order));
+    }
+  }
+}
+
 TEST(Sort, ConsistentKeysComeOutAscending) {
   std::mt19937 random(11);
   std::vector<std::string> keys;
