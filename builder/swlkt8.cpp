@@ -92,22 +92,23 @@ void swlkt8_::addline(const char* line) {
   linestep(line_.text());
 }
 
-swlkt8_::Step swlkt8_::classify(char* line, charpp& cols) {
+swlkt8_::Step swlkt8_::classify(char* line) {
   Step step{};
   step.kind = Step::kNote;
-  const int columns = cols.split(line, 3, ' ');
+  TwoColumns cols;
+  const int columns = splitTwoColumns(line, &cols);
   if (columns < 2) {
     step.reason = columns == 0 ? ZdReason::kBlank : ZdReason::kOneColumn;
     return step;
   }
-  char* const key = cols.at(0);
-  char* const output = cols.at(1);
+  char* const key = cols.first;
+  char* const output = cols.second;
   if (key[0] == '#' && std::strncmp(key, "#include", 8) == 0) {
     step.kind = Step::kInclude;
     step.output = output;
     return step;
   }
-  const size_t keyLength = std::strlen(key);
+  const size_t keyLength = cols.firstLength;
   if (key[0] == '/' && key[1] == '/') {
     step.reason = ZdReason::kCommentFirstSlashes;
   } else if (keyLength >= 2 && key[keyLength - 2] == '/' && key[keyLength - 1] == '/') {
@@ -119,7 +120,7 @@ swlkt8_::Step swlkt8_::classify(char* line, charpp& cols) {
   } else if (keyLength > kMaxKey) {
     step.reason = ZdReason::kKeyTooLong;
   } else {
-    const size_t outputLength = std::strlen(output);
+    const size_t outputLength = cols.secondLength;
     if (outputLength > kMaxOutput) {
       step.reason = ZdReason::kOutputTooLong;
     } else if (keyLength + outputLength + 2 > kMaxBlock) {
@@ -147,7 +148,7 @@ void swlkt8_::apply(const Step& step) {
   }
 }
 
-void swlkt8_::linestep(char* line) { apply(classify(line, cols_)); }
+void swlkt8_::linestep(char* line) { apply(classify(line)); }
 
 namespace {
 
@@ -193,13 +194,12 @@ bool swlkt8_::addlines(char* const* lines, int count) {
   std::vector<int> entriesOf(static_cast<size_t>(shares) + 1, 0);
   std::vector<size_t> bytesOf(static_cast<size_t>(shares) + 1, 0);
   pool->run(shares, [&](int share) {
-    charpp cols;
     const int to = std::min(count, (share + 1) * kShareLines);
     int entries = 0;
     size_t bytes = 0;
     for (int i = share * kShareLines; i < to; ++i) {
       Step& step = steps_[static_cast<size_t>(i)];
-      step = classify(lines[i], cols);
+      step = classify(lines[i]);
       if (step.kind == Step::kEntry) {
         ++entries;
         bytes += step.keyLength + step.outputLength + 2u;

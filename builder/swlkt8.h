@@ -66,7 +66,7 @@ class swlkt8_ : public wlkt8_ {
     char* key;
     char* output;  // the include target for kInclude
   };
-  static Step classify(char* line, charpp& cols);
+  static Step classify(char* line);
   void apply(const Step& step);
   void include(char* target);
   void note(ZdReason reason, const char* detail = nullptr, long long line = 0);
@@ -77,8 +77,7 @@ class swlkt8_ : public wlkt8_ {
   chars idoption_;
   chars outputoption_;
 
-  chars line_;   // the private copy of the line handed to addline
-  charpp cols_;  // columns of the line being classified
+  chars line_;  // the private copy of the line handed to addline
 
   // Files being read through nested include lines, outermost first.
   FileIdentity reading_[kMaxIncludeDepth];

@@ -64,3 +64,27 @@ int charpp::split(char* line, int maxcols, char replacement) {
     if (!*p) return count_;
   }
 }
+
+namespace {
+
+bool separates(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int splitTwoColumns(char* line, TwoColumns* out) {
+  char* p = line;
+  while (separates(*p)) ++p;
+  if (!*p) return 0;
+  out->first = p;
+  while (*p && !separates(*p)) ++p;
+  out->firstLength = static_cast<size_t>(p - out->first);
+  if (!*p) return 1;
+  *p++ = '\0';
+  while (separates(*p)) ++p;
+  if (!*p) return 1;
+  out->second = p;
+  while (*p && !separates(*p)) ++p;
+  out->secondLength = static_cast<size_t>(p - out->second);
+  *p = '\0';
+  return 2;
+}

@@ -5,6 +5,21 @@
 // into the line that was split, which the caller keeps alive.
 #pragma once
 
+#include <cstddef>
+
+// The first two columns of a line as charpp::split(line, 3, ' ') cuts
+// them, in place and in one pass, without a list: for the line step, which
+// needs no more. CR and LF separate as blanks do.
+struct TwoColumns {
+  char* first = nullptr;
+  char* second = nullptr;
+  size_t firstLength = 0;
+  size_t secondLength = 0;
+};
+// Returns the columns found, at most 2 (split's count, the third column
+// not counted); out holds those. Each one found ends in a NUL.
+int splitTwoColumns(char* line, TwoColumns* out);
+
 class charpp {
  public:
   charpp() = default;

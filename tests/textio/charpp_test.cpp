@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,44 @@ TEST(CharppSplit, NulReplacementClosesUp) {
   ASSERT_EQ(list.split(line, 3, '\0'), 2);
   EXPECT_STREQ(list.at(0), "ab");
   EXPECT_STREQ(list.at(1), "c");
+}
+
+TEST(CharppSplit, TwoColumnsAsSplitCutsThem) {
+  // Every line of up to five bytes from blanks, line ends, '#', '/' and
+  // letters, then some longer ones: the same count, the same columns, the
+  // same lengths as split() into three.
+  static const char kBytes[] = " \t\r\na#/\xa1";
+  std::vector<std::string> lines = {"key output", "  k\to  third column\r\n", "a b c d   ",
+                                    "\xa7\x41\xa1\x40 \xa6\x6e", std::string(300, 'k') + " o"};
+  for (int length = 0; length <= 5; ++length) {
+    std::vector<int> digits(static_cast<size_t>(length), 0);
+    for (;;) {
+      std::string line;
+      for (int d : digits) line += kBytes[d];
+      lines.push_back(line);
+      int i = 0;
+      while (i < length && ++digits[static_cast<size_t>(i)] == 8)
+        digits[static_cast<size_t>(i++)] = 0;
+      if (i == length) break;
+    }
+  }
+  for (const std::string& text : lines) {
+    SCOPED_TRACE("line \"" + text + "\"");
+    std::string forSplit = text, forTwo = text;
+    charpp list;
+    const int n = list.split(forSplit.data(), 3, ' ');
+    TwoColumns two;
+    const int got = splitTwoColumns(forTwo.data(), &two);
+    ASSERT_EQ(got, std::min(n, 2));
+    if (got >= 1) {
+      EXPECT_STREQ(two.first, list.at(0));
+      EXPECT_EQ(two.firstLength, std::strlen(list.at(0)));
+    }
+    if (got == 2) {
+      EXPECT_STREQ(two.second, list.at(1));
+      EXPECT_EQ(two.secondLength, std::strlen(list.at(1)));
+    }
+  }
 }
 
 TEST(Charpp, PushGrowsByTheRule) {
