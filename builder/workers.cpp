@@ -21,6 +21,12 @@ void WorkerPool::grow(int workers) {
       break;  // the work is shared among those that started
     }
   }
+  // Waiting here lets the new threads run at once. A caller that went on
+  // working would keep its core, and a new thread queued behind it would
+  // wait for the system to move it to an idle core: milliseconds, long
+  // enough to miss a small build's first jobs.
+  std::unique_lock lock(mutex_);
+  started_.wait(lock, [&] { return serving_ == static_cast<int>(threads_.size()); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -58,6 +64,11 @@ void WorkerPool::run(int tasks, const std::function<void(int)>& job) {
 }
 
 void WorkerPool::serve() {
+  {
+    std::lock_guard lock(mutex_);
+    ++serving_;
+  }
+  started_.notify_one();
   unsigned long long seen = 0;
   for (;;) {
     const std::function<void(int)>* job;

@@ -30,7 +30,8 @@ class WorkerPool {
   ~WorkerPool();
 
   // Starts threads until there are workers in all (the caller counted), or
-  // as many as the system gives; never between run()'s start and return.
+  // as many as the system gives, and returns once each has started; never
+  // between run()'s start and return.
   void grow(int workers);
 
   // The workers, the calling thread counted.
@@ -51,6 +52,8 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
+  std::condition_variable started_;
+  int serving_ = 0;                                // threads that have started
   const std::function<void(int)>* job_ = nullptr;  // null between jobs
   unsigned long long round_ = 0;  // counts run() calls, so a thread takes each job once
   int tasks_ = 0;
