@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 void TextLines::emit(char* line, bool cut) {
   ++lines_;
   cut_ = cut;
@@ -14,9 +18,19 @@ void TextLines::emit(char* line, bool cut) {
 
 namespace {
 
-// The first CR, LF or NUL in [p, end), or end; eight bytes at a time where
-// the byte order allows.
+// The first CR, LF or NUL in [p, end), or end; sixteen bytes at a time
+// where the processor has SSE2, else eight where the byte order allows.
 char* findStop(char* p, char* const end) {
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
+                                       _mm_cmpeq_epi8(x, nul));
+    const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (hit) return p + std::countr_zero(hit);
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;

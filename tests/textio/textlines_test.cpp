@@ -132,7 +132,8 @@ TEST(Textlines, MatchesTheRuleOnRandomStreams) {
       if (!cut) line += c;
     }
     if (pending) expected.push_back(line);
-    for (size_t piece : {size_t{1}, size_t{5}, size_t{8}, size_t{9}, size_t{17}, size_t{1000}}) {
+    for (size_t piece : {size_t{1}, size_t{5}, size_t{8}, size_t{9}, size_t{16}, size_t{17},
+                         size_t{33}, size_t{1000}}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", pieces of " + std::to_string(piece));
       ASSERT_EQ(linesOf(bytes, piece), expected);
     }
