@@ -204,6 +204,9 @@ void hearNote(const ZdNote& note, void* context) {
   }
 }
 
+// A phrase table's lines are rarely shorter than this.
+constexpr size_t kUsualLineBytes = 16;
+
 // Input is read in pieces of this size.
 constexpr size_t kPiece = size_t{4} << 20;
 
@@ -309,6 +312,8 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
       piece.error = piece.got < kPiece && std::ferror(file) ? errno : 0;
       piece.batch.piece = piece.bytes.get();
       piece.batch.pieceBytes = piece.got;
+      // Room for the lines of a table of usual lines at once, not by doubling.
+      piece.batch.lines.reserve(piece.got / kUsualLineBytes + 1);
       gathering = &piece.batch;
       piece.fed = piece.got == 0 || lines.feed(piece.bytes.get(), piece.got);
     };
