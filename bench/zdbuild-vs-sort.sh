@@ -70,7 +70,7 @@ for cpus in "$all" 0,1 0; do
     sorted=$(awk '$1 == "sort" { print $2 }' <<<"$results")
     kb=$(peak "$order" "$cpus")
     awk -v c="$cpus" -v o="$order" -v z="$zd" -v r="$ref" -v s="$sorted" -v kb="$kb" -v size="$size" \
-      'BEGIN { printf "%-5s %-5s %8.3fs %8.3fs %8.3fs %8.2f %8.2f %8.2f %9.2f\n",
-               c, o, z, r, s, z / s, r / s, z / r, kb * 1024 / size }'
+      'BEGIN { printf "%-5s %-5s %7.1fms %7.1fms %7.1fms %8.2f %8.2f %8.2f %9.2f\n",
+               c, o, z * 1000, r * 1000, s * 1000, z / s, r / s, z / r, kb * 1024 / size }'
   done
 done
