@@ -78,7 +78,7 @@ const char kHelp[] =
     "  FILE            a phrase table; - reads standard input\n"
     "  --version       print the version and the licence\n"
     "\n"
-    "Large tables are read, sorted and written on all the cores the process may\n"
+    "Large tables are read, sorted and written on the idle cores the process may\n"
     "use; the dictionary is the same byte for byte on any number of them.\n"
     "\n"
     "Exit status: 0 written, 1 an input could not be read or the dictionary not\n"
