@@ -145,3 +145,34 @@ TEST(Collation, SortKeysGiveTheSameResultsAroundTheHeadsWords) {
     }
   }
 }
+
+TEST(Collation, SortKeysPassOverWhatTheOrderPassesOver) {
+  // The sort key is the key (of up to 32 bytes) without its tone digits (qs
+  // and py orders) and without each "h" right behind a "c" as stored (qs
+  // order), at every length and wherever the bytes stand in a word of eight.
+  static const char kAlphabet[] = "ch09-aH\xa6\x63\x80\xff/";
+  std::mt19937 random(31);
+  for (int round = 0; round < 20000; ++round) {
+    std::string key;
+    for (int i = static_cast<int>(random() % 33); i > 0; --i)
+      key += kAlphabet[random() % (sizeof kAlphabet - 1)];
+    for (char order : {'1', '2', '3'}) {
+      std::string expected;
+      for (size_t i = 0; i < key.size(); ++i) {
+        const bool digit = key[i] >= '0' && key[i] <= '9';
+        const bool hAfterC = key[i] == 'h' && i > 0 && key[i - 1] == 'c';
+        if ((order != '3' && digit) || (order == '1' && hAfterC)) continue;
+        expected += key[i];
+      }
+      std::string out(key.size() + 9, '\x55');
+      char head[kSortHead], opening[2];
+      const size_t bytes = makeSortkey(order, key.c_str(), key.size(), out.data(), head, opening);
+      ASSERT_EQ(bytes, expected.size() + 1) << order << " " << key;
+      EXPECT_EQ(out.substr(0, bytes), expected + '\0') << order << " " << key;
+      std::string headExpected = expected.substr(0, kSortHead);
+      headExpected.resize(kSortHead, '\0');
+      EXPECT_EQ(std::string(head, kSortHead), headExpected) << order << " " << key;
+      EXPECT_EQ(opening[0], key.empty() ? '\0' : key[0]);
+    }
+  }
+}
