@@ -87,28 +87,41 @@ inline int firstDifference(const char* headA, const char* headB) {
   }
 }
 
-// The walk's answer from the first 16 bytes of the heads, when those decide
-// it. The walk goes through the bytes the two keys share side by side (a
-// shared hyphen is passed in both) and stops at the first byte where they
-// differ, with their difference, unless B's byte is a hyphen; where both
-// end there it gives 0. Returns false when the walk has to go on.
+// Where the walk from a and b, which agree before them, stops within the
+// eight bytes from there: the lowest marked byte of the answer is the first
+// that differs or ends A's key; 0 when the eight agree.
+inline uint64_t walkStop(const char* a, const char* b, uint64_t* x, uint64_t* y) {
+  std::memcpy(x, a, 8);
+  std::memcpy(y, b, 8);
+  return (*x ^ *y) | ((*x - 0x0101010101010101ull) & ~*x & 0x8080808080808080ull);
+}
+
+// The walk's answer from the heads, when they decide it. The walk goes
+// through the bytes the two keys share side by side (a shared hyphen is
+// passed in both) and stops at the first byte where they differ, with
+// their difference, unless B's byte is a hyphen; where both end there it
+// gives 0. A hyphen of B there is passed over alone, and from there the
+// same holds of A against B one byte on, once more. Returns false when the
+// walk has to go on.
 inline bool walkOnHeads(const char* headA, const char* headB, int* result) {
   static_assert(kSortHead >= 16);
   if constexpr (std::endian::native != std::endian::little) return false;
   for (int at = 0; at < 16; at += 8) {
     uint64_t x, y;
-    std::memcpy(&x, headA + at, 8);
-    std::memcpy(&y, headB + at, 8);
-    // The lowest marked byte is the first that differs or ends A's key.
-    const uint64_t stop = (x ^ y) | ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull);
-    if (stop) {
-      const int shift = __builtin_ctzll(stop) & ~7;
-      const int byteA = value(static_cast<char>(x >> shift));
-      const int byteB = value(static_cast<char>(y >> shift));
-      if (byteB == '-') return false;
-      *result = byteA - byteB;
-      return true;
+    uint64_t stop = walkStop(headA + at, headB + at, &x, &y);
+    if (!stop) continue;
+    int shift = __builtin_ctzll(stop) & ~7;
+    if (value(static_cast<char>(y >> shift)) == '-') {
+      // A's byte there is no hyphen (the two differ): B's alone is passed.
+      const int from = at + shift / 8;
+      if (from + 9 > kSortHead) return false;
+      stop = walkStop(headA + from, headB + from + 1, &x, &y);
+      if (!stop) return false;
+      shift = __builtin_ctzll(stop) & ~7;
+      if (value(static_cast<char>(y >> shift)) == '-') return false;
     }
+    *result = value(static_cast<char>(x >> shift)) - value(static_cast<char>(y >> shift));
+    return true;
   }
   return false;
 }

@@ -125,6 +125,14 @@ TEST(Collation, SortKeysGiveTheSameResultsAroundTheHeadsWords) {
       for (const char* tail : kTails) keys.push_back(std::string(start, shared) + tail);
     }
   }
+  // A hyphen of B where A has a letter, and behind it the same bytes one
+  // further on until one that the head no longer holds.
+  for (size_t shared = 8; shared <= 16; ++shared) {
+    const std::string common(shared, 'k');
+    keys.push_back(common + "abcdefghij");
+    keys.push_back(common + "-abcdefgxyz");
+    keys.push_back(common + "-abcdefghij");
+  }
   for (const auto& [order, full] :
        {std::pair{'1', &keycmp_qs}, {'2', &keycmp_py}, {'3', &keycmp_code}}) {
     std::vector<std::string> sortkeys(keys.size());
