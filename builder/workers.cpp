@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include "platform/cores.h"
+
 WorkerPool::WorkerPool(int workers) { grow(workers); }
 
 void WorkerPool::grow(int workers) {
@@ -12,11 +14,20 @@ void WorkerPool::grow(int workers) {
   } catch (const std::bad_alloc&) {
     return;  // the workers there are share the work
   }
+  // A worker woken while the caller goes on working is often queued on the
+  // caller's core even with another one idle (a virtual machine's idle
+  // cores can look taken) and waits there for milliseconds: the workers
+  // keep off the core the caller starts them on. The caller takes its
+  // share of every job there.
+  const int caller = currentCore();
   while (size() < workers) {
     try {
       // A new thread takes the jobs of later rounds only: between runs
       // there is no job to take.
-      threads_.emplace_back([this] { serve(); });
+      threads_.emplace_back([this, caller] {
+        keepOffCore(caller);
+        serve();
+      });
     } catch (const std::system_error&) {
       break;  // the work is shared among those that started
     }

@@ -62,3 +62,23 @@ int idleCores() {
 #endif
   return usable;
 }
+
+int currentCore() {
+#ifdef __linux__
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+void keepOffCore(int core) {
+#ifdef __linux__
+  cpu_set_t set;
+  if (core < 0 || core >= CPU_SETSIZE || sched_getaffinity(0, sizeof set, &set) != 0) return;
+  if (!CPU_ISSET(core, &set) || CPU_COUNT(&set) < 2) return;
+  CPU_CLR(core, &set);
+  sched_setaffinity(0, sizeof set, &set);
+#else
+  (void)core;
+#endif
+}

@@ -11,3 +11,8 @@ int usableCores();
 // least 1. Threads beyond it would only take turns with the others' and
 // hold up every step that waits for all of them.
 int idleCores();
+// The core the calling thread runs on now; -1 where the system does not say.
+int currentCore();
+// Keeps the calling thread off that core when it may run on others too;
+// nothing where the system cannot (or core is -1).
+void keepOffCore(int core);
