@@ -17,8 +17,8 @@ constexpr int kEntriesPerShare = 1 << 13;
 constexpr int kMostWorkers = 64;
 // The items (lines, entries) that keep one more worker busy enough to pay
 // for its thread and for waiting on it: a table of 100,000 entries is done
-// no sooner on more than four.
-constexpr int kItemsPerWorker = 3 << 13;
+// no sooner on more than six.
+constexpr int kItemsPerWorker = 1 << 14;
 
 class WorkerPool {
  public:
