@@ -40,12 +40,16 @@ void WorkerPool::grow(int workers) {
   started_.wait(lock, [&] { return serving_ == static_cast<int>(threads_.size()); });
 }
 
-WorkerPool::~WorkerPool() {
+void WorkerPool::release() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
+}
+
+WorkerPool::~WorkerPool() {
+  release();
   for (std::thread& thread : threads_) thread.join();
 }
 

@@ -34,6 +34,10 @@ class WorkerPool {
   // between run()'s start and return.
   void grow(int workers);
 
+  // Lets the threads end without waiting for them (the destructor does):
+  // from then on the caller alone does the tasks of a job.
+  void release();
+
   // The workers, the calling thread counted.
   int size() const { return static_cast<int>(threads_.size()) + 1; }
   // Calls job(task) once for every task from 0 to tasks - 1, on whichever

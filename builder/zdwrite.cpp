@@ -208,6 +208,8 @@ int wlkt8_::write(const char* name, const char* id, bool named) {
       [this, id](int fd) {
         zd_.attach(fd);
         const bool ok = writeAll(id);
+        // The threads end while the file goes to the disk.
+        if (pool_) pool_->release();
         zd_.close();
         return ok;
       },

@@ -44,3 +44,12 @@ TEST(WorkerPool, GrowsBetweenJobs) {
     for (const std::atomic<int>& count : runs) ASSERT_EQ(count.load(), 1);
   }
 }
+
+// A released pool still does every task of a later job, on the caller.
+TEST(WorkerPool, ReleasedStillRunsEveryTask) {
+  WorkerPool pool(4);
+  pool.release();
+  std::vector<std::atomic<int>> runs(300);
+  pool.run(300, [&](int task) { ++runs[static_cast<size_t>(task)]; });
+  for (const std::atomic<int>& count : runs) ASSERT_EQ(count.load(), 1);
+}
