@@ -209,8 +209,20 @@ TEST(SlotSet, ASurveyThatRunsOutOfMemoryFailsAsAWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     {
+      // Which thread reads which slot is the system's to decide: on a busy
+      // machine one thread may read all eight before the others start, and
+      // then nothing fails. A failure on the side that did read fails it
+      // all, whichever try that is.
       const FailingAllocations failing(bytes.size() / 2, c.on);
-      EXPECT_THROW(SlotSet::survey(dir.qisong(), none, 4), std::bad_alloc);
+      bool threw = false;
+      for (int attempt = 0; attempt < 20 && !threw; ++attempt) {
+        try {
+          SlotSet::survey(dir.qisong(), none, 4);
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+      }
+      EXPECT_TRUE(threw);
     }
     const std::vector<SlotUpdate> updates = SlotSet::survey(dir.qisong(), none, 4);
     size_t read = 0;
