@@ -10,7 +10,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
   fcitx5 fcitx5-modules fcitx5-chewing fcitx5-frontend-qt6 fcitx5-frontend-gtk3 dbus x11-apps netpbm xterm
   libfcitx5core-dev fcitx5-modules-dev libfcitx5utils-dev libfcitx5config-dev
   libibus-1.0-dev ibus ibus-gtk3 libgtk-3-dev gsettings-desktop-schemas dconf-service
-  gettext clang-format git appstream desktop-file-utils)
+  gettext clang-format git appstream desktop-file-utils python3)
 source scripts/packages.sh
 install_missing "${packages[@]}"
 
