@@ -2,6 +2,7 @@
 #include "tools/zdbuild.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +10,18 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "builder/builder.h"
 #include "layout/layout.h"
 #include "layout/slotnames.h"
+#include "platform/cores.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/version.h"
@@ -267,6 +271,63 @@ struct Piece {
   bool fed = true;  // false: a line went over the limit
 };
 
+// A piece is read in stretches of this size when a thread reads ahead.
+constexpr size_t kStretch = kPiece / 16;
+
+// Reads a piece into bytes on a thread of its own, a stretch at a time,
+// while this one hands each stretch to the splitter; fills piece's count,
+// error and fed as the plain read does. Returns false, having read
+// nothing, when no thread could be started.
+bool readAndFeed(std::FILE* file, char* bytes, TextLines& lines, Piece* piece) {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  size_t got = 0;
+  bool done = false;
+  int error = 0;
+  // Room for the lines of a full piece of usual lines: its size is not
+  // known yet, and pages that no line reaches stay untouched.
+  piece->batch.lines.reserve(kPiece / kUsualLineBytes + 1);
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      for (size_t at = 0;;) {
+        const size_t stretch = std::fread(bytes + at, 1, kStretch, file);
+        at += stretch;
+        const bool last = stretch < kStretch || at == kPiece;
+        const int failed = stretch < kStretch && std::ferror(file) ? errno : 0;
+        {
+          std::lock_guard lock(mutex);
+          got = at;
+          done = last;
+          error = failed;
+        }
+        arrived.notify_one();
+        if (last) return;
+      }
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  size_t fed = 0;
+  bool fine = true;
+  for (bool last = false; !last;) {
+    size_t have;
+    {
+      std::unique_lock lock(mutex);
+      arrived.wait(lock, [&] { return got > fed || done; });
+      have = got;
+      last = done;
+    }
+    if (fine && have > fed) fine = lines.feed(bytes + fed, have - fed);
+    fed = have;
+  }
+  reader.join();
+  piece->got = got;
+  piece->error = error;
+  piece->fed = fine;
+  return true;
+}
+
 std::string overlongLine(const TextLines& lines) {
   return "line " + std::to_string(lines.lines() + 1) + " is longer than " +
          std::to_string(kMaxInputLine >> 20) + " MiB";
@@ -307,15 +368,24 @@ std::string addInput(const std::string& name, std::FILE* in, Source* source) {
     TextLines lines(gatherLine, &gathering);
     lines.limit(kMaxInputLine);
     Piece pieces[2];
+    // With a core to spare, a piece is read on a thread of its own a
+    // stretch ahead of the splitter, which cuts each stretch as it comes.
+    const bool readAhead = idleCores() >= 2;
     auto read = [&](Piece& piece) {
-      piece.got = std::fread(piece.bytes.get(), 1, kPiece, file);
+      char* const bytes = piece.bytes.get();
+      piece.batch.piece = bytes;
+      piece.batch.pieceBytes = kPiece;  // the lines lie in the bytes read so far
+      gathering = &piece.batch;
+      if (readAhead && readAndFeed(file, bytes, lines, &piece)) {
+        piece.batch.pieceBytes = piece.got;
+        return;
+      }
+      piece.got = std::fread(bytes, 1, kPiece, file);
       piece.error = piece.got < kPiece && std::ferror(file) ? errno : 0;
-      piece.batch.piece = piece.bytes.get();
       piece.batch.pieceBytes = piece.got;
       // Room for the lines of a table of usual lines at once, not by doubling.
       piece.batch.lines.reserve(piece.got / kUsualLineBytes + 1);
-      gathering = &piece.batch;
-      piece.fed = piece.got == 0 || lines.feed(piece.bytes.get(), piece.got);
+      piece.fed = piece.got == 0 || lines.feed(bytes, piece.got);
     };
     read(pieces[0]);
     for (int i = 0;; ++i) {
