@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 char* BlockArena::allocate(size_t size) {
   if (size > left_) {
@@ -17,6 +18,12 @@ char* BlockArena::allocate(size_t size) {
   next_ += size;
   left_ -= size;
   return block;
+}
+
+void BlockArena::swap(BlockArena& other) noexcept {
+  std::swap(last_, other.last_);
+  std::swap(next_, other.next_);
+  std::swap(left_, other.left_);
 }
 
 void BlockArena::release() {

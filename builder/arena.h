@@ -25,6 +25,8 @@ class BlockArena {
   char* allocateApart(size_t size);
   // Frees every block at once.
   void release();
+  // Exchanges the blocks of the two arenas.
+  void swap(BlockArena& other) noexcept;
 
  private:
   struct Chunk {

@@ -45,6 +45,8 @@ int ZdCount() { return builder.count(); }
 
 int ZdWrite(const char* name, const char* id) { return builder.writezd(name, id); }
 
+int ZdWriteAndEmpty(const char* name, const char* id) { return builder.writezd(name, id, true); }
+
 const char* ZdWriteProblem() { return builder.writeproblem(); }
 
 int ZdAddFile(const char* path) { return path ? builder.addfile(path) : 0; }

@@ -38,6 +38,11 @@ void ZdLimitTable(long long bytes);
 // 0 when the file could not be written completely (the old file is then
 // untouched; ZdWriteProblem, else errno, tells why), else nonzero.
 int ZdWrite(const char* name, const char* id);
+// ZdWrite for a build whose entries are not needed after it: the table is
+// emptied once the file's bytes are written (ZdCount() is then 0; the
+// options and the order stay), and its memory freed while the file goes to
+// the disk. Empty afterwards whether or not written.
+int ZdWriteAndEmpty(const char* name, const char* id);
 // Why the last ZdWrite failed when errno alone does not say, else null.
 const char* ZdWriteProblem();
 // Reads a data file as an include line does. Returns the entries added, 0

@@ -364,7 +364,8 @@ const char* swlkt8_::target(const char* name) const {
   return outputoption_.isempty() ? name : outputoption_.text();
 }
 
-int swlkt8_::writezd(const char* name, const char* id) {
+int swlkt8_::writezd(const char* name, const char* id, bool empty) {
   if (!idoption_.isempty()) id = idoption_.text();
-  return write(target(name), id, outputoption_.isempty());
+  const bool named = outputoption_.isempty();
+  return empty ? writeAndEmpty(target(name), id, named) : write(target(name), id, named);
 }

@@ -50,8 +50,9 @@ class swlkt8_ : public wlkt8_ {
   }
   // name, or the output option when an include line set one.
   const char* target(const char* name) const;
-  // Writes the dictionary, the options taking the place of name and id.
-  int writezd(const char* name, const char* id);
+  // Writes the dictionary, the options taking the place of name and id;
+  // with empty, through writeAndEmpty().
+  int writezd(const char* name, const char* id, bool empty = false);
 
   void listen(ZdListener listener, void* context);
   const chars& idoption() const { return idoption_; }

@@ -63,6 +63,15 @@ class voids {
   void extend(int more) { count_ += more; }
   // Forgets the elements; the storage stays.
   void empty() { count_ = 0; }
+  // Forgets the elements and the storage, as a new array, and returns the
+  // storage for the caller to free with std::free (null when it owned none).
+  T* surrender() {
+    T* const storage = owns_ ? storage_ : nullptr;
+    storage_ = nullptr;
+    count_ = capacity_ = 0;
+    owns_ = false;
+    return storage;
+  }
 
   T& at(int i) { return storage_[i]; }
   const T& at(int i) const { return storage_[i]; }

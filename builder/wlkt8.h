@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <thread>
 
 #include "builder/arena.h"
 #include "builder/collation.h"
@@ -99,6 +100,11 @@ class wlkt8_ : public lkt8_ {
   // when nothing was written (the old file is then untouched, errno and
   // writeproblem tell why), else 1.
   int write(const char* name, const char* id, bool named = true);
+  // write(), for a table not needed after it: once the file's bytes are
+  // written, the table is emptied (as clear(0) leaves it, its storage let
+  // go as well) and its memory freed on a thread of its own while the file
+  // goes to the disk. Empty afterwards whether or not written.
+  int writeAndEmpty(const char* name, const char* id, bool named = true);
   // Why the last write failed when errno alone does not say, else null.
   const char* writeproblem() const { return writeproblem_; }
 
@@ -132,6 +138,8 @@ class wlkt8_ : public lkt8_ {
   void sortLiterally(WorkerPool* pool);
   bool literalIsTheOrder(WorkerPool* pool);
   bool writeAll(const char* id);
+  int writeTable(const char* name, const char* id, bool named, bool empty);
+  std::thread emptyApart();
 
   char* sortkeys_ = nullptr;  // the sort keys while a sort runs
   int mostWorkers_ = 0;

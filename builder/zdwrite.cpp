@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "builder/wlkt8.h"
@@ -114,6 +118,13 @@ bool isDictionary(const ExistingFile& existing, bool emptyCounts) {
   return true;
 }
 
+// What an emptied table held, freed whole by its destructor.
+struct Leftovers {
+  wlkt1_* entries = nullptr;
+  BlockArena blocks;
+  ~Leftovers() { std::free(entries); }
+};
+
 }  // namespace
 
 bool wlkt8_::writeAll(const char* id) {
@@ -186,7 +197,40 @@ bool fitsZdFormat(long long entries, long long areaBytes) {
   return entries >= 0 && areaBytes >= 0 && entries <= kMaxZdField && areaBytes <= kMaxZdField;
 }
 
+// Empties the table and returns the thread that frees what it held; a
+// thread that does not run when the system gives none (it is freed here).
+std::thread wlkt8_::emptyApart() {
+  std::unique_ptr<Leftovers> leftovers(new (std::nothrow) Leftovers);
+  if (!leftovers) {
+    clear(0);
+    std::free(entries_.surrender());
+    return {};
+  }
+  leftovers->entries = entries_.surrender();
+  leftovers->blocks.swap(blocks_);
+  counter_ = 0;
+  blockbytes_ = 0;
+  try {
+    return std::thread([held = std::move(leftovers)]() mutable { held.reset(); });
+  } catch (const std::system_error&) {
+    return {};  // the lambda, and with it the leftovers, are gone
+  }
+}
+
 int wlkt8_::write(const char* name, const char* id, bool named) {
+  return writeTable(name, id, named, false);
+}
+
+int wlkt8_::writeAndEmpty(const char* name, const char* id, bool named) {
+  const int written = writeTable(name, id, named, true);
+  if (count() > 0) {
+    clear(0);  // a write that ended before the table was emptied
+    std::free(entries_.surrender());
+  }
+  return written;
+}
+
+int wlkt8_::writeTable(const char* name, const char* id, bool named, bool empty) {
   writeproblem_ = nullptr;
   if (!name || !*name) return 0;
   if (!fitsZdFormat(entries_.count(), blockbytes_)) {
@@ -196,6 +240,7 @@ int wlkt8_::write(const char* name, const char* id, bool named) {
   }
   // Only a dictionary is ever replaced: an "o=" line of an included file
   // must not be able to overwrite the user's other files.
+  std::thread freeing;
   ReplaceOptions options;
   options.acceptExisting = [this, named](const ExistingFile& existing) {
     if (isDictionary(existing, named)) return true;
@@ -205,16 +250,19 @@ int wlkt8_::write(const char* name, const char* id, bool named) {
   };
   const bool written = replaceFile(
       name,
-      [this, id](int fd) {
+      [this, id, empty, &freeing](int fd) {
         zd_.attach(fd);
         const bool ok = writeAll(id);
-        // The threads end while the file goes to the disk.
+        // The threads end, and the table's memory is freed, while the file
+        // goes to the disk.
         if (pool_) pool_->release();
+        if (empty) freeing = emptyApart();
         zd_.close();
         return ok;
       },
       options);
   pool_.reset();  // the build's threads are done
+  if (freeing.joinable()) freeing.join();
   if (!written && errno == EINVAL && !writeproblem_)
     writeproblem_ = "not a regular file: a FIFO, socket or device is never written";
   return written ? 1 : 0;

@@ -529,15 +529,16 @@ int build(Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   }
   ZdSort(options.order);
   const std::string target = ZdTarget(options.output.c_str());
+  const int entries = ZdCount();
   errno = 0;
-  if (!ZdWrite(options.output.c_str(), id)) {
+  if (!ZdWriteAndEmpty(options.output.c_str(), id)) {
     const char* problem = ZdWriteProblem();
     if (!problem) problem = errno ? std::strerror(errno) : "unknown reason";
     std::fprintf(err, "zdbuild: error: %s: cannot write the dictionary: %s%s\n", target.c_str(),
                  problem, target != options.output ? " (named by an o= include line)" : "");
     return kExitFailed;
   }
-  std::fprintf(out, "%d entries written to %s\n", ZdCount(), target.c_str());
+  std::fprintf(out, "%d entries written to %s\n", entries, target.c_str());
   raiseChangedFlag();
   return kExitOk;
 }

@@ -230,3 +230,39 @@ TEST(ZdWriter, OnWorkersTheSameBytes) {
   }
   EXPECT_GT(expected.size(), 32u);
 }
+
+// The emptying write gives the plain write's bytes, on one worker and on
+// several, leaves no entry whether or not it wrote, and the table takes a
+// new build after it.
+TEST(ZdWriter, WriteAndEmptyWritesTheSameBytesAndLeavesAnEmptyTable) {
+  TempDir dir;
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    wlkt8_ table;
+    table.setworkers(workers);
+    for (int i = 0; i < kWorkersFrom + 5; ++i) {
+      const std::string key = "k" + std::to_string(i * 7919 % 100003);
+      table.store(key.c_str(), std::string(static_cast<size_t>(1 + i % 64), 'o').c_str());
+    }
+    table.sort();
+    const std::string plain = dir.file("plain.zd"), emptied = dir.file("emptied.zd");
+    ASSERT_EQ(table.write(plain.c_str(), "dqs"), 1);
+    ASSERT_EQ(table.writeAndEmpty(emptied.c_str(), "dqs"), 1);
+    EXPECT_TRUE(readFile(emptied) == readFile(plain));
+    EXPECT_EQ(table.count(), 0);
+
+    table.store("ab", "X");
+    ASSERT_EQ(table.writeAndEmpty(emptied.c_str(), "dqs"), 1);
+    wlkt8_ fresh;
+    fresh.store("ab", "X");
+    ASSERT_EQ(fresh.write(plain.c_str(), "dqs"), 1);
+    EXPECT_TRUE(readFile(emptied) == readFile(plain));
+
+    table.store("c", "Y");
+    EXPECT_EQ(table.writeAndEmpty("", "dqs"), 0);
+    EXPECT_EQ(table.count(), 0);
+    table.store("c", "Y");
+    EXPECT_EQ(table.writeAndEmpty(dir.path().c_str(), "dqs"), 0);  // a folder: never written
+    EXPECT_EQ(table.count(), 0);
+  }
+}
