@@ -150,15 +150,17 @@ bool wlkt8_::writeAll(const char* id) {
   WorkerPool* const pool = n >= kWorkersFrom ? workers(n) : nullptr;
   // Gathering the blocks from all over memory is what takes the time, so
   // with several workers each gathers a window of entries into a buffer of
-  // its own, and the buffers go to the file in order, a round at a time. A
-  // buffer's pages are touched only as far as its window's bytes reach.
+  // its own, and the buffers go to the file in order, a round at a time:
+  // two sets of them, one round's going to the file while the next round's
+  // are gathered. A buffer's pages are touched only as far as its window's
+  // bytes reach.
   constexpr int kWindow = 1 << 14;
   std::vector<std::unique_ptr<unsigned char[]>> buffers;
   std::vector<size_t> filled;
   if (pool) {
     try {
-      filled.resize(static_cast<size_t>(pool->size()));
-      for (int w = 0; w < pool->size(); ++w)
+      filled.resize(2 * static_cast<size_t>(pool->size()));
+      for (int w = 0; w < 2 * pool->size(); ++w)
         buffers.emplace_back(new unsigned char[size_t{kWindow} * kMaxBlock]);
     } catch (const std::bad_alloc&) {
       buffers.clear();  // then on one thread, without the buffers
@@ -173,22 +175,32 @@ bool wlkt8_::writeAll(const char* id) {
     return out.flush();
   }
   out.flush();
-  const int workers = pool->size();
-  for (long long round = 0; round * kWindow * workers < n; ++round) {
-    pool->run(workers, [&](int w) {
+  const long long workers = pool->size();
+  const long long rounds = (n + kWindow * workers - 1) / (kWindow * workers);
+  // Round r gathers into set r % 2; the round after it writes that set.
+  for (long long round = 0; round <= rounds; ++round) {
+    const int writes = round > 0 ? 1 : 0;
+    const int gathers = round < rounds ? static_cast<int>(workers) : 0;
+    pool->run(writes + gathers, [&](int task) {
+      if (task < writes) {
+        const size_t set = static_cast<size_t>((round - 1) % 2 * workers);
+        for (size_t w = set; w < set + static_cast<size_t>(workers); ++w)
+          out.put(buffers[w].get(), filled[w]);
+        return;
+      }
+      const long long w = task - writes;
+      const size_t buffer = static_cast<size_t>(round % 2 * workers + w);
       const long long start = (round * workers + w) * kWindow;
       const int from = static_cast<int>(std::min<long long>(n, start));
       const int to = static_cast<int>(std::min<long long>(n, start + kWindow));
-      unsigned char* const begin = buffers[static_cast<size_t>(w)].get();
+      unsigned char* const begin = buffers[buffer].get();
       unsigned char* at = begin;
       for (int i = from; i < to; ++i) {
         if (i + kPrefetchAhead < to) __builtin_prefetch(entries[i + kPrefetchAhead].text);
         at += putEntry(entries[i], at);
       }
-      filled[static_cast<size_t>(w)] = static_cast<size_t>(at - begin);
+      filled[buffer] = static_cast<size_t>(at - begin);
     });
-    for (int w = 0; w < workers; ++w)
-      out.put(buffers[static_cast<size_t>(w)].get(), filled[static_cast<size_t>(w)]);
   }
   return out.flush();
 }
