@@ -21,6 +21,16 @@
 
 #include "tests/support/process.h"
 
+bool accountCommand(const std::vector<std::string>& args) {
+  // useradd and userdel refuse while another holds /etc/passwd's lock, as
+  // tests running side by side do: try again for a while.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (runProgram(args[0], {args.begin() + 1, args.end()}).status == 0) return true;
+    usleep(200000);
+  }
+  return false;
+}
+
 namespace {
 
 const char kPrefix[] = "qsx";
@@ -31,16 +41,6 @@ const char kPrefix[] = "qsx";
 // Accounts without a record, or whose record is held (another run, in this
 // PID namespace or another), are someone else's and stay.
 const char kRecords[] = "/var/lib/qisong-test-accounts";
-
-bool accountCommand(const std::vector<std::string>& args) {
-  // useradd and userdel refuse while another holds /etc/passwd's lock, as
-  // tests running side by side do: try again for a while.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (runProgram(args[0], {args.begin() + 1, args.end()}).status == 0) return true;
-    usleep(200000);
-  }
-  return false;
-}
 
 void removeAccount(const std::string& name) {
   if (getpwnam(name.c_str())) accountCommand({"/usr/sbin/userdel", name});

@@ -48,3 +48,7 @@ class OtherUser {
   gid_t gid_ = 0;
   pid_t holder_ = -1;
 };
+
+// Runs useradd or userdel (args[0]) with the rest of args, tried again for a
+// while when another holds /etc/passwd's lock: whether it succeeded.
+bool accountCommand(const std::vector<std::string>& args);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 
@@ -72,10 +73,8 @@ TEST(OtherUser, ARunRemovesOnlyWhatItOrACrashedRunMade) {
   // An account of someone else's, named as a dead test program's would
   // have been, and a live run's account beside this one.
   const std::string foreign = "qsx" + std::to_string(goneProcessId()) + "n1";
-  ASSERT_EQ(runProgram("/usr/sbin/useradd",
-                       {"-M", "-U", "-d", "/nonexistent", "-s", "/usr/sbin/nologin", foreign})
-                .status,
-            0);
+  ASSERT_TRUE(accountCommand(
+      {"/usr/sbin/useradd", "-M", "-U", "-d", "/nonexistent", "-s", "/usr/sbin/nologin", foreign}));
   OtherRun live(false), crashed(true);
   ASSERT_FALSE(crashed.name.empty());
   ASSERT_FALSE(live.name.empty());
@@ -93,7 +92,7 @@ TEST(OtherUser, ARunRemovesOnlyWhatItOrACrashedRunMade) {
   }
   EXPECT_FALSE(exists(mine));
   live.finish();
-  runProgram("/usr/sbin/userdel", {foreign});
+  accountCommand({"/usr/sbin/userdel", foreign});
   OtherUser next;  // sweeps what the live run left when it was killed
   EXPECT_FALSE(exists(live.name));
 }
