@@ -48,14 +48,8 @@ double best(const std::function<void()>& before, const std::function<void()>& me
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  Forms& f = forms();
-  f.Form1 = new TForm1;
-  f.SCCheh1 = new TSCCheh1;
-  f.aboutbox1 = new Taboutbox1;
-  f.mmDirtyWarning1 = new TmmDirtyWarning1;
-  f.Form1->attachDirtyWarning(f.mmDirtyWarning1);
-  f.okmes1 = new Tokmes1;
-  TForm1& form = *f.Form1;
+  createForms();
+  TForm1& form = *forms().Form1;
   ShowWindow(form.hwnd, SW_SHOW);
   UpdateWindow(form.hwnd);
   pump();

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kAsciiButtonPixels = 12;
 
+// By height alone: fontNamed gives every face the forms name as the Ming
+// face (looks.h).
 HFONT fontOf(const Font& font) {
   static std::map<int, HFONT> made;
   HFONT& handle = made[font.pixels];

@@ -128,6 +128,9 @@ struct Forms {
   Tokmes1* okmes1 = nullptr;
 };
 Forms& forms();
+// Creates the five windows in their order (the main window first, the dialog
+// that holds the modified flag attached to it) into forms().
+void createForms();
 
 // Sets the message window's text and shows it modally until it is closed.
 void ShowOkmes(const std::string& text);

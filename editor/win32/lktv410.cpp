@@ -11,13 +11,8 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   Forms& f = forms();
   f.application = createApplicationWindow();
-  f.Form1 = new TForm1;
+  createForms();
   setApplicationMainWindow(f.Form1->hwnd);
-  f.SCCheh1 = new TSCCheh1;
-  f.aboutbox1 = new Taboutbox1;
-  f.mmDirtyWarning1 = new TmmDirtyWarning1;
-  f.Form1->attachDirtyWarning(f.mmDirtyWarning1);
-  f.okmes1 = new Tokmes1;
 
   ShowWindow(f.Form1->hwnd, show);
   UpdateWindow(f.Form1->hwnd);

@@ -39,6 +39,16 @@ Forms& forms() {
   return instance;
 }
 
+void createForms() {
+  Forms& f = forms();
+  f.Form1 = new TForm1;
+  f.SCCheh1 = new TSCCheh1;
+  f.aboutbox1 = new Taboutbox1;
+  f.mmDirtyWarning1 = new TmmDirtyWarning1;
+  f.Form1->attachDirtyWarning(f.mmDirtyWarning1);
+  f.okmes1 = new Tokmes1;
+}
+
 TForm1::TForm1() : EditorCore(static_cast<FrontEnd&>(*this)) {
   start();
   // Relative include lines name files of the install directory, however
